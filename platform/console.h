@@ -1,0 +1,79 @@
+// The DOS text console, stood in for on Linux.
+//
+// The programs draw on a model of the PC's 80 x 25 text screen: cells of
+// (CP437 byte, attribute), a text window, a cursor relative to that window,
+// a text colour and a background colour. When standard output is a terminal
+// the model is rendered with ANSI sequences, coalesced (before every key
+// wait, at exit, and otherwise at most every few tens of milliseconds).
+// When it is not a terminal the programs' plain text is written as printed,
+// "\r\n" included, with no escape sequences.
+//
+// Colour numbers are the PC's: 0 black, 1 blue, 2 green, 3 cyan, 4 red,
+// 5 magenta, 6 brown, 7 light gray, 8-15 their bright forms.
+#pragma once
+
+#include <cstdarg>
+#include <string>
+
+namespace con {
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+
+// Text window in screen coordinates, counted from 1. A window that does not
+// fit the screen is ignored, as the DOS call does.
+void window(int left, int top, int right, int bottom);
+void textcolor(int colour);       // 0-15, applies to cells written from now on
+void textbackground(int colour);  // 0-15 (0-7 on a real PC)
+// Fills the window with blanks in the current colours; cursor to (1,1).
+void clrscr();
+// Moves the cursor within the window; a position outside it is ignored.
+void gotoxy(int column, int row);
+int wherex();  // cursor column within the window
+int wherey();  // cursor row within the window
+
+// Console output. "\r" returns to column 1, "\n" goes down one row (scrolling
+// the window on its last row), BEL rings the bell, and text past the right
+// edge wraps to the next row.
+int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int vcprintf(const char* format, va_list args);
+void cputs(const char* text);
+void putch(int byte);
+
+// Reads one key without echo. Extended keys come as 0 followed by the DOS
+// scan code on the next call (Left arrow = 75). When standard input is not a
+// terminal one byte is read; end of input counts as a key (returns '\r').
+int getch();
+
+// DOS line input. buffer[0] holds the most characters accepted plus one;
+// on return buffer[1] holds the count typed and the characters follow from
+// buffer[2], terminated by a zero. Ordinary keys are echoed; Backspace and
+// Left arrow erase the last character; other extended keys are ignored;
+// Enter (or end of input) ends the line. Returns buffer + 2.
+char* cgets(char* buffer);
+
+// Brings the terminal up to date now (no-op when output is not a terminal).
+void flush();
+
+// ---- The screen model, for tests and for the renderer ----
+
+struct Cell {
+  unsigned char ch = ' ';
+  unsigned char attr = 0x07;  // background << 4 | text colour
+};
+
+// Snapshot access to the model (rows and columns counted from 1).
+Cell cell(int column, int row);
+// The characters of one screen row, trailing blanks kept (80 bytes).
+std::string row_text(int row);
+
+// Test hooks: run the console over the in-memory model only (no terminal,
+// no plain-text output), with keys taken from `keys` in order; once they are
+// used up every key wait returns '\r'. Resets the model to a blank
+// light-gray-on-black screen with the full-screen window.
+void use_memory_console(const std::string& keys);
+// Everything written through the console since use_memory_console, as the
+// plain-text output would carry it.
+const std::string& memory_output();
+
+}  // namespace con

@@ -1,0 +1,77 @@
+// DOS files, stood in for on Linux.
+//
+// A DOS path becomes a native path: backslash and slash both separate
+// directories; a drive prefix "X:" maps to the directory in the environment
+// variable DOSDRIVE_X when it is set and is dropped otherwise. Names are found
+// without regard to letter case, as DOS does: when a component does not exist
+// as written, a directory entry equal to it ignoring case is used (the exact
+// spelling wins, then the first such entry in byte order). A file is created,
+// with the name as written, only when no entry matches it ignoring case.
+//
+// All functions return -1 (or a null/empty result) on failure with errno set,
+// exactly as the POSIX calls beneath them do.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+
+namespace dosfile {
+
+// Open modes: one access mode, optionally combined with the others.
+enum Mode : unsigned {
+  kReadOnly = 0x01,
+  kWriteOnly = 0x02,
+  kReadWrite = 0x04,
+  kCreate = 0x10,     // create when missing
+  kExclusive = 0x20,  // with kCreate: fail when it exists
+  kTruncate = 0x40,
+  kAppend = 0x80,     // every write goes to the end of the file
+  kText = 0x100,      // writes turn each "\n" into "\r\n" (see write)
+};
+
+// Resolves a DOS path to the native path that an open would use (case-
+// insensitive lookup applied to every existing component).
+std::string native_path(const char* dos_path);
+
+// Opens a file; `permissions` applies when the file is created. Deny-none
+// sharing is an ordinary open. Returns a descriptor or -1.
+int open(const char* dos_path, unsigned mode, mode_t permissions = 0666);
+int close(int fd);
+// Reads up to `size` bytes; returns the count (0 at end of file) or -1.
+// Retries on EINTR.
+ssize_t read(int fd, void* buffer, size_t size);
+// Writes `size` bytes; on a descriptor opened with kText each "\n" goes to
+// the file as "\r\n". Returns the count of caller bytes written or -1.
+ssize_t write(int fd, const void* buffer, size_t size);
+// Seeks like lseek (SEEK_SET, SEEK_CUR, SEEK_END); returns the new offset.
+off_t seek(int fd, off_t offset, int whence);
+// 1 at end of file, 0 before it, -1 on error (DOS eof()).
+int eof(int fd);
+
+int remove(const char* dos_path);
+bool exists(const char* dos_path);
+// Adds the owner's read and write permission bits; fails with ENOENT on a
+// missing file.
+int make_read_write(const char* dos_path);
+
+// DOS attribute bits of a path, as the DOS attribute call reports them.
+constexpr int kAttrReadOnly = 0x01;
+constexpr int kAttrDirectory = 0x10;
+constexpr int kAttrArchive = 0x20;
+// Returns the attribute bits or -1. A writable regular file reads as
+// kAttrArchive, a directory the owner can write as kAttrDirectory alone.
+int attributes(const char* dos_path);
+
+// The runtime's text for an error number: the C library's message for the
+// standard codes, exactly "Unknown error" for any other number (the record
+// base's negative codes among them).
+const char* error_text(int error_number);
+
+// Test hook: makes the Nth following read or write (counted from 1) fail
+// with `error_number`, or transfer only `short_count` bytes when
+// error_number is 0. Compiled in only with VPL_TEST_HOOKS.
+void inject_fault(bool on_write, long nth_call, int error_number, size_t short_count = 0);
+void clear_faults();
+
+}  // namespace dosfile
