@@ -55,6 +55,14 @@ char* cgets(char* buffer);
 // Brings the terminal up to date now (no-op when output is not a terminal).
 void flush();
 
+// For a line rewritten in place for every item of a long scan (a progress
+// counter): true when printing it now would be seen, i.e. when a render of
+// the terminal is due. Callers print the progress line when this says so and
+// always once more when the scan ends, so the screen ends exactly as
+// printing it for every item would leave it, without formatting it millions
+// of times. Cheap enough to call per item. Always true on the memory console.
+bool progress_due();
+
 // ---- The screen model, for tests and for the renderer ----
 
 struct Cell {

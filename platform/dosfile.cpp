@@ -1,0 +1,259 @@
+// DOS file calls over POSIX descriptors.
+//
+// A descriptor opened here carries two flags in a small table indexed by the
+// descriptor: text mode (line feeds written as CR LF) and whether it is a
+// regular file (reads of a regular file are looped to the full count, as a
+// DOS read of a disk file returns it; a terminal or pipe returns what it has).
+
+#include "dosfile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "fault_hooks.h"
+#include "path_lookup.h"
+
+namespace dosfile {
+
+namespace {
+
+using platform_detail::entry_in;
+using platform_detail::join;
+
+constexpr unsigned char kFlagText = 0x01;
+constexpr unsigned char kFlagRegular = 0x02;
+
+std::vector<unsigned char>& fd_flags() {
+  static std::vector<unsigned char> flags;
+  return flags;
+}
+
+void set_fd_flags(int fd, unsigned char flags) {
+  auto& table = fd_flags();
+  if (static_cast<std::size_t>(fd) >= table.size()) table.resize(static_cast<std::size_t>(fd) + 1, 0);
+  table[static_cast<std::size_t>(fd)] = flags;
+}
+
+unsigned char get_fd_flags(int fd) {
+  const auto& table = fd_flags();
+  if (fd < 0 || static_cast<std::size_t>(fd) >= table.size()) return 0;
+  return table[static_cast<std::size_t>(fd)];
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// The directory a drive letter stands for, or empty when it is not mapped.
+std::string drive_directory(char letter) {
+  char name[] = "DOSDRIVE_X";
+  name[sizeof name - 2] = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
+  const char* dir = std::getenv(name);
+  return (dir != nullptr) ? std::string(dir) : std::string();
+}
+
+bool has_drive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+// Translates the mode bits; false when the access mode is missing or mixed.
+bool open_flags(unsigned mode, int* flags) {
+  const unsigned access = mode & (kReadOnly | kWriteOnly | kReadWrite);
+  switch (access) {
+    case kReadOnly: *flags = O_RDONLY; break;
+    case kWriteOnly: *flags = O_WRONLY; break;
+    case kReadWrite: *flags = O_RDWR; break;
+    default: return false;
+  }
+  if (mode & kCreate) *flags |= O_CREAT;
+  if ((mode & kCreate) && (mode & kExclusive)) *flags |= O_EXCL;
+  if (mode & kTruncate) *flags |= O_TRUNC;
+  if (mode & kAppend) *flags |= O_APPEND;
+  return true;
+}
+
+// Writes all of `data` unless the fault budget or the file runs out; a write
+// that transfers nothing is a full device (ENOSPC).
+bool write_all(int fd, const char* data, size_t size, size_t* budget) {
+  const size_t allowed = size < *budget ? size : *budget;
+  size_t done = 0;
+  while (done < allowed) {
+    const ssize_t n = ::write(fd, data + done, allowed - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  *budget -= done;
+  if (done < size) {
+    errno = ENOSPC;
+    return false;
+  }
+  return true;
+}
+
+bool write_text(int fd, const unsigned char* data, size_t size, size_t* budget) {
+  char chunk[8192];
+  size_t used = 0;
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == '\n') chunk[used++] = '\r';
+    chunk[used++] = static_cast<char>(data[i]);
+    if (used >= sizeof chunk - 1) {
+      if (!write_all(fd, chunk, used, budget)) return false;
+      used = 0;
+    }
+  }
+  return write_all(fd, chunk, used, budget);
+}
+
+}  // namespace
+
+std::string native_path(const char* dos_path) {
+  std::string_view rest(dos_path != nullptr ? dos_path : "");
+  std::string resolved;
+  if (has_drive(rest)) {
+    resolved = drive_directory(rest[0]);
+    rest.remove_prefix(2);
+  }
+  const bool rooted = !rest.empty() && is_separator(rest[0]);
+  if (resolved.empty() && rooted) resolved = "/";
+  const bool trailing = !rest.empty() && is_separator(rest.back());
+
+  while (!rest.empty()) {
+    size_t end = 0;
+    while (end < rest.size() && !is_separator(rest[end])) ++end;
+    if (end > 0) {
+      const std::string component(rest.substr(0, end));
+      resolved = join(resolved, entry_in(resolved, component));
+    }
+    rest.remove_prefix(end < rest.size() ? end + 1 : end);
+  }
+  if (trailing && !resolved.empty() && resolved.back() != '/') resolved += '/';
+  return resolved;
+}
+
+int open(const char* dos_path, unsigned mode, mode_t permissions) {
+  int flags = 0;
+  if (!open_flags(mode, &flags)) {
+    errno = EINVAL;
+    return -1;
+  }
+  const std::string path = native_path(dos_path);
+  // O_NONBLOCK keeps a FIFO planted under a data file's name from blocking
+  // the open forever; it is cleared again for everything that is not a file.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, permissions);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  const int status = fcntl(fd, F_GETFL);
+  if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  unsigned char fd_info = 0;
+  if (mode & kText) fd_info |= kFlagText;
+  if (S_ISREG(st.st_mode)) fd_info |= kFlagRegular;
+  set_fd_flags(fd, fd_info);
+  return fd;
+}
+
+int close(int fd) {
+  if (get_fd_flags(fd) != 0) set_fd_flags(fd, 0);
+  return ::close(fd);
+}
+
+ssize_t read(int fd, void* buffer, size_t size) {
+  size_t limit = size;
+  if (const auto fault = platform_detail::take_fault(false)) {
+    if (fault->error_number != 0) {
+      errno = fault->error_number;
+      return -1;
+    }
+    if (fault->short_count < limit) limit = fault->short_count;
+  }
+  const bool regular = (get_fd_flags(fd) & kFlagRegular) != 0;
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  size_t done = 0;
+  while (done < limit) {
+    const ssize_t n = ::read(fd, bytes + done, limit - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+    if (!regular) break;
+  }
+  return static_cast<ssize_t>(done);
+}
+
+ssize_t write(int fd, const void* buffer, size_t size) {
+  if (size > static_cast<size_t>(SSIZE_MAX)) {
+    errno = EINVAL;
+    return -1;
+  }
+  size_t budget = SIZE_MAX;
+  if (const auto fault = platform_detail::take_fault(true)) {
+    if (fault->error_number != 0) {
+      errno = fault->error_number;
+      return -1;
+    }
+    budget = fault->short_count;
+  }
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  const bool ok = (get_fd_flags(fd) & kFlagText)
+                      ? write_text(fd, bytes, size, &budget)
+                      : write_all(fd, reinterpret_cast<const char*>(bytes), size, &budget);
+  return ok ? static_cast<ssize_t>(size) : -1;
+}
+
+off_t seek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
+
+int eof(int fd) {
+  const off_t position = ::lseek(fd, 0, SEEK_CUR);
+  if (position < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0) return -1;
+  return position >= st.st_size ? 1 : 0;
+}
+
+int remove(const char* dos_path) { return ::unlink(native_path(dos_path).c_str()); }
+
+bool exists(const char* dos_path) {
+  struct stat st;
+  return ::stat(native_path(dos_path).c_str(), &st) == 0;
+}
+
+int make_read_write(const char* dos_path) {
+  const std::string path = native_path(dos_path);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
+}
+
+int attributes(const char* dos_path) {
+  struct stat st;
+  if (::stat(native_path(dos_path).c_str(), &st) != 0) return -1;
+  const int read_only = (st.st_mode & S_IWUSR) ? 0 : kAttrReadOnly;
+  return (S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive) | read_only;
+}
+
+const char* error_text(int error_number) {
+  // strerrordesc_np answers null outside the C library's table; it never
+  // formats "Unknown error N", which callers must not show.
+  const char* text = (error_number >= 0) ? strerrordesc_np(error_number) : nullptr;
+  return (text != nullptr) ? text : "Unknown error";
+}
+
+}  // namespace dosfile

@@ -1,0 +1,231 @@
+#include "dosfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+
+#include "test_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DosFileTest : public ScratchDirTest {
+ protected:
+  // The whole content of a file read through dosfile.
+  static std::string read_all(const char* dos_path) {
+    const int fd = dosfile::open(dos_path, dosfile::kReadOnly);
+    if (fd < 0) return "<open failed>";
+    std::string content;
+    char buffer[256];
+    ssize_t n;
+    while ((n = dosfile::read(fd, buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<size_t>(n));
+    dosfile::close(fd);
+    return content;
+  }
+};
+
+TEST_F(DosFileTest, NamesAreFoundIgnoringCaseExactSpellingFirst) {
+  write_file("SFUSERS.DAT", "upper");
+  EXPECT_EQ(read_all("sfusers.dat"), "upper");
+
+  write_file("sfusers.dat", "lower");
+  write_file("SfUsers.Dat", "mixed");
+  EXPECT_EQ(read_all("sfusers.dat"), "lower");
+  EXPECT_EQ(read_all("SfUsers.Dat"), "mixed");
+  // No exact spelling: the first match in byte order (upper case sorts first).
+  EXPECT_EQ(read_all("sfUSERS.dat"), "upper");
+}
+
+TEST_F(DosFileTest, CreateUsesTheNameAsWrittenOnlyWithoutAnyMatch) {
+  int fd = dosfile::open("New.Txt", dosfile::kWriteOnly | dosfile::kCreate);
+  ASSERT_GE(fd, 0);
+  dosfile::close(fd);
+  EXPECT_TRUE(fs::exists("New.Txt"));
+
+  fd = dosfile::open("NEW.TXT", dosfile::kWriteOnly | dosfile::kCreate | dosfile::kTruncate);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(dosfile::write(fd, "x", 1), 1);
+  dosfile::close(fd);
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+  EXPECT_EQ(read_file("New.Txt"), "x");
+
+  errno = 0;
+  EXPECT_EQ(dosfile::open("new.txt", dosfile::kReadWrite | dosfile::kCreate | dosfile::kExclusive), -1);
+  EXPECT_EQ(errno, EEXIST);
+}
+
+TEST_F(DosFileTest, PathsAcceptBothSeparatorsAndDriveMappings) {
+  fs::create_directories("Sf/Display");
+  write_file("Sf/Display/12.BBS", "");
+  const std::string here = dir_.string();
+  setenv("DOSDRIVE_Q", here.c_str(), 1);
+  unsetenv("DOSDRIVE_Z");
+
+  struct Case {
+    const char* dos;
+    std::string native;
+  } cases[] = {
+      {"sf\\display\\12.bbs", "Sf/Display/12.BBS"},
+      {"SF/DISPLAY/12.bbs", "Sf/Display/12.BBS"},
+      {"q:\\SF\\DISPLAY\\12.BBS", here + "/Sf/Display/12.BBS"},
+      {"Q:sf\\display\\", here + "/Sf/Display/"},
+      {"Z:sf\\missing.txt", "Sf/missing.txt"},
+      {"Z:\\", "/"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dosfile::native_path(c.dos), c.native) << c.dos;
+  // A rooted path without a mapped drive starts at the root.
+  EXPECT_EQ(dosfile::native_path(("Z:" + here + "\\SF\\display").c_str()), here + "/Sf/Display");
+  unsetenv("DOSDRIVE_Q");
+}
+
+TEST_F(DosFileTest, TextModeWritesCrLfAndAppends) {
+  const unsigned mode = dosfile::kReadWrite | dosfile::kCreate | dosfile::kAppend | dosfile::kText;
+  int fd = dosfile::open("37.BBS", mode);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(dosfile::write(fd, "a\nb\n\0", 5), 5);
+  dosfile::close(fd);
+
+  // A long write crosses the translation buffer's boundary many times.
+  const std::string many(10000, '\n');
+  fd = dosfile::open("37.bbs", mode);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(dosfile::write(fd, many.data(), many.size()), static_cast<ssize_t>(many.size()));
+  dosfile::close(fd);
+
+  std::string expected("a\r\nb\r\n\0", 7);
+  for (int i = 0; i < 10000; ++i) expected += "\r\n";
+  EXPECT_EQ(read_file("37.BBS"), expected);
+
+  // The same descriptor number reused for a binary file writes bytes as given.
+  fd = dosfile::open("plain", dosfile::kWriteOnly | dosfile::kCreate);
+  EXPECT_EQ(dosfile::write(fd, "a\n", 2), 2);
+  dosfile::close(fd);
+  EXPECT_EQ(read_file("plain"), "a\n");
+}
+
+TEST_F(DosFileTest, SeekAndEndOfFile) {
+  write_file("data", "abcdef");
+  const int fd = dosfile::open("DATA", dosfile::kReadOnly);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(dosfile::eof(fd), 0);
+  EXPECT_EQ(dosfile::seek(fd, -2, SEEK_END), 4);
+  char buffer[8];
+  EXPECT_EQ(dosfile::read(fd, buffer, sizeof buffer), 2);
+  EXPECT_EQ(dosfile::eof(fd), 1);
+  EXPECT_EQ(dosfile::read(fd, buffer, sizeof buffer), 0);
+  dosfile::close(fd);
+  EXPECT_EQ(dosfile::eof(fd), -1);
+}
+
+TEST_F(DosFileTest, OpenFailures) {
+  fs::create_directory("adir");
+  struct Case {
+    const char* path;
+    unsigned mode;
+    int error;
+  } cases[] = {
+      {"missing.dat", dosfile::kReadOnly, ENOENT},
+      {"nodir\\file.dat", dosfile::kWriteOnly | dosfile::kCreate, ENOENT},
+      {"ADIR", dosfile::kReadOnly, EISDIR},
+      {"any", dosfile::kCreate, EINVAL},
+      {"any", dosfile::kReadOnly | dosfile::kWriteOnly, EINVAL},
+  };
+  for (const Case& c : cases) {
+    errno = 0;
+    EXPECT_EQ(dosfile::open(c.path, c.mode), -1) << c.path;
+    EXPECT_EQ(errno, c.error) << c.path;
+  }
+  EXPECT_FALSE(fs::exists("any"));
+}
+
+TEST_F(DosFileTest, ErrorTexts) {
+  EXPECT_STREQ(dosfile::error_text(ENOENT), "No such file or directory");
+  EXPECT_STREQ(dosfile::error_text(EACCES), "Permission denied");
+  EXPECT_STREQ(dosfile::error_text(-22), "Unknown error");
+  EXPECT_STREQ(dosfile::error_text(-1), "Unknown error");
+  EXPECT_STREQ(dosfile::error_text(100000), "Unknown error");
+}
+
+TEST_F(DosFileTest, MakeReadWriteExistsAndRemove) {
+  write_file("VORPLUND.TMP", "9");
+  chmod("VORPLUND.TMP", 0444);
+  EXPECT_EQ(dosfile::attributes("vorplund.tmp"), dosfile::kAttrArchive | dosfile::kAttrReadOnly);
+  EXPECT_EQ(dosfile::make_read_write("vorplund.tmp"), 0);
+  struct stat st;
+  ASSERT_EQ(stat("VORPLUND.TMP", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(dosfile::attributes("vorplund.tmp"), dosfile::kAttrArchive);
+
+  EXPECT_TRUE(dosfile::exists("Vorplund.Tmp"));
+  EXPECT_EQ(dosfile::remove("vorplund.tmp"), 0);
+  EXPECT_FALSE(dosfile::exists("vorplund.tmp"));
+
+  errno = 0;
+  EXPECT_EQ(dosfile::make_read_write("vorplund.tmp"), -1);
+  EXPECT_EQ(errno, ENOENT);
+  errno = 0;
+  EXPECT_EQ(dosfile::remove("vorplund.tmp"), -1);
+  EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(DosFileTest, AttributesOfDirectoriesAndFiles) {
+  fs::create_directory("bbs");
+  fs::create_directory("locked");
+  chmod("locked", 0555);
+  write_file("bbs/prog", "");
+  EXPECT_EQ(dosfile::attributes("BBS"), dosfile::kAttrDirectory);
+  EXPECT_EQ(dosfile::attributes("locked"), dosfile::kAttrDirectory | dosfile::kAttrReadOnly);
+  EXPECT_EQ(dosfile::attributes("bbs\\PROG"), dosfile::kAttrArchive);
+  errno = 0;
+  EXPECT_EQ(dosfile::attributes("nothing"), -1);
+  EXPECT_EQ(errno, ENOENT);
+}
+
+#if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
+TEST_F(DosFileTest, InjectedFaultsHitTheNthCall) {
+  const int fd = dosfile::open("f", dosfile::kReadWrite | dosfile::kCreate);
+  ASSERT_GE(fd, 0);
+
+  dosfile::inject_fault(true, 2, EIO);
+  EXPECT_EQ(dosfile::write(fd, "abcd", 4), 4);
+  errno = 0;
+  EXPECT_EQ(dosfile::write(fd, "efgh", 4), -1);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(dosfile::write(fd, "ijkl", 4), 4);  // one fault only
+
+  // A short write leaves the bytes it took and fails as a full disk.
+  dosfile::inject_fault(true, 1, 0, 3);
+  errno = 0;
+  EXPECT_EQ(dosfile::write(fd, "mnop", 4), -1);
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(read_file("f"), "abcdijklmno");
+
+  char buffer[16];
+  dosfile::seek(fd, 0, SEEK_SET);
+  dosfile::inject_fault(false, 1, 0, 5);
+  EXPECT_EQ(dosfile::read(fd, buffer, sizeof buffer), 5);
+  dosfile::inject_fault(false, 1, EIO);
+  dosfile::clear_faults();
+  EXPECT_EQ(dosfile::read(fd, buffer, sizeof buffer), 6);
+  dosfile::inject_fault(false, 1, EINTR);
+  EXPECT_EQ(dosfile::read(fd, buffer, sizeof buffer), -1);
+  dosfile::close(fd);
+}
+
+TEST_F(DosFileTest, ShortWriteInTextModeCountsFileBytes) {
+  const int fd = dosfile::open("t", dosfile::kWriteOnly | dosfile::kCreate | dosfile::kText);
+  dosfile::inject_fault(true, 1, 0, 3);
+  EXPECT_EQ(dosfile::write(fd, "a\nb\n", 4), -1);
+  dosfile::close(fd);
+  EXPECT_EQ(read_file("t"), "a\r\n");
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,22 @@
+// Injected read and write faults for the tests (see dosfile::inject_fault).
+// Without VPL_TEST_HOOKS no fault is ever pending and the check costs nothing.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+namespace platform_detail {
+
+struct Fault {
+  int error_number;         // non-zero: the call fails with it
+  std::size_t short_count;  // otherwise: the call transfers at most this many bytes
+};
+
+#if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
+// Counts one read (or write) call and returns the fault due on it, if any.
+std::optional<Fault> take_fault(bool on_write);
+#else
+inline std::optional<Fault> take_fault(bool) { return std::nullopt; }
+#endif
+
+}  // namespace platform_detail

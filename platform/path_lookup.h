@@ -1,0 +1,22 @@
+// Case-insensitive name lookup shared by the file and service stand-ins.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform_detail {
+
+// True when the two names are equal ignoring ASCII letter case (DOS folds
+// only A-Z; other bytes compare exactly).
+bool same_name_ignoring_case(std::string_view a, std::string_view b);
+
+// The spelling under which `name` is found in the native directory `dir`
+// ("" meaning the current directory): `name` itself when it exists as
+// written, else the first entry in byte order equal to it ignoring case,
+// else `name` unchanged (so that a create uses the name as written).
+std::string entry_in(const std::string& dir, const std::string& name);
+
+// Joins a native directory and a name with exactly one '/' between them.
+std::string join(const std::string& dir, const std::string& name);
+
+}  // namespace platform_detail
