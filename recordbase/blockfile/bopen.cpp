@@ -1,0 +1,101 @@
+// The table of block-file handles, opening and closing.
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "blockfile/blockfile_internal.h"
+
+BLKFILE biob[BOPEN_MAX];
+
+bool b_valid(const BLKFILE* bp) {
+  // Compare addresses as integers: relational comparison of pointers that
+  // may not point into the table is not defined.
+  auto addr = reinterpret_cast<uintptr_t>(bp);
+  auto first = reinterpret_cast<uintptr_t>(&biob[0]);
+  if (addr < first) return false;
+  uintptr_t distance = addr - first;
+  return distance % sizeof(BLKFILE) == 0 && distance / sizeof(BLKFILE) < BOPEN_MAX;
+}
+
+namespace {
+
+// The access bits of a mode string, or 0 for a string that is not a mode.
+uint16_t mode_flags(const char* type) {
+  if (std::strcmp(type, "r") == 0) return BF_READ;
+  if (std::strcmp(type, "r+") == 0 || std::strcmp(type, "c") == 0 || std::strcmp(type, "w+") == 0)
+    return BF_READ | BF_WRITE;
+  return 0;
+}
+
+BLKFILE* free_entry() {
+  for (BLKFILE& entry : biob)
+    if (!b_isopen(&entry)) return &entry;
+  return nullptr;
+}
+
+// Gives the entry its sizes, end of file and buffers; on failure frees what
+// it allocated and leaves the file open for the caller to close.
+int b_setup(BLKFILE* bp, uint16_t hdrsize, uint32_t blksize, uint16_t bufcnt) {
+  bp->hdrsize = hdrsize;
+  bp->blksize = blksize;
+  bp->bufcnt = bufcnt;
+  bp->endblk = 0;
+  bp->mru = 0;
+  bp->lru = 0;
+  bp->buflist = nullptr;
+  bp->bufmem = nullptr;
+  if (b_uendblk(bp, &bp->endblk) < 0 || b_alloc(bp) < 0) return -1;
+  b_initlist(bp);
+  return 0;
+}
+
+}  // namespace
+
+BLKFILE* bopen(const char* filename, const char* type, uint16_t hdrsize, uint32_t blksize,
+               uint16_t bufcnt) {
+  if (filename == nullptr || type == nullptr || blksize == 0) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  BLKFILE* bp = free_entry();
+  if (bp == nullptr) {
+    errno = B_ENOSLOT;
+    return nullptr;
+  }
+  uint16_t flags = mode_flags(type);
+  if (flags == 0) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  bp->flags = flags;
+  if (b_uopen(bp, filename, type) < 0) {
+    *bp = BLKFILE{};
+    return nullptr;
+  }
+  if (b_setup(bp, hdrsize, blksize, bufcnt) < 0) {
+    int error = errno;
+    b_free(bp);
+    b_uclose(bp);
+    *bp = BLKFILE{};
+    errno = error;
+    return nullptr;
+  }
+  errno = 0;
+  return bp;
+}
+
+int bclose(BLKFILE* bp) {
+  if (!b_valid(bp)) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (!b_isopen(bp)) {
+    errno = B_ENOTOPEN;
+    return -1;
+  }
+  if (bsync(bp) < 0 || b_uclose(bp) < 0) return -1;
+  b_free(bp);
+  *bp = BLKFILE{};
+  errno = 0;
+  return 0;
+}
