@@ -1,0 +1,91 @@
+// Allocation failure at every allocation of the library's open and search
+// paths. Each failure must report ENOMEM, leave every handle table entry free
+// and free whatever was allocated before it (LeakSanitizer in the sanitizer
+// build reports anything left behind when the test process ends).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "blockfile/blockfile_internal.h"
+#include "blockfile/rb_hooks.h"
+#include "lockout_files.h"
+#include "recordbase.h"
+#include "recordfile/recordfile_internal.h"
+#include "support.h"
+
+namespace {
+
+bool block_files_free() {
+  for (const BLKFILE& entry : biob)
+    if (entry.flags != 0 || entry.buflist != nullptr || entry.bufmem != nullptr) return false;
+  return true;
+}
+
+bool record_files_free() {
+  for (const lseq_t& entry : lsb)
+    if (entry.flags != 0 || entry.bp != nullptr || entry.currec != nullptr) return false;
+  return true;
+}
+
+bool tables_free() { return block_files_free() && record_files_free(); }
+
+// Makes allocation n fail for n = 1, 2, ... until `attempt` succeeds, and
+// returns how many allocations the successful attempt made. `attempt`
+// returns whether the operation succeeded and cleans up after a success.
+template <typename Attempt>
+int fail_each_allocation(Attempt attempt) {
+  for (int n = 1; n <= 64; ++n) {
+    rb_hook_fail_alloc(n);
+    errno = 0;
+    const bool ok = attempt();
+    const int failure_errno = errno;
+    rb_hook_reset();
+    if (ok) return n - 1;
+    EXPECT_EQ(failure_errno, ENOMEM) << "allocation " << n;
+    EXPECT_TRUE(tables_free()) << "allocation " << n;
+  }
+  ADD_FAILURE() << "the operation never succeeded";
+  return -1;
+}
+
+class AllocationFailure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_dir_ = get_current_dir_name();
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    const auto db = lockout_files::build({"JOHN SMITH", "MARY JONES", "SYSOP", "ZED"});
+    vpltest::write_file("VPLOKOUT.DAT", db.dat);
+    vpltest::write_file("VPLOKOUT.NDX", db.ndx);
+  }
+  void TearDown() override {
+    rb_hook_reset();
+    EXPECT_TRUE(tables_free());
+    ASSERT_EQ(chdir(saved_dir_), 0);
+    free(saved_dir_);
+  }
+
+ private:
+  vpltest::TempDir dir_;
+  char* saved_dir_ = nullptr;
+};
+
+TEST_F(AllocationFailure, BopenWithBuffers) {
+  const int allocations = fail_each_allocation([] {
+    BLKFILE* bp = bopen("VPLOKOUT.DAT", "r+", 20, 39, 5);
+    return bp != nullptr && bclose(bp) == 0;
+  });
+  EXPECT_GE(allocations, 2);  // the buffer list and the buffer storage
+}
+
+TEST_F(AllocationFailure, Lsopen) {
+  const int allocations = fail_each_allocation([] {
+    lseq_t* lp = lsopen("VPLOKOUT.DAT", "r+");
+    return lp != nullptr && lsclose(lp) == 0;
+  });
+  EXPECT_GE(allocations, 3);  // record image, its data, the cache
+}
+
+}  // namespace
