@@ -1,0 +1,84 @@
+// The dialogue of a run: colours, copy, manual question, closing screen.
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+
+#include "console.h"
+#include "install_app.h"
+#include "services.h"
+
+namespace {
+
+void to_capitals(char* text) {
+  for (; *text != '\0'; ++text) *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
+}
+
+}  // namespace
+
+Install::Install(int argc, char** argv, const InstallPaths& run_paths) : paths(run_paths) {
+  std::memset(buffer, 0, sizeof buffer);
+  std::memset(start_dir, 0, sizeof start_dir);
+  std::memset(input, 0, sizeof input);
+  // The start has refused a longer target already; the copy is bounded anyway.
+  std::memset(target_arg, 0, sizeof target_arg);
+  std::strncpy(target_arg, argv[2], sizeof target_arg - 1);
+  for (int i = 3; i < argc; ++i) {
+    if (strcasecmp(argv[i], "/q") == 0) quiet = 1;
+  }
+}
+
+int16_t Install::install() {
+  const std::string cwd = dosserv::current_dir();
+  if (cwd.size() > kPathMax) {
+    con::cprintf("\r\nError: path too long: %s", cwd.c_str());
+    return install_exit::kPathTooLong;
+  }
+  std::memcpy(start_dir, cwd.c_str(), cwd.size() + 1);
+
+  to_capitals(paths.prog_name.data());
+  to_capitals(target_arg);
+  con::cprintf("\r\nInstalling %s on %s", paths.prog_name.c_str(), target_arg);
+
+  screen_color = ask_colour(1, "\r\nEnter screen color number (0-7,?): ", 4, 7);
+  text_color = ask_colour(2, "\r\nEnter text color number (0-15,?): ", 5, 15);
+
+  if (const int16_t failed = copy_program(); failed != 0) return failed;
+
+  con::cprintf("\r\n%s is now ready for use.", paths.prog_name.c_str());
+  print_manual();
+  quit();
+  return install_exit::kInstalled;
+}
+
+// Asks until a number from 0 to `highest` is given; "?" shows the colour
+// table first, after which the dialogue continues below its fixed rows.
+int16_t Install::ask_colour(int max_chars, const char* prompt, int help_top_row, int16_t highest) {
+  for (;;) {
+    input_len = 0;
+    input[0] = static_cast<char>(max_chars + 1);
+    con::cprintf("%s", prompt);
+    con::cgets(input);
+    input_len = static_cast<unsigned char>(input[1]);
+    if (input_len > 0 && input[2] == '?') {
+      helpscr();
+      con::window(1, help_top_row, con::kColumns, con::kRows);
+      continue;
+    }
+    const int16_t value = atoi(reinterpret_cast<const unsigned char*>(input + 2));
+    if (value >= 0 && value <= highest) return value;
+  }
+}
+
+void Install::print_manual() {
+  con::cprintf("\r\nPrint manual? Y/n: ");
+  answer = static_cast<char>(wait_key());
+  if (answer == 'n' || answer == 'N') {
+    con::cprintf("No");
+    return;
+  }
+  con::cprintf("Yes");
+  // A missing spooler or no manual in this directory is not an error of
+  // the installation, so the results are not looked at.
+  dosserv::run_command("copy *.doc prn");
+  dosserv::run_command("copy *.tkd prn");
+}

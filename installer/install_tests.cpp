@@ -1,0 +1,422 @@
+// The installer's dialogue, copy and failures, driven over the memory
+// console with scripted keys in a scratch directory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "colour_block.h"
+#include "console.h"
+#include "dosfile.h"
+#include "install_app.h"
+#include "services.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Keys that accept the given colours and decline the manual.
+std::string colour_keys(const std::string& screen, const std::string& text) {
+  return screen + "\r" + text + "\r" + "n";
+}
+
+// A program image of `size` bytes with the colour block at `block_at`.
+std::string program_image(std::size_t size, std::size_t block_at) {
+  std::string image(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+  const std::string block = std::string(reinterpret_cast<const char*>(colour_block::kSignature),
+                                        colour_block::kSignatureSize) +
+                            char(colour_block::kDefaultScreen) + char(colour_block::kDefaultText);
+  image.replace(block_at, block.size(), block);
+  return image;
+}
+
+class InstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "install-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    fs::current_path(dir_);
+    fs::create_directory("bbs");
+    const char* path = std::getenv("PATH");
+    saved_path_ = path != nullptr ? path : "";
+  }
+  void TearDown() override {
+    dosfile::clear_faults();
+    setenv("PATH", saved_path_.c_str(), 1);
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+
+  static void write_file(const std::string& path, const std::string& content, fs::perms perms = fs::perms(0755)) {
+    std::ofstream(path, std::ios::binary) << content;
+    fs::permissions(path, perms);
+  }
+  static std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Runs the installer with the arguments after the program name.
+  static int run(const std::vector<std::string>& args, const std::string& keys) {
+    con::use_memory_console(keys);
+    std::vector<std::string> words = {"install"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return run_installer(static_cast<int>(words.size()), argv.data());
+  }
+
+  static std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+
+  // Names in the target directory, to see that no temporary copy is left.
+  static std::vector<std::string> bbs_entries() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator("bbs")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // The source image with the colour pair as install must record it.
+  static std::string patched(std::string image, std::size_t block_at, int screen, int text) {
+    image[block_at + colour_block::kSignatureSize] = static_cast<char>(screen);
+    image[block_at + colour_block::kSignatureSize + 1] = static_cast<char>(text);
+    return image;
+  }
+
+  fs::path dir_;
+
+ private:
+  fs::path previous_;
+  std::string saved_path_;
+};
+
+TEST_F(InstallTest, FewerThanTwoArgumentsShowUsage) {
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"vorplund"}}) {
+    EXPECT_EQ(run(args, ""), 99);
+    EXPECT_EQ(con::row_text(1).substr(0, 11), "INSTALL 1.0");
+    EXPECT_NE(con::memory_output().find("\r\nUsage: INSTALL prg d:\\path [/Q]"), std::string::npos);
+    EXPECT_TRUE(bbs_entries().empty());
+  }
+}
+
+TEST_F(InstallTest, InstallsCopyWithColoursLengthAndPermissions) {
+  const std::string image = program_image(5000, 1234);
+  write_file("vorplund", image, fs::perms(0750));
+  // An older, longer copy is replaced by one exactly as long as the source.
+  write_file("bbs/vorplund", std::string(90000, 'x'), fs::perms(0644));
+
+  EXPECT_EQ(run({"vorplund", "bbs"}, colour_keys("1", "14") + "x"), 0);
+
+  EXPECT_EQ(read_file("bbs/vorplund"), patched(image, 1234, 1, 14));
+  EXPECT_EQ(fs::status("bbs/vorplund").permissions(), fs::perms(0750));
+  EXPECT_EQ(read_file("vorplund"), image);
+  EXPECT_EQ(bbs_entries(), std::vector<std::string>{"vorplund"});
+  const std::string& out = con::memory_output();
+  EXPECT_NE(out.find("\r\nInstalling VORPLUND on BBS"), std::string::npos);
+  EXPECT_NE(out.find("\r\nWorking. . . Done!"), std::string::npos);
+  EXPECT_NE(out.find("\r\nVORPLUND is now ready for use."), std::string::npos);
+}
+
+// Piece boundaries: a file of exactly one buffer, and a block that straddles
+// the end of the first piece so the search must carry bytes across reads.
+TEST_F(InstallTest, CopiesAcrossPieceBoundaries) {
+  struct Case {
+    std::size_t size;
+    std::size_t block_at;
+  };
+  for (const Case c : {Case{40960, 40960 - 18}, Case{2 * 40960 + 7, 40960 - 8}, Case{18, 0}}) {
+    SCOPED_TRACE(c.size);
+    const std::string image = program_image(c.size, c.block_at);
+    write_file("vorplund", image);
+    ASSERT_EQ(run({"vorplund", "bbs"}, colour_keys("7", "15") + "x"), 0);
+    EXPECT_EQ(read_file("bbs/vorplund"), patched(image, c.block_at, 7, 15));
+  }
+}
+
+// What each key script records: the value refused is asked for again.
+TEST_F(InstallTest, ColourPromptsAcceptOnlyValuesInRange) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    int screen;
+    int text;
+    std::size_t screen_prompts;
+    std::size_t text_prompts;
+  };
+  const std::string left = std::string("\0", 1) + char(75);
+  const Case cases[] = {
+      {"8 refused, 16 and -1 refused, 15 accepted", "8\r3\r16\r-1\r15\r", 3, 15, 2, 3},
+      {"Enter alone gives 0", "\r\r", 0, 0, 1, 1},
+      {"a letter gives 0", "x\rq\r", 0, 0, 1, 1},
+      {"Backspace and Left erase", "9\b5\r14" + left + "2\r", 5, 12, 1, 1},
+      {"keys beyond the length are ignored", "62\r147\r", 6, 14, 1, 1},
+      {"leading blank skipped", "4\r 9\r", 4, 9, 1, 1},
+  };
+  const std::string image = program_image(300, 100);
+  write_file("vorplund", image);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(run({"vorplund", "bbs"}, c.keys + "n" + "x"), 0);
+    EXPECT_EQ(read_file("bbs/vorplund"), patched(image, 100, c.screen, c.text));
+    EXPECT_EQ(count(con::memory_output(), "Enter screen color number (0-7,?): "), c.screen_prompts);
+    EXPECT_EQ(count(con::memory_output(), "Enter text color number (0-15,?): "), c.text_prompts);
+  }
+}
+
+TEST_F(InstallTest, ColourTableStandsEvenLeftOddRight) {
+  con::use_memory_console("");
+  show_colour_table();
+  // Window columns 1 and 20 are screen columns 15 and 34; rows 1-9 are 10-18.
+  for (int entry = 0; entry < 16; ++entry) {
+    const int row = 10 + entry / 2;
+    const std::size_t column = entry % 2 == 0 ? 14 : 33;
+    const std::string number = (entry < 10 ? " " : "") + std::to_string(entry);
+    EXPECT_EQ(con::row_text(row).substr(column + 16, 2), number) << "entry " << entry;
+  }
+  EXPECT_EQ(con::row_text(10).substr(14, 18), "BLACK         =  0");
+  EXPECT_EQ(con::row_text(10).substr(33, 18), "BLUE          =  1");
+  EXPECT_EQ(con::row_text(17).substr(33, 18), "WHITE         = 15");
+  EXPECT_EQ(con::row_text(18).substr(14, 28), "Press a key to continue. . .");
+}
+
+TEST_F(InstallTest, QuestionMarkShowsTableThenAsksAgain) {
+  write_file("vorplund", program_image(300, 100));
+  // "?" at each prompt, a key to leave the table, then the colour.
+  ASSERT_EQ(run({"vorplund", "bbs"}, "?\r 2\r?\r 11\rnx"), 0);
+  const std::string& out = con::memory_output();
+  EXPECT_EQ(count(out, "LIGHT MAGENTA = 13"), 2u);
+  EXPECT_EQ(count(out, "Enter screen color number (0-7,?): "), 2u);
+  EXPECT_EQ(count(out, "Enter text color number (0-15,?): "), 2u);
+  EXPECT_EQ(read_file("bbs/vorplund"), patched(program_image(300, 100), 100, 2, 11));
+}
+
+class ManualTest : public InstallTest {
+ protected:
+  void SetUp() override {
+    InstallTest::SetUp();
+    write_file("vorplund", program_image(300, 100));
+    write_file("guide.doc", "manual");
+    write_file("extra.tkd", "more");
+    write_file("other.txt", "not printed");
+    // A stand-in spooler that records the files it was handed.
+    fs::create_directory("spool");
+    write_file("spool/lp", "#!/bin/sh\necho \"$@\" >> \"" + (dir_ / "lp.log").string() + "\"\n");
+    setenv("PATH", ((dir_ / "spool").string() + ":" + std::getenv("PATH")).c_str(), 1);
+  }
+};
+
+TEST_F(ManualTest, NoPrintsNothing) {
+  for (const char* key : {"n", "N"}) {
+    ASSERT_EQ(run({"vorplund", "bbs"}, std::string("1\r2\r") + key + "x"), 0);
+    EXPECT_NE(con::memory_output().find("Print manual? Y/n: No"), std::string::npos);
+    EXPECT_FALSE(fs::exists("lp.log"));
+  }
+}
+
+TEST_F(ManualTest, AnyOtherKeyPrintsDocThenTkd) {
+  for (const char* key : {"y", "\r", "z"}) {
+    SCOPED_TRACE(key);
+    fs::remove("lp.log");
+    ASSERT_EQ(run({"vorplund", "bbs"}, std::string("1\r2\r") + key + "x"), 0);
+    EXPECT_NE(con::memory_output().find("Print manual? Y/n: Yes"), std::string::npos);
+    EXPECT_EQ(read_file("lp.log"), "guide.doc\nextra.tkd\n");
+  }
+}
+
+TEST_F(InstallTest, ClosingScreenWithAndWithoutQuiet) {
+  write_file("vorplund", program_image(300, 100));
+  struct Case {
+    std::vector<std::string> args;
+    bool texts;
+  };
+  for (const Case& c : {Case{{"vorplund", "bbs"}, true}, Case{{"vorplund", "bbs", "/q"}, false},
+                        Case{{"vorplund", "bbs", "extra", "/Q"}, false}}) {
+    SCOPED_TRACE(c.args.size());
+    ASSERT_EQ(run(c.args, colour_keys("1", "2") + "x"), 0);
+    const std::string& out = con::memory_output();
+    EXPECT_EQ(out.find("Press a key to continue. . .") != std::string::npos, c.texts);
+    EXPECT_EQ(out.find("Thank you for using this program.") != std::string::npos, c.texts);
+    EXPECT_EQ(con::row_text(1).substr(0, 11), c.texts ? "Install 1.0" : std::string(11, ' '));
+    // Reset to white on black whether quiet or not.
+    EXPECT_EQ(con::cell(80, 25).attr, 0x0F);
+    EXPECT_EQ(con::cell(1, 1).attr, 0x0F);
+    EXPECT_EQ(fs::current_path(), dir_);
+  }
+}
+
+TEST_F(InstallTest, QuitReturnsToStartingDirectory) {
+  for (const char* quiet : {"", "/q"}) {
+    InstallPaths paths;
+    char a0[] = "install", a1[] = "vorplund", a2[] = "bbs";
+    std::string q = quiet;
+    char* argv[] = {a0, a1, a2, q.data(), nullptr};
+    Install run(q.empty() ? 3 : 4, argv, paths);
+    const std::string start = dir_.string();
+    std::snprintf(run.start_dir, sizeof run.start_dir, "%s", start.c_str());
+    fs::current_path("bbs");
+    con::use_memory_console("");
+    run.quit();
+    EXPECT_EQ(fs::current_path(), dir_);
+  }
+}
+
+TEST_F(InstallTest, TargetPathForms) {
+  struct Case {
+    std::string program;
+    std::string target;
+    std::string installed;
+  };
+  write_file("vorplund", program_image(300, 100));
+  write_file("prog.com", program_image(300, 100));
+  const Case cases[] = {
+      {"vorplund", "bbs\\", "bbs/vorplund"},     // trailing backslash kept single
+      {"vorplund", "bbs/", "bbs/vorplund"},
+      {"prog.com", "bbs", "bbs/prog.com"},       // extension kept
+      {"vorplund", "bbs/new-", "bbs/new-vorplund"},  // not a directory: a prefix
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    ASSERT_EQ(run({c.program, c.target}, colour_keys("1", "2") + "x"), 0);
+    EXPECT_TRUE(fs::is_regular_file(c.installed));
+  }
+}
+
+TEST_F(InstallTest, ReplacesExistingTargetOfOtherCase) {
+  write_file("vorplund", program_image(300, 100));
+  write_file("bbs/VORPLUND", "old copy");
+  ASSERT_EQ(run({"vorplund", "BBS"}, colour_keys("1", "2") + "x"), 0);
+  EXPECT_EQ(bbs_entries(), std::vector<std::string>{"VORPLUND"});
+  EXPECT_EQ(read_file("bbs/VORPLUND").size(), 300u);
+}
+
+TEST_F(InstallTest, FindsProgramAlongPath) {
+  fs::create_directory("tools");
+  const std::string image = program_image(300, 100);
+  write_file("tools/VorPlund", image);
+  setenv("PATH", ("/nonexistent:" + (dir_ / "tools").string()).c_str(), 1);
+  ASSERT_EQ(run({"vorplund", "bbs"}, colour_keys("1", "2") + "x"), 0);
+  EXPECT_EQ(read_file("bbs/vorplund"), patched(image, 100, 1, 2));
+}
+
+TEST_F(InstallTest, OpenFailures) {
+  write_file("vorplund", program_image(300, 100));
+  fs::create_directory("adir");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"missing", "bbs"}, 201, ": Error: No such file or directory"},
+      {{"adir", "bbs"}, 201, "adir: Error: Is a directory"},
+      {{"vorplund", "nodir/"}, 202, "nodir/vorplund: Error: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(run(c.args, colour_keys("1", "2") + "x"), c.code);
+    EXPECT_NE(con::memory_output().find(c.message), std::string::npos) << con::memory_output();
+    EXPECT_EQ(con::memory_output().find("ready for use"), std::string::npos);
+  }
+  // A directory where the program should go cannot be replaced.
+  fs::create_directory("bbs/vorplund");
+  EXPECT_EQ(run({"vorplund", "bbs"}, colour_keys("1", "2") + "x"), 202);
+  EXPECT_EQ(bbs_entries(), std::vector<std::string>{"vorplund"});
+}
+
+TEST_F(InstallTest, ColourBlockMissingOrAmbiguousLeavesOldCopy) {
+  std::string twice = program_image(400, 10);
+  twice.replace(200, 18, program_image(400, 10).substr(10, 18));
+  struct Case {
+    std::string source;
+    std::string message;
+  };
+  for (const Case& c : {Case{"plain text, no block", "no colour block found; not a vorplund program"},
+                        Case{twice, "more than one colour block found"}}) {
+    write_file("prog", c.source);
+    write_file("bbs/prog", "older installed copy");
+    EXPECT_EQ(run({"prog", "bbs"}, colour_keys("1", "2") + "x"), 203);
+    EXPECT_NE(con::memory_output().find(c.message), std::string::npos);
+    EXPECT_EQ(read_file("bbs/prog"), "older installed copy");
+    EXPECT_EQ(bbs_entries(), std::vector<std::string>{"prog"});
+  }
+}
+
+#ifdef VPL_TEST_HOOKS
+// A read or write that fails, or a short write, ends the run with 204 and
+// never leaves a partial copy in place of the old one.
+TEST_F(InstallTest, FailedCopyKeepsOlderCopy) {
+  struct Case {
+    const char* name;
+    bool on_write;
+    long nth;
+    int error;
+    std::size_t short_count;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"read fails", false, 2, EIO, 0, "vorplund: Error: Input/output error"},
+      {"write fails", true, 2, ENOSPC, 0, "bbs\\vorplund: Error: No space left on device"},
+      {"short write", true, 1, 0, 100, "bbs\\vorplund: Error: only 100 of 40960 bytes written"},
+  };
+  write_file("vorplund", program_image(50000, 45000));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file("bbs/vorplund", "older installed copy");
+    dosfile::inject_fault(c.on_write, c.nth, c.error, c.short_count);
+    EXPECT_EQ(run({"vorplund", "bbs"}, colour_keys("1", "2") + "x"), 204);
+    dosfile::clear_faults();
+    EXPECT_NE(con::memory_output().find(c.message), std::string::npos) << con::memory_output();
+    EXPECT_EQ(read_file("bbs/vorplund"), "older installed copy");
+    EXPECT_EQ(bbs_entries(), std::vector<std::string>{"vorplund"});
+  }
+}
+#endif
+
+TEST_F(InstallTest, OverlongArgumentsAndNamesRefused) {
+  const std::string long_dir(80, 'd');
+  struct Case {
+    std::vector<std::string> args;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {{std::string(80, 'p'), "bbs"}, std::string(80, 'p')},
+      {{"vorplund", long_dir}, long_dir},
+      {{"longername", "bbs"}, "longername"},
+      {{"prog.exes", "bbs"}, "prog.exes"},
+      {{"vorplund", std::string(72, 'd')}, std::string(72, 'd') + "vorplund"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(run(c.args, colour_keys("1", "2") + "x"), 205);
+    EXPECT_NE(con::memory_output().find("\r\nError: path too long: " + c.shown), std::string::npos);
+  }
+  EXPECT_TRUE(bbs_entries().empty());
+}
+
+TEST(InstallAtoi, ConvertsLikeTheRuntime) {
+  struct Case {
+    const char* text;
+    int value;
+  };
+  for (const Case c : {Case{"", 0}, Case{"7", 7}, Case{"  12x", 12}, Case{"-1", -1}, Case{"+3", 3}, Case{"a1", 0},
+                       Case{"65537", 1}}) {
+    EXPECT_EQ(atoi(reinterpret_cast<const unsigned char*>(c.text)), c.value) << c.text;
+  }
+}
+
+}  // namespace
