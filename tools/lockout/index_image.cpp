@@ -1,0 +1,160 @@
+// The B+-tree index image, built bottom-up from keys in ascending order.
+#include <cstring>
+
+#include "builder.h"
+#include "le_bytes.h"
+
+namespace lockout {
+namespace {
+
+// Splits `count` entries into as few groups of at most `cap` as possible,
+// their sizes differing by at most one, the larger groups last (three keys
+// in leaves of two make the leaves {K1} and {K2, K3}). With cap >= 3 and more
+// than one group every group gets at least two entries, so no internal node
+// is left with a single child.
+std::vector<std::size_t> split_evenly(std::size_t count, std::size_t cap) {
+  const std::size_t groups = (count + cap - 1) / cap;
+  std::vector<std::size_t> sizes(groups, count / groups);
+  for (std::size_t i = 0; i < count % groups; ++i) ++sizes[groups - 1 - i];
+  return sizes;
+}
+
+std::string check_shape(const TreeShape& shape, std::uint16_t keysize) {
+  if (shape.order < 3) return "the order must be at least 3";
+  if (keysize == 0) return "the key size must be at least 1";
+  if (index_block_size(shape.order, keysize) == 0)
+    return "order and key size give a block larger than 65535 bytes";
+  if (shape.leaf_keys > shape.order - 1) return "more keys per leaf than the order allows";
+  if (shape.node_children > shape.order) return "more children per node than the order allows";
+  if (shape.node_children != 0 && shape.node_children < 3)
+    return "an internal node must be allowed at least 3 children";
+  return "";
+}
+
+// Where one tree node goes in the image and what it holds.
+class NodeWriter {
+ public:
+  NodeWriter(Bytes& image, int order, std::uint16_t keysize, std::uint32_t blksize)
+      : image_(image), order_(order), keysize_(keysize), blksize_(blksize) {}
+
+  std::uint8_t* node(std::uint32_t blk) const {
+    return image_.data() + kIndexHeaderSize + std::size_t{blk - 1} * blksize_;
+  }
+
+  // Links and key count of the node at `blk`, the i-th of the `count` nodes
+  // of its level, which take consecutive blocks.
+  void links(std::uint32_t blk, std::size_t i, std::size_t count, std::uint16_t nkeys) const {
+    std::uint8_t* at = node(blk);
+    put_u32(at, i == 0 ? 0 : blk - 1);
+    put_u32(at + 4, i + 1 == count ? 0 : blk + 1);
+    put_u16(at + 8, nkeys);
+  }
+
+  void key(std::uint32_t blk, std::size_t slot, const Bytes& key) const {
+    std::memcpy(node(blk) + 10 + (slot - 1) * keysize_, key.data(), keysize_);
+  }
+
+  void child(std::uint32_t blk, std::size_t slot, std::uint32_t child_blk) const {
+    put_u32(node(blk) + 10 + std::size_t(order_ - 1) * keysize_ + 4 * slot, child_blk);
+  }
+
+ private:
+  Bytes& image_;
+  int order_;
+  std::uint16_t keysize_;
+  std::uint32_t blksize_;
+};
+
+// One level as built: each node's block and the index of its smallest key.
+struct BuiltLevel {
+  std::vector<std::uint32_t> blocks;
+  std::vector<std::size_t> smallest;
+};
+
+BuiltLevel write_leaves(const NodeWriter& out, const std::vector<Bytes>& keys,
+                        const std::vector<std::size_t>& sizes) {
+  BuiltLevel level;
+  std::uint32_t blk = 1;
+  std::size_t next_key = 0;
+  for (std::size_t i = 0; i < sizes.size(); ++i, ++blk) {
+    out.links(blk, i, sizes.size(), static_cast<std::uint16_t>(sizes[i]));
+    level.blocks.push_back(blk);
+    level.smallest.push_back(next_key);
+    for (std::size_t slot = 1; slot <= sizes[i]; ++slot) out.key(blk, slot, keys[next_key++]);
+  }
+  return level;
+}
+
+BuiltLevel write_internal(const NodeWriter& out, const std::vector<Bytes>& keys,
+                          const BuiltLevel& below, const std::vector<std::size_t>& sizes) {
+  BuiltLevel level;
+  std::uint32_t blk = below.blocks.back() + 1;
+  std::size_t next_child = 0;
+  for (std::size_t i = 0; i < sizes.size(); ++i, ++blk) {
+    out.links(blk, i, sizes.size(), static_cast<std::uint16_t>(sizes[i] - 1));
+    level.blocks.push_back(blk);
+    level.smallest.push_back(below.smallest[next_child]);
+    for (std::size_t slot = 0; slot < sizes[i]; ++slot, ++next_child) {
+      out.child(blk, slot, below.blocks[next_child]);
+      if (slot > 0) out.key(blk, slot, keys[below.smallest[next_child]]);
+    }
+  }
+  return level;
+}
+
+void write_header(Bytes& image, const TreeShape& shape, std::uint16_t keysize,
+                  std::uint32_t root, std::uint32_t lastleaf, std::size_t keycount,
+                  std::size_t height) {
+  std::uint8_t* at = image.data();
+  put_u16(at + 4, static_cast<std::uint16_t>(shape.order));
+  put_u16(at + 6, keysize);
+  put_u32(at + 10, root);
+  put_u32(at + 14, root == 0 ? 0 : 1);
+  put_u32(at + 18, lastleaf);
+  put_u32(at + 22, static_cast<std::uint32_t>(keycount));
+  put_u32(at + 26, static_cast<std::uint32_t>(height));
+}
+
+}  // namespace
+
+std::uint32_t index_block_size(int order, unsigned keysize) {
+  if (order < 2) return 0;
+  const std::uint64_t size = std::uint64_t(order - 1) * keysize + 4ull * order + 10;
+  return size > 0xFFFF ? 0 : static_cast<std::uint32_t>(size);
+}
+
+std::string build_index(const TreeShape& shape, std::uint16_t keysize,
+                        const std::vector<Bytes>& sorted_keys, Bytes& image) {
+  image.clear();
+  if (std::string why = check_shape(shape, keysize); !why.empty()) return why;
+  for (const Bytes& key : sorted_keys)
+    if (key.size() != keysize) return "a key is not exactly keysize bytes long";
+  if (sorted_keys.size() > 0xFFFFFFFFu) return "more keys than an index can count";
+
+  const std::size_t leaf_cap = shape.leaf_keys ? shape.leaf_keys : shape.order - 1;
+  const std::size_t node_cap = shape.node_children ? shape.node_children : shape.order;
+  std::vector<std::vector<std::size_t>> levels;
+  std::size_t blocks = 0;
+  if (!sorted_keys.empty()) {
+    levels.push_back(split_evenly(sorted_keys.size(), leaf_cap));
+    while (levels.back().size() > 1) levels.push_back(split_evenly(levels.back().size(), node_cap));
+    for (const auto& level : levels) blocks += level.size();
+  }
+
+  const std::uint32_t blksize = index_block_size(shape.order, keysize);
+  image.assign(kIndexHeaderSize + blocks * blksize, 0);
+  if (levels.empty()) {
+    write_header(image, shape, keysize, 0, 0, 0, 0);
+    return "";
+  }
+  const NodeWriter out(image, shape.order, keysize, blksize);
+  BuiltLevel built = write_leaves(out, sorted_keys, levels[0]);
+  const std::uint32_t lastleaf = built.blocks.back();
+  for (std::size_t h = 1; h < levels.size(); ++h)
+    built = write_internal(out, sorted_keys, built, levels[h]);
+  write_header(image, shape, keysize, built.blocks.back(), lastleaf, sorted_keys.size(),
+               levels.size());
+  return "";
+}
+
+}  // namespace lockout

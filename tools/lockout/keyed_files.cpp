@@ -1,0 +1,81 @@
+// A record file and its index built together, and writing images to disk.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <numeric>
+
+#include "builder.h"
+#include "le_bytes.h"
+
+namespace lockout {
+
+int unsigned_bytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t len) {
+  return len == 0 ? 0 : std::memcmp(a, b, len);
+}
+
+std::string build_keyed_files(std::uint16_t recsize, const KeyField& field,
+                              const TreeShape& shape, const std::vector<Bytes>& records,
+                              KeyedFiles& files, const ValueOrder& order) {
+  files = {};
+  if (field.len == 0 || std::size_t{field.offset} + field.len > recsize)
+    return "the key field does not lie inside the record";
+  if (field.len > 0xFFFF - kPositionSize) return "the key field is too long for an index key";
+  if (std::string why = build_record_file(recsize, records, files.records); !why.empty())
+    return why;
+
+  // Record data as stored (zero-padded), so short records key on zeros too.
+  const std::size_t blksize = std::size_t{recsize} + kRecordLinkSize;
+  auto value_of = [&](std::size_t i) {
+    return files.records.data() + kRecordHeaderSize + i * blksize + kRecordLinkSize + field.offset;
+  };
+  std::vector<std::size_t> by_value(records.size());
+  std::iota(by_value.begin(), by_value.end(), 0);
+  // Stable, so equal values stay in record order: ascending position.
+  std::stable_sort(by_value.begin(), by_value.end(), [&](std::size_t a, std::size_t b) {
+    return order(value_of(a), value_of(b), field.len) < 0;
+  });
+
+  const auto keysize = static_cast<std::uint16_t>(field.len + kPositionSize);
+  std::vector<Bytes> keys;
+  keys.reserve(by_value.size());
+  for (std::size_t i : by_value) {
+    Bytes key(value_of(i), value_of(i) + field.len);
+    key.resize(keysize);
+    put_u32(key.data() + field.len, static_cast<std::uint32_t>(i + 1));
+    keys.push_back(std::move(key));
+  }
+  if (std::string why = build_index(shape, keysize, keys, files.index); !why.empty()) {
+    files = {};
+    return why;
+  }
+  return "";
+}
+
+std::string write_image(const std::string& path, const Bytes& image) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) return path + ": " + std::strerror(errno);
+  std::size_t done = 0;
+  while (done < image.size()) {
+    const ssize_t n = ::write(fd, image.data() + done, image.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const std::string why = path + ": " + std::strerror(n < 0 ? errno : EIO);
+      ::close(fd);
+      return why;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) return path + ": " + std::strerror(errno);
+  return "";
+}
+
+std::string write_keyed_files(const std::string& record_path, const std::string& index_path,
+                              const KeyedFiles& files) {
+  if (std::string why = write_image(record_path, files.records); !why.empty()) return why;
+  return write_image(index_path, files.index);
+}
+
+}  // namespace lockout
