@@ -47,18 +47,13 @@ int b_ugetf(BLKFILE* bp, uint32_t bn, uint32_t offset, void* buf, uint32_t bufsi
   rb_hook_count_file_read();
 #endif
   if (seek_to(bp, bn, offset) < 0) return -1;
-  // A read may return less than asked before the end of the file; only a
-  // read of nothing means the file has ended.
-  auto* dst = static_cast<unsigned char*>(buf);
-  uint32_t got = 0;
-  while (got < bufsize) {
-    ssize_t n = dosfile::read(bp->fd, dst + got, bufsize - got);
-    if (n < 0) return -1;
-    if (n == 0) {
-      errno = B_EEOF;
-      return -1;
-    }
-    got += static_cast<uint32_t>(n);
+  // The platform's read fills the whole request from a regular file unless
+  // the file ends first, so one read that comes back short means the end.
+  ssize_t n = dosfile::read(bp->fd, buf, bufsize);
+  if (n < 0) return -1;
+  if (static_cast<size_t>(n) != bufsize) {
+    errno = B_EEOF;
+    return -1;
   }
   return 0;
 }
