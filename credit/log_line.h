@@ -1,0 +1,44 @@
+// What a line of the callers log means inside the caller's block.
+//
+// The BBS writes a few fixed kinds of line: message lines that begin with
+// NON-PUBLIC, PRIVATE or PUBLIC and end with the message-area number, and
+// count lines such as "12 MESSAGES READ". A keyword is taken to stand at
+// the start of a line when the line's span over the keyword's letters (the
+// leading characters that all occur in the keyword, in any order) is as long
+// as the keyword. The tests compare exact bytes, so they see the upper-case
+// text that normalise_line leaves.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Upper-cases a-z, drops the blanks at the start, then drops the last two
+// characters (the CR LF) when at least two remain.
+void normalise_line(char* line);
+
+// Takes the caller's name from the line after the marker line, as read (its
+// line end included): the text after the first three characters, up to the
+// second blank; when the line holds fewer than two blanks, up to the line
+// end. A single word followed by "called" (any case) is the name alone.
+// Writes the name into `name` (room for `name_size` bytes) and zeroes the
+// rest of it.
+void take_name(const char* line, char* name, std::size_t name_size);
+
+// The options that decide what counts.
+struct CountRules {
+  int16_t opt_p = 0;  // > 0 public only, < 0 private only
+  int16_t opt_m = 0;  // count lines go to the private count
+  int16_t opt_r = 0;  // no private or count lines; PUBLIC MESSAGE ends the scan
+  int16_t opt_l = 0;  // no count lines
+  const int16_t* excluded = nullptr;
+  int excluded_count = 0;
+};
+
+struct LineCount {
+  enum Kind { kNothing, kPublic, kPrivate, kEndScan };
+  Kind kind = kNothing;
+  int32_t amount = 0;  // messages to add for kPublic and kPrivate
+};
+
+// Classifies one (normalised) line of the caller's block.
+LineCount classify_line(const char* line, const CountRules& rules);

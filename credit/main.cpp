@@ -1,0 +1,21 @@
+#include <new>
+
+#include "banner.h"
+#include "console.h"
+#include "vorplund.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    show_usage();
+    return 99;
+  }
+  show_banner();
+  Vorplund* run = new (std::nothrow) Vorplund(argc, reinterpret_cast<unsigned char**>(argv));
+  if (run == nullptr) {
+    con::cputs("\r\nError: Not enough memory");
+    return 217;
+  }
+  int result = run->Process_Files();
+  delete run;
+  return result;
+}

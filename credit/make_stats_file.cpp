@@ -1,0 +1,49 @@
+// The statistics message: the filled-in screen appended to the caller's
+// display file, <display directory><user number>.BBS, which the BBS shows
+// on the next call.
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "console.h"
+#include "dosfile.h"
+#include "services.h"
+#include "stats_template.h"
+#include "vorplund.h"
+#include "write_all.h"
+
+int16_t Vorplund::Make_Stats_File() {
+  if (opt_i > 0 && security_level == ignore_level) return 0;
+  if (opt_z > 0 && total_credits == 0.0f) return 0;
+  con::cputs("\r\nWriting Statistics Message To User...");
+  const stats::Screen screen =
+      stats::fill({caller_name, dosserv::today(), public_count, public_rate, public_credits, private_count,
+                   private_rate, private_credits, total_credits, opt_nobeep > 0});
+  const std::string path = display_dir + std::to_string(user_number) + ".BBS";
+  // The path is built in display_dir; one that does not fit is refused
+  // rather than cut, which would write to another file.
+  if (path.size() >= sizeof display_dir) {
+    con::cprintf("\r\nError: %s: In Opening %s!", dosfile::error_text(ENAMETOOLONG), path.c_str());
+    return 211;
+  }
+  std::memcpy(display_dir, path.c_str(), path.size() + 1);
+  int fd = dosfile::open(display_dir, dosfile::kReadWrite | dosfile::kCreate | dosfile::kAppend | dosfile::kText,
+                         0666);
+  if (fd < 0) {
+    con::cprintf("\r\nError: %s: In Opening %s!", dosfile::error_text(errno), display_dir);
+    return 211;
+  }
+  handle = static_cast<int16_t>(fd);
+  // One write of the whole screen, its final zero byte included; text mode
+  // turns each line feed into CR LF.
+  ssize_t written = write_all(fd, screen.data(), screen.size());
+  int error = errno;
+  dosfile::close(fd);
+  if (written < 0) {
+    con::cprintf("\r\nError: %s: Writing %s!", dosfile::error_text(error), display_dir);
+    return 211;
+  }
+  con::cputs("Done!");
+  return 0;
+}

@@ -1,0 +1,106 @@
+// The constructor: every setting of a run comes from the command line.
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ascii.h"
+#include "dosfile.h"
+#include "vorplund.h"
+
+int16_t atoi(const unsigned char* text) {
+  const unsigned char* p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  // Accumulate the magnitude, stopping at the 32-bit limit as the standard
+  // conversion does on overflow.
+  int64_t magnitude = 0;
+  for (; is_digit(static_cast<char>(*p)); ++p) {
+    magnitude = magnitude * 10 + (*p - '0');
+    if (magnitude > int64_t{INT32_MAX} + 1) magnitude = int64_t{INT32_MAX} + 1;
+  }
+  int64_t value = negative ? -magnitude : magnitude;
+  if (value > INT32_MAX) value = INT32_MAX;
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFFu));
+}
+
+namespace {
+
+// A rate: the standard decimal conversion; text that holds no number gives 0.
+float parse_rate(const unsigned char* text) {
+  return static_cast<float>(std::strtod(reinterpret_cast<const char*>(text), nullptr));
+}
+
+void set_display_dir(Vorplund& v, const unsigned char* value) {
+  std::string dir = reinterpret_cast<const char*>(value);
+  if (dir.empty() || dir.back() != '\\') dir += '\\';
+  // A directory too long for the array is kept cut to the full array: that
+  // leaves no room for the file name, so the statistics step refuses it
+  // rather than writing somewhere else.
+  size_t kept = std::min(dir.size(), size_t{Vorplund::kDisplayDirSize - 1});
+  std::memcpy(v.display_dir, dir.data(), kept);
+  v.display_dir[kept] = '\0';
+}
+
+enum class Match { kWhole, kPrefix };
+
+struct Option {
+  const char* text;
+  Match match;
+  void (*apply)(Vorplund& v, const unsigned char* value);
+};
+
+// Tried in this order; the first entry that matches decides, and an
+// argument that matches none is ignored.
+const Option kOptions[] = {
+    {"/p", Match::kWhole, [](Vorplund& v, const unsigned char*) { ++v.opt_p; }},
+    {"/pr", Match::kWhole, [](Vorplund& v, const unsigned char*) { v.opt_p = -2; }},
+    {"/n", Match::kWhole, [](Vorplund& v, const unsigned char*) { ++v.opt_n; }},
+    {"/m", Match::kWhole, [](Vorplund& v, const unsigned char*) { ++v.opt_m; }},
+    {"/r", Match::kWhole, [](Vorplund& v, const unsigned char*) { ++v.opt_r; }},
+    {"/l", Match::kWhole, [](Vorplund& v, const unsigned char*) { ++v.opt_l; }},
+    {"/s", Match::kWhole, [](Vorplund& v, const unsigned char*) { ++v.opt_s; }},
+    {"/q", Match::kWhole, [](Vorplund& v, const unsigned char*) { ++v.opt_q; }},
+    {"/z", Match::kWhole, [](Vorplund& v, const unsigned char*) { ++v.opt_z; }},
+    {"/nobeep", Match::kWhole, [](Vorplund& v, const unsigned char*) { ++v.opt_nobeep; }},
+    {"/i", Match::kPrefix,
+     [](Vorplund& v, const unsigned char* value) {
+       v.ignore_level = atoi(value);
+       ++v.opt_i;
+     }},
+    {"/e", Match::kPrefix,
+     [](Vorplund& v, const unsigned char* value) {
+       // The table holds 30 areas; further "/e" options are ignored.
+       if (v.excluded_count < Vorplund::kExcludedMax) v.excluded_areas[v.excluded_count++] = atoi(value);
+     }},
+    {"/d", Match::kPrefix, set_display_dir},
+    {"/rprv", Match::kPrefix, [](Vorplund& v, const unsigned char* value) { v.private_rate = parse_rate(value); }},
+    {"/rpub", Match::kPrefix, [](Vorplund& v, const unsigned char* value) { v.public_rate = parse_rate(value); }},
+};
+
+void apply_argument(Vorplund& v, const unsigned char* argument) {
+  const char* arg = reinterpret_cast<const char*>(argument);
+  for (const Option& option : kOptions) {
+    size_t length = std::strlen(option.text);
+    if (option.match == Match::kWhole ? equal_ignore_case(arg, option.text)
+                                      : equal_ignore_case(arg, option.text, length)) {
+      option.apply(v, option.match == Match::kWhole ? nullptr : argument + length);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+Vorplund::Vorplund(int argc, unsigned char** argv) {
+  std::strcpy(caller_name, "EMPTY");
+  // Probed once: a lock-out file that appears or goes later in the run does
+  // not change what the steps do.
+  no_lockout_file = dosfile::exists("VPLOKOUT.DAT") ? 0 : -1;
+  for (int i = 1; i < argc; ++i) apply_argument(*this, argv[i]);
+}
+
+Vorplund::~Vorplund() = default;

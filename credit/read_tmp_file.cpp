@@ -1,0 +1,45 @@
+// The work file: the BBS leaves the number of the caller who just logged
+// off in "vorplund.tmp" (a 32-bit number, low byte first); each work file
+// serves one run only.
+
+#include <cerrno>
+
+#include "console.h"
+#include "dosfile.h"
+#include "vorplund.h"
+
+int16_t Vorplund::Read_Tmp_File() {
+  // Making the file writable clears a read-only attribute so that it can be
+  // deleted below; it is also the test that the file is there.
+  status = static_cast<int16_t>(dosfile::make_read_write("vorplund.tmp"));
+  if (status != 0) {
+    con::cprintf("\r\nError: %s: Finding Temporary Work File", dosfile::error_text(errno));
+    return 201;
+  }
+  con::cputs("\r\nReading Temporary Work File...");
+  int fd = dosfile::open("vorplund.tmp", dosfile::kReadWrite | dosfile::kCreate, 0666);
+  if (fd < 0) {
+    con::cprintf("\r\nError: %s: In Opening Temporary Work File!", dosfile::error_text(errno));
+    return 202;
+  }
+  handle = static_cast<int16_t>(fd);
+  unsigned char bytes[4];
+  ssize_t count = dosfile::read(fd, bytes, sizeof bytes);
+  if (count < 0) {
+    con::cprintf("\r\nUnable To Read Temporary Work File: %s", dosfile::error_text(errno));
+    dosfile::close(fd);
+    return 203;
+  }
+  status = static_cast<int16_t>(count);
+  // A short file fills only the low bytes; the others keep their value.
+  uint32_t number = static_cast<uint32_t>(caller_number);
+  for (ssize_t i = 0; i < count; ++i) {
+    const unsigned shift = 8u * static_cast<unsigned>(i);
+    number = (number & ~(0xFFu << shift)) | (uint32_t{bytes[i]} << shift);
+  }
+  caller_number = static_cast<int32_t>(number);
+  dosfile::close(fd);
+  con::cputs("Done!\r\n");
+  dosfile::remove("vorplund.tmp");
+  return 0;
+}
