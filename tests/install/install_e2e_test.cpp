@@ -1,0 +1,137 @@
+// The built `install` run in a scratch BBS set-up: exit codes, the file it
+// leaves, and the colours recorded in an installed `vorplund`.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "colour_block.h"
+#include "support.h"
+
+namespace fs = std::filesystem;
+using vpltest::file_exists;
+using vpltest::read_file;
+using vpltest::RunResult;
+using vpltest::write_file;
+
+namespace {
+
+const std::string kSignature(reinterpret_cast<const char*>(colour_block::kSignature), colour_block::kSignatureSize);
+
+// A stand-in program: arbitrary bytes with the colour block at `block_at`.
+std::string program_image(std::size_t size, std::size_t block_at) {
+  std::string image(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<char>((i * 13 + 5) & 0xFF);
+  image.replace(block_at, kSignature.size() + 2, kSignature + "\x01\x0F");
+  return image;
+}
+
+class InstallRun : public ::testing::Test {
+ protected:
+  void SetUp() override { vpltest::make_dir(dir_.file("bbs")); }
+
+  // Runs install in the scratch directory with `keys` as its standard input.
+  RunResult install(const std::vector<std::string>& args, const std::string& keys,
+                    const vpltest::EnvList& env = {}) {
+    write_file(dir_.file("keys"), keys);
+    std::vector<std::string> shell_args = {"-c", "exec \"$0\" \"$@\" <keys", vpltest::program_path("install")};
+    shell_args.insert(shell_args.end(), args.begin(), args.end());
+    return vpltest::run("/bin/sh", shell_args, dir_.path(), env);
+  }
+
+  void write_program(const std::string& name, const std::string& image, fs::perms perms = fs::perms(0755)) {
+    write_file(dir_.file(name), image);
+    fs::permissions(dir_.file(name), perms);
+  }
+
+  vpltest::TempDir dir_;
+};
+
+TEST_F(InstallRun, UsageWithFewerThanTwoArguments) {
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"vorplund"}}) {
+    const RunResult r = install(args, "");
+    EXPECT_EQ(r.exit_code, 99);
+    EXPECT_EQ(r.out.rfind("INSTALL 1.0", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\r\nUsage: INSTALL prg d:\\path [/Q]"), std::string::npos);
+  }
+}
+
+TEST_F(InstallRun, InstallsWithColoursLengthAndPermissions) {
+  const std::string image = program_image(100000, 70000);
+  write_program("vorplund", image, fs::perms(0751));
+  write_file(dir_.file("bbs/vorplund"), std::string(200000, 'o'));
+
+  const RunResult r = install({"vorplund", "bbs"}, "1\r14\rn\r");
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  std::string expected = image;
+  expected[70016] = 1;
+  expected[70017] = 14;
+  EXPECT_EQ(read_file(dir_.file("bbs/vorplund")), expected);
+  EXPECT_EQ(fs::status(dir_.file("bbs/vorplund")).permissions(), fs::perms(0751));
+  EXPECT_EQ(read_file(dir_.file("vorplund")), image);
+  EXPECT_NE(r.out.find("\r\nVORPLUND is now ready for use.\r\nPrint manual? Y/n: No"), std::string::npos);
+  EXPECT_NE(r.out.find("\r\nThank you for using this program."), std::string::npos);
+}
+
+TEST_F(InstallRun, ProgramFoundAlongPath) {
+  vpltest::make_dir(dir_.file("tools"));
+  write_program("tools/vorplund", program_image(500, 0));
+  const RunResult r = install({"vorplund", "bbs", "/Q"}, "2\r3\rn", {{"PATH", dir_.file("tools") + ":/bin:/usr/bin"}});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(read_file(dir_.file("bbs/vorplund")).substr(16, 2), "\x02\x03");
+  EXPECT_EQ(r.out.find("Thank you"), std::string::npos);
+}
+
+TEST_F(InstallRun, FailuresEndWithTheirCodes) {
+  write_program("vorplund", program_image(500, 0));
+  write_program("plain", "a text file, no colour block in it\n");
+  write_file(dir_.file("bbs/plain"), "older installed copy");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"nothere", "bbs"}, 201, "nothere: Error: No such file or directory"},
+      {{"vorplund", "missing/"}, 202, "missing/vorplund: Error: No such file or directory"},
+      {{"plain", "bbs"}, 203, "plain: Error: no colour block found; not a vorplund program"},
+      {{"vorplund", std::string(80, 'd')}, 205, "\r\nError: path too long: " + std::string(80, 'd')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const RunResult r = install(c.args, "1\r2\rn\r");
+    EXPECT_EQ(r.exit_code, c.code);
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+  }
+  // The failed install left the older copy, and nothing beside it.
+  EXPECT_EQ(read_file(dir_.file("bbs/plain")), "older installed copy");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_.file("bbs"))) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"plain"});
+}
+
+// The real program: its colour block takes the pair, the rest is untouched.
+TEST_F(InstallRun, RecordsColoursInBuiltVorplund) {
+  const std::string built = vpltest::program_path("vorplund");
+  if (!file_exists(built)) GTEST_SKIP() << "vorplund is not built";
+  const std::string source = read_file(built);
+  const std::size_t block = source.find(kSignature);
+  ASSERT_NE(block, std::string::npos);
+  ASSERT_EQ(source.find(kSignature, block + 1), std::string::npos);
+
+  // Installed from a copy in the scratch directory, so that a deep build
+  // directory cannot exceed the installer's path length.
+  fs::copy_file(built, dir_.file("vorplund"));
+  const RunResult r = install({"vorplund", "bbs"}, "1\r14\rn\r");
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  const std::string installed = read_file(dir_.file("bbs/vorplund"));
+  ASSERT_EQ(installed.size(), source.size());
+  EXPECT_EQ(installed.substr(block + 16, 2), "\x01\x0E");
+  EXPECT_EQ(installed.substr(0, block + 16), source.substr(0, block + 16));
+  EXPECT_EQ(installed.substr(block + 18), source.substr(block + 18));
+  EXPECT_EQ(read_file(built), source);
+  EXPECT_EQ(fs::status(dir_.file("bbs/vorplund")).permissions(), fs::status(built).permissions());
+}
+
+}  // namespace
