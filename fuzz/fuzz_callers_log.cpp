@@ -1,0 +1,66 @@
+// A whole run on arbitrary BBS files with arbitrary options: the work file,
+// the callers-log scan, the user-file update and the statistics message.
+//
+// Input: arguments (NUL-separated) @@@@ vorplund.tmp @@@@ callers.log
+// @@@@ sfusers.dat (left out when empty). The run must end with one of the
+// documented exit codes and keep the run invariants: the callers log never
+// changes, the user file changes at most in bytes 116-117 of one record, the
+// work file is gone only when it was read.
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "run_invariants.h"
+#include "scratch_dir.h"
+#include "vorplund.h"
+
+using fuzz_support::require;
+
+namespace {
+
+// The statistics screen goes to the display directory; one that could lead
+// out of the scratch directory (absolute, a drive, "..") is replaced by the
+// current directory so that a fuzz input never writes elsewhere. Long
+// relative ones stay, so that a directory too long for the file name is
+// still tried.
+void keep_display_dir_inside(Vorplund& v) {
+  const std::string dir = v.display_dir;
+  if (dir.empty()) return;
+  if (dir[0] == '\\' || dir[0] == '/' || dir.find(':') != std::string::npos || dir.find("..") != std::string::npos)
+    v.display_dir[0] = '\0';
+}
+
+const std::set<int> kExitCodes = {0, 1, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 216};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  auto parts = fuzz_support::split_input(data, size, 4);
+  fuzz_support::enter_scratch_dir();
+  fuzz_support::write_file("vorplund.tmp", parts[1]);
+  fuzz_support::write_file("callers.log", parts[2]);
+  if (!parts[3].empty()) fuzz_support::write_file("sfusers.dat", parts[3]);
+  const auto before = run_invariants::take(".");
+
+  std::vector<std::string> texts = fuzz_support::split_strings(parts[0]);
+  texts.insert(texts.begin(), "vorplund");
+  std::vector<unsigned char*> argv;
+  for (std::string& text : texts) argv.push_back(reinterpret_cast<unsigned char*>(text.data()));
+  argv.push_back(nullptr);
+
+  con::use_memory_console("");
+  auto* v = new Vorplund(static_cast<int>(texts.size()), argv.data());
+  keep_display_dir_inside(*v);
+  const int result = v->Process_Files();
+  require(kExitCodes.count(result) == 1, "undocumented exit code " + std::to_string(result));
+  require(result != 1, "locked out without a lock-out database");
+  require(v->public_count >= 0 && v->private_count >= 0, "a message count went negative");
+  require(strnlen(v->caller_name, sizeof v->caller_name) < sizeof v->caller_name, "caller_name not terminated");
+  delete v;
+
+  const std::string breaches = run_invariants::breaches(before, run_invariants::take("."), result < 201 || result > 203);
+  require(breaches.empty(), breaches);
+  return 0;
+}

@@ -1,0 +1,49 @@
+// The option parser on arbitrary argument vectors.
+//
+// Input: the arguments after the program name, separated by NUL bytes.
+// Whatever they hold, construction must not crash and must leave the object
+// in a state the steps can rely on.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "scratch_dir.h"
+#include "vorplund.h"
+
+using fuzz_support::require;
+
+namespace {
+
+// Every text member is NUL-terminated inside its array and zero after it.
+bool terminated_and_zero_filled(const char* text, size_t size) {
+  const size_t length = strnlen(text, size);
+  if (length == size) return false;
+  for (size_t i = length; i < size; ++i)
+    if (text[i] != '\0') return false;
+  return true;
+}
+
+void check(const Vorplund& v) {
+  require(v.excluded_count >= 0 && v.excluded_count <= Vorplund::kExcludedMax, "excluded_count out of range");
+  require(std::strcmp(v.caller_name, "EMPTY") == 0, "caller_name is not EMPTY after construction");
+  require(terminated_and_zero_filled(v.caller_name, sizeof v.caller_name), "caller_name not zero-filled");
+  require(strnlen(v.display_dir, sizeof v.display_dir) < sizeof v.display_dir, "display_dir not terminated");
+  require(v.public_count == 0 && v.private_count == 0 && v.caller_number == 0 && v.user_number == 0,
+          "run state set by the option parser");
+  require(v.no_lockout_file == -1, "lock-out file seen in an empty directory");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_support::enter_scratch_dir();
+  std::vector<std::string> texts = fuzz_support::split_strings(std::string(reinterpret_cast<const char*>(data), size));
+  texts.insert(texts.begin(), "vorplund");
+  std::vector<unsigned char*> argv;
+  for (std::string& text : texts) argv.push_back(reinterpret_cast<unsigned char*>(text.data()));
+  argv.push_back(nullptr);
+
+  Vorplund v(static_cast<int>(texts.size()), argv.data());
+  check(v);
+  return 0;
+}

@@ -1,0 +1,71 @@
+// The record base opened, locked and searched on arbitrary lock-out database
+// files and an arbitrary name, the way the lock-out check uses it, followed
+// by a walk of the index's cursor.
+//
+// Input: name @@@@ VPLOKOUT.DAT @@@@ VPLOKOUT.NDX. Whatever the files hold,
+// every call must return one of its documented results, nothing may be
+// written to either file, and once the base is closed every handle table
+// must be free again.
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "recordbase.h"
+#include "scratch_dir.h"
+
+using fuzz_support::require;
+
+namespace {
+
+// The lock-out database's one key field, as the lock-out check opens it.
+cbfield_t lockout_fields() {
+  cbfield_t field{};
+  field.offset = 0;
+  field.len = 31;
+  field.type = t_ucharv;
+  field.flags = 3;
+  std::strcpy(field.ndxname, "VPLOKOUT.NDX");
+  return field;
+}
+
+// A corrupt file may chain its leaves into a loop; the walk stops after this
+// many steps, which no seed's tree comes near.
+constexpr int kWalkSteps = 2000;
+
+void walk_index(btree_t* index) {
+  unsigned char key[1024];
+  for (int step = 0; step < kWalkSteps; ++step) {
+    if (btnext(index) != 0) return;
+    if (index->curblk == 0) return;  // past the last key
+    if (index->hdr.keysize <= sizeof key) require(btgetk(index, key) == 0, "btgetk failed on a current key");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  auto parts = fuzz_support::split_input(data, size, 3);
+  fuzz_support::enter_scratch_dir();
+  fuzz_support::write_file("VPLOKOUT.DAT", parts[1]);
+  fuzz_support::write_file("VPLOKOUT.NDX", parts[2]);
+
+  // The search key: the first 31 bytes of the name, zero-padded.
+  unsigned char name[31] = {};
+  std::memcpy(name, parts[0].data(), std::min(parts[0].size(), sizeof name));
+
+  cbfield_t fields[] = {lockout_fields()};
+  cbase_t* base = cbopen("VPLOKOUT.DAT", "r+", 1, fields);
+  if (base != nullptr) {
+    if (rdlock(base, LK_WRITE) == 0) {
+      const int found = cbkeysrch(base, 0, name);
+      require(found == 1 || found == 0 || found == -1, "cbkeysrch result " + std::to_string(found));
+      require((found == -1) == (errno != 0), "cbkeysrch result and errno disagree");
+      walk_index(base->indexes[0]);
+      require(rdlock(base, LK_UNLOCK) == 0, "unlock failed");
+    }
+    require(cbclose(base) == 0, "cbclose failed");
+  }
+  require(fuzz_support::read_file("VPLOKOUT.DAT") == parts[1], "VPLOKOUT.DAT changed");
+  require(fuzz_support::read_file("VPLOKOUT.NDX") == parts[2], "VPLOKOUT.NDX changed");
+  return 0;
+}

@@ -1,0 +1,140 @@
+// Writes the seed corpora under the directory given (fuzz/corpus): small
+// well-formed inputs in each target's format, made from the same kinds of
+// fixture the tests use, so the fuzzer starts from files that reach deep
+// into each step. Run it again after changing a target's input format.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "lockout_files.h"
+#include "scratch_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string join(const std::vector<std::string>& parts, const char* separator = fuzz_support::kSeparator) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) out += std::string(i ? separator : "") + parts[i];
+  return out;
+}
+
+// An argument vector as the targets read it: texts separated by NUL bytes.
+std::string nul_args(const std::vector<std::string>& texts) {
+  std::string out;
+  for (size_t i = 0; i < texts.size(); ++i) out += (i ? std::string(1, '\0') : std::string()) + texts[i];
+  return out;
+}
+
+std::string le32(uint32_t value) {
+  std::string out(4, '\0');
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+std::string le16(uint16_t value) { return le32(value).substr(0, 2); }
+
+std::string f32(float value) {
+  std::string out(4, '\0');
+  std::memcpy(out.data(), &value, 4);
+  return out;
+}
+
+// A 315-byte user record with the given name, security level and balance.
+std::string user_record(const std::string& name, uint16_t level, uint16_t credits) {
+  std::string record(315, '\0');
+  record[0] = static_cast<char>(name.size());
+  record.replace(1, name.size(), name);
+  record.replace(114, 2, le16(level));
+  record.replace(116, 2, le16(credits));
+  record.replace(118, 2, "\xFF\xFF");
+  return record;
+}
+
+std::string user_file() {
+  return user_record("SYSOP", 255, 1000) + user_record("JOHN SMITH", 10, 300) + user_record("Mary", 5, 65535);
+}
+
+std::string callers_log() {
+  return "CALLER #36\r\n   MARY JONES called at 09:00\r\nPUBLIC MESSAGE IN AREA 2\r\n"
+         "CALLER #37\r\n   JOHN SMITH called at 10:15\r\n"
+         "Public message in area 4\r\nPRIVATE MAIL 12\r\nNON-PUBLIC MESSAGE 3\r\n"
+         "12 MESSAGES READ\r\n7X MESSAGE\r\nPARTIVE 3\r\n" +
+         std::string(100, 'P') + "\r\nCALLER #38\r\n   SYSOP called\r\n";
+}
+
+void write_seed(const fs::path& dir, const std::string& name, const std::string& bytes) {
+  fs::create_directories(dir);
+  std::ofstream(dir / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
+    return 2;
+  }
+  const fs::path root = argv[1];
+
+  const std::vector<std::vector<std::string>> option_sets = {
+      {"/s", "/rpub1", "/rprv2", "/dC:\\SF\\DISPLAY"},
+      {"/p", "/pr", "/nobeep", "/i5x", "/e12", "/e", "/rprv.5"},
+      {"/P", "/NOBEEP", "/RPUB2.5", "/rp", "/d", "/m", "/l"},
+      {"/r", "/z", "/q", "/n", "/s", "/rpub0.07", "/dDISPLAY"},
+  };
+  for (size_t i = 0; i < option_sets.size(); ++i)
+    write_seed(root / "fuzz_options", "options" + std::to_string(i), nul_args(option_sets[i]));
+
+  const std::vector<std::vector<std::string>> run_options = {
+      {"/s", "/rpub1", "/rprv2", "/q"}, {"/m", "/pr", "/rprv1", "/q"}, {"/r", "/e4", "/rpub0.5", "/q"}, {"/q"}};
+  for (size_t i = 0; i < run_options.size(); ++i)
+    write_seed(root / "fuzz_callers_log", "run" + std::to_string(i),
+               join({nul_args(run_options[i]), le32(37), callers_log(), user_file()}));
+  write_seed(root / "fuzz_callers_log", "no_user_file", join({nul_args({"/q"}), le32(12), "caller #12\r\n", ""}));
+
+  struct UserCase {
+    const char* name;
+    int32_t public_count, private_count;
+    float public_rate, private_rate;
+    int16_t opt_i, ignore_level;
+    uint8_t flags;
+  };
+  const UserCase user_cases[] = {
+      {"JOHN SMITH", 2, 1, 1.0f, 2.0f, 0, 0, 0},  {"JOHN SMITH", 3, 0, 0.5f, 0.0f, 1, 5, 2},
+      {"Mary", 7, 0, 0.07f, 0.0f, 0, 0, 1},       {"SYSOP", 10, 0, 0.049f, 0.0f, 1, 255, 3},
+      {"NOBODY", 1, 1, 1.0f, 1.0f, 0, 0, 0},
+  };
+  int n = 0;
+  for (const UserCase& c : user_cases) {
+    const std::string figures = le32(static_cast<uint32_t>(c.public_count)) + le32(static_cast<uint32_t>(c.private_count)) +
+                                f32(c.public_rate) + f32(c.private_rate) + le16(static_cast<uint16_t>(c.opt_i)) +
+                                le16(static_cast<uint16_t>(c.ignore_level)) + std::string(1, static_cast<char>(c.flags));
+    write_seed(root / "fuzz_user_file", "update" + std::to_string(n++), join({c.name, figures, user_file()}));
+  }
+
+  struct DatabaseCase {
+    const char* seed;
+    std::vector<std::string> names;
+    int order;
+    const char* search;
+  };
+  const DatabaseCase databases[] = {
+      {"three_keys", {"JOHN SMITH", "MARY JONES", "SYSOP"}, 3, "JOHN SMITH"},
+      {"empty", {}, 3, "SYSOP"},
+      {"one_leaf", {"ZED", "ADAM", "eve"}, 5, "BOB"},
+      {"three_levels",
+       {"A1", "B2", "C3", "D4", "E5", "F6", "G7", "H8", "I9", "J10", "K11", "L12", "JOHN SMITH", "JOHN SMITH"},
+       3,
+       "JOHN SMITH"},
+  };
+  for (const DatabaseCase& c : databases) {
+    const auto db = lockout_files::build(c.names, c.order);
+    write_seed(root / "fuzz_record_base", c.seed, join({c.search, db.dat, db.ndx}));
+  }
+  return 0;
+}
