@@ -64,13 +64,11 @@ int bgethf(BLKFILE* bp, uint16_t offset, void* buf, uint16_t bufsize) {
   return read_header(bp, offset, buf, bufsize);
 }
 
+// The whole-header and whole-block reads take their size from the handle,
+// so the handle, the buffer and the access are checked first: a free entry
+// reports that it is not open rather than that its size is zero.
 int bgeth(BLKFILE* bp, void* buf) {
-  // The size comes from the handle, so it is read only once the handle is
-  // known to be an entry of the table.
-  if (!b_valid(bp)) {
-    errno = EINVAL;
-    return -1;
-  }
+  if (check_read(bp, buf, 1) < 0) return -1;
   return read_header(bp, 0, buf, bp->hdrsize);
 }
 
@@ -79,9 +77,10 @@ int bgetbf(BLKFILE* bp, uint32_t bn, uint16_t offset, void* buf, uint16_t bufsiz
 }
 
 int bgetb(BLKFILE* bp, uint32_t bn, void* buf) {
-  if (!b_valid(bp)) {
+  if (bn == 0) {
     errno = EINVAL;
     return -1;
   }
+  if (check_read(bp, buf, 1) < 0) return -1;
   return read_block(bp, bn, 0, buf, bp->blksize);
 }

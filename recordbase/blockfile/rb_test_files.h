@@ -1,0 +1,109 @@
+// Test support for the record-base library: a scratch directory made
+// current for each test, files written byte by byte, and a check that every
+// test leaves the block-file table as it found it (all entries free and all
+// zero), closing whatever a failed test left open.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+#include "blockfile/blockfile_internal.h"
+#include "blockfile/rb_hooks.h"
+#include "dosfile.h"
+
+// Little-endian file images built field by field.
+class FileImage {
+ public:
+  FileImage& u8(unsigned v) {
+    bytes_.push_back(static_cast<char>(v & 0xff));
+    return *this;
+  }
+  FileImage& u16(unsigned v) { return u8(v).u8(v >> 8); }
+  FileImage& u32(uint32_t v) { return u16(v & 0xffff).u16(v >> 16); }
+  FileImage& text(const std::string& s) {
+    bytes_ += s;
+    return *this;
+  }
+  FileImage& fill(size_t count, unsigned v) {
+    bytes_.append(count, static_cast<char>(v));
+    return *this;
+  }
+  // Pads or cuts the image to `length` bytes.
+  FileImage& resize(size_t length) {
+    bytes_.resize(length, '\0');
+    return *this;
+  }
+  const std::string& bytes() const { return bytes_; }
+  size_t size() const { return bytes_.size(); }
+
+ private:
+  std::string bytes_;
+};
+
+class RecordBaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "recordbase-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    std::filesystem::current_path(dir_);
+    rb_hook_reset();
+    dosfile::clear_faults();
+  }
+
+  void TearDown() override {
+    rb_hook_reset();
+    dosfile::clear_faults();
+    for (BLKFILE& entry : biob) {
+      if (is_all_zero(&entry, sizeof entry)) continue;
+      ADD_FAILURE() << "block-file entry " << (&entry - biob) << " left behind";
+      if (b_isopen(&entry)) bclose(&entry);
+      entry = BLKFILE{};
+    }
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  static bool is_all_zero(const void* p, size_t size) {
+    auto bytes = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < size; ++i)
+      if (bytes[i] != 0) return false;
+    return true;
+  }
+
+  static void write_file(const std::string& name, const FileImage& image) {
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << image.bytes();
+  }
+  static void append_file(const std::string& name, const FileImage& image) {
+    std::ofstream(name, std::ios::binary | std::ios::app) << image.bytes();
+  }
+  // Overwrites bytes in place, as another program sharing the file would.
+  static void patch_file(const std::string& name, long offset, const FileImage& image) {
+    std::fstream f(name, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(offset);
+    f << image.bytes();
+  }
+  static std::string read_file(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::filesystem::path dir_;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+// errno after a call that returned `rc`: the call's failure code, or 0 for
+// a success (which must also have set errno to 0).
+inline int error_of(int rc) { return rc == -1 ? errno : (errno == 0 ? 0 : 99999); }
+inline int error_of(const void* handle) { return handle == nullptr ? errno : (errno == 0 ? 0 : 99999); }
