@@ -77,7 +77,8 @@ std::string row_text(int row);
 
 // Test hooks: run the console over the in-memory model only (no terminal,
 // no plain-text output), with keys taken from `keys` in order; once they are
-// used up every key wait returns '\r'. Resets the model to a blank
+// used up every key wait returns '\r'. Each byte of `keys` is one getch
+// result, so an extended key is its two bytes: std::string("\0K", 2) is Left. Resets the model to a blank
 // light-gray-on-black screen with the full-screen window.
 void use_memory_console(const std::string& keys);
 // Everything written through the console since use_memory_console, as the

@@ -1,0 +1,301 @@
+// The console calls: one screen model, seen through one of three views.
+//
+//   terminal  standard output is a terminal: the model is rendered with
+//             ANSI sequences, coalesced in time;
+//   plain     standard output is a file or pipe: the plain text is written,
+//             a line at a time, through a large buffer;
+//   memory    the tests' console: the model only, keys from a string.
+
+#include "console.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+#include "keys.h"
+#include "plain_text.h"
+#include "renderer.h"
+#include "screen.h"
+#include "terminal_modes.h"
+
+namespace con {
+
+namespace {
+
+using con_detail::KeyReader;
+using con_detail::PlainText;
+using con_detail::Renderer;
+using con_detail::Screen;
+
+enum class View { kTerminal, kPlain, kMemory };
+
+// A render (or a progress print) is due at most this often.
+constexpr long kRenderIntervalMs = 40;
+// Writes between two looks at the clock on the terminal.
+constexpr int kWritesPerClockCheck = 32;
+// Plain text is handed to the system in pieces of about this size.
+constexpr std::size_t kPlainBufferSize = 64 * 1024;
+
+struct Console {
+  View view = View::kPlain;
+  Screen screen;
+  PlainText plain;
+  Renderer renderer;
+  KeyReader keys{STDIN_FILENO};
+  std::string terminal_out;
+  long last_render_ms = 0;
+  long last_progress_ms = 0;
+  int writes_until_clock_check = 0;
+  std::string memory_keys;
+  std::size_t memory_key_index = 0;
+  std::string memory_view;
+};
+
+bool memory_requested = false;
+
+long now_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+Console& console();
+
+void render_terminal(Console& c) {
+  c.renderer.render(c.screen, c.terminal_out);
+  con_detail::write_fully(STDOUT_FILENO, c.terminal_out.data(), c.terminal_out.size());
+  c.terminal_out.clear();
+  c.last_render_ms = now_ms();
+}
+
+void drain_plain(Console& c) {
+  std::string& out = c.plain.output();
+  con_detail::write_fully(STDOUT_FILENO, out.data(), out.size());
+  out.clear();
+}
+
+void finish_at_exit() {
+  Console& c = console();
+  if (c.view == View::kTerminal) {
+    render_terminal(c);
+    con_detail::restore_terminal(c.screen.cursor_column() != 0);
+  } else {
+    if (c.view == View::kPlain) {
+      c.plain.commit();
+      drain_plain(c);
+    }
+    con_detail::restore_terminal();
+  }
+}
+
+Console* make_console() {
+  // Never destroyed: the exit handler and late writers may still use it.
+  auto* c = new Console;
+  if (memory_requested) {
+    c->view = View::kMemory;
+    return c;
+  }
+  c->view = isatty(STDOUT_FILENO) ? View::kTerminal : View::kPlain;
+  con_detail::enter_raw_keys();
+  if (c->view == View::kTerminal) con_detail::note_drawn_terminal();
+  con_detail::install_signal_restore();
+  std::atexit(finish_at_exit);
+  return c;
+}
+
+Console& console() {
+  static Console* const instance = make_console();
+  return *instance;
+}
+
+// After every write call: the terminal is redrawn when a render is due, the
+// plain text goes out when its buffer is full.
+void after_write(Console& c) {
+  if (c.view == View::kTerminal) {
+    if (--c.writes_until_clock_check > 0) return;
+    c.writes_until_clock_check = kWritesPerClockCheck;
+    if (now_ms() - c.last_render_ms >= kRenderIntervalMs) render_terminal(c);
+  } else if (c.view == View::kPlain && c.plain.output().size() >= kPlainBufferSize) {
+    drain_plain(c);
+  }
+}
+
+void write_text(const char* text, std::size_t size) {
+  Console& c = console();
+  c.screen.put_text(text, size);
+  if (c.view != View::kTerminal) c.plain.put_text(text, size);
+  after_write(c);
+}
+
+// Whoever waits at the keyboard must see the screen first.
+void before_key_wait(Console& c) {
+  if (c.view == View::kTerminal) {
+    render_terminal(c);
+  } else if (c.view == View::kPlain && c.keys.would_block()) {
+    c.plain.commit();
+    drain_plain(c);
+  }
+}
+
+}  // namespace
+
+void window(int left, int top, int right, int bottom) { console().screen.set_window(left, top, right, bottom); }
+
+void textcolor(int colour) { console().screen.set_text_colour(colour); }
+
+void textbackground(int colour) { console().screen.set_background(colour); }
+
+void clrscr() {
+  Console& c = console();
+  c.screen.clear_window();
+  if (c.view != View::kTerminal) c.plain.clear();
+}
+
+void gotoxy(int column, int row) {
+  Console& c = console();
+  const int old_row = c.screen.cursor_row();
+  if (!c.screen.move_to(column, row)) return;
+  if (c.view != View::kTerminal) c.plain.move_to(column - 1, c.screen.cursor_row() != old_row);
+}
+
+int wherex() { return console().screen.window_column(); }
+
+int wherey() { return console().screen.window_row(); }
+
+int vcprintf(const char* format, va_list args) {
+  // Console lines are short: the stack buffer takes nearly every call, so a
+  // progress line costs no allocation.
+  char buffer[512];
+  va_list copy;
+  va_copy(copy, args);
+  const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
+  if (length < 0) {
+    va_end(copy);
+    return length;
+  }
+  if (static_cast<std::size_t>(length) < sizeof buffer) {
+    write_text(buffer, static_cast<std::size_t>(length));
+  } else {
+    std::string large(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(large.data(), large.size(), format, copy);
+    write_text(large.data(), static_cast<std::size_t>(length));
+  }
+  va_end(copy);
+  return length;
+}
+
+int cprintf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int length = vcprintf(format, args);
+  va_end(args);
+  return length;
+}
+
+void cputs(const char* text) {
+  std::size_t size = 0;
+  while (text[size] != '\0') ++size;
+  write_text(text, size);
+}
+
+void putch(int byte) {
+  const char c = static_cast<char>(byte);
+  write_text(&c, 1);
+}
+
+int getch() {
+  Console& c = console();
+  if (c.view == View::kMemory) {
+    if (c.memory_key_index >= c.memory_keys.size()) return '\r';
+    return static_cast<unsigned char>(c.memory_keys[c.memory_key_index++]);
+  }
+  before_key_wait(c);
+  return c.keys.next();
+}
+
+char* cgets(char* buffer) {
+  constexpr int kLeftArrow = 75;
+  const int most = static_cast<unsigned char>(buffer[0]) > 0 ? static_cast<unsigned char>(buffer[0]) - 1 : 0;
+  int count = 0;
+  for (;;) {
+    const int key = getch();
+    if (key == '\r') break;
+    if (key == 0) {
+      if (getch() != kLeftArrow) continue;  // other extended keys do nothing
+    } else if (key != 8) {
+      if (count < most) {
+        buffer[2 + count++] = static_cast<char>(key);
+        putch(key);
+      }
+      continue;
+    }
+    if (count > 0) {
+      --count;
+      cputs("\b \b");
+    }
+  }
+  buffer[1] = static_cast<char>(count);
+  buffer[2 + count] = '\0';
+  return buffer + 2;
+}
+
+void flush() {
+  Console& c = console();
+  if (c.view == View::kTerminal) {
+    render_terminal(c);
+  } else if (c.view == View::kPlain) {
+    c.plain.commit();
+    drain_plain(c);
+  }
+}
+
+bool progress_due() {
+  Console& c = console();
+  if (c.view == View::kMemory) return true;
+  const long now = now_ms();
+  if (c.view == View::kTerminal) {
+    if (now - c.last_render_ms < kRenderIntervalMs) return false;
+    // The progress line printed now is to be seen: the write right after
+    // this looks at the clock and renders.
+    c.writes_until_clock_check = 1;
+    return true;
+  }
+  if (now - c.last_progress_ms < kRenderIntervalMs) return false;
+  c.last_progress_ms = now;
+  return true;
+}
+
+Cell cell(int column, int row) {
+  if (column < 1 || column > kColumns || row < 1 || row > kRows) return Cell{};
+  return console().screen.at(column - 1, row - 1);
+}
+
+std::string row_text(int row) {
+  std::string text(kColumns, ' ');
+  if (row < 1 || row > kRows) return text;
+  const Screen& screen = console().screen;
+  for (int column = 0; column < kColumns; ++column) text[column] = static_cast<char>(screen.at(column, row - 1).ch);
+  return text;
+}
+
+void use_memory_console(const std::string& keys) {
+  memory_requested = true;
+  Console& c = console();
+  if (c.view == View::kTerminal) con_detail::restore_terminal();
+  c.view = View::kMemory;
+  c.screen.reset();
+  c.plain.reset();
+  c.memory_keys = keys;
+  c.memory_key_index = 0;
+}
+
+const std::string& memory_output() {
+  Console& c = console();
+  c.memory_view = c.plain.output();
+  c.plain.append_pending(c.memory_view);
+  return c.memory_view;
+}
+
+}  // namespace con

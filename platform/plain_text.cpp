@@ -1,0 +1,70 @@
+#include "plain_text.h"
+
+namespace con_detail {
+
+void PlainText::append_pending(std::string& to) const {
+  if (sent_changed_) {
+    to += '\r';
+    to += line_;
+  } else {
+    to.append(line_, sent_, std::string::npos);
+  }
+}
+
+void PlainText::end_line(const char* line_end) {
+  append_pending(out_);
+  out_ += line_end;
+  line_.clear();
+  sent_ = 0;
+  sent_changed_ = false;
+}
+
+void PlainText::commit() {
+  append_pending(out_);
+  sent_ = line_.size();
+  sent_changed_ = false;
+}
+
+void PlainText::move_to(int column, bool other_row) {
+  if (other_row && !line_.empty()) end_line("\r\n");
+  column_ = column > 0 ? static_cast<std::size_t>(column) : 0;
+  after_cr_ = false;
+}
+
+void PlainText::clear() {
+  if (!line_.empty()) end_line("\r\n");
+  column_ = 0;
+  after_cr_ = false;
+}
+
+void PlainText::put(unsigned char byte) {
+  const char c = static_cast<char>(byte);
+  switch (byte) {
+    case '\r':
+      column_ = 0;
+      after_cr_ = true;
+      return;
+    case '\n':
+      // The column stays: a line feed alone goes down, not back.
+      end_line(after_cr_ ? "\r\n" : "\n");
+      after_cr_ = false;
+      return;
+    case '\a': return;  // a bell has nothing to show in a log
+    case '\b':
+      if (column_ > 0) --column_;
+      after_cr_ = false;
+      return;
+    default: break;
+  }
+  after_cr_ = false;
+  if (column_ < line_.size()) {
+    if (column_ < sent_ && line_[column_] != c) sent_changed_ = true;
+    line_[column_] = c;
+  } else {
+    line_.append(column_ - line_.size(), ' ');
+    line_ += c;
+  }
+  ++column_;
+}
+
+}  // namespace con_detail

@@ -1,0 +1,51 @@
+// The plain-text view of console output, for standard output that is not a
+// terminal (a batch log, a pipe) and for the memory console.
+//
+// The text goes out as printed, "\r\n" kept, without escape sequences, one
+// line at a time: the current line (since the last "\n") is held as a line
+// model in which "\r" returns to its start and characters overwrite, and on
+// "\n" its final content goes out followed by the line end as written. A
+// progress counter rewritten in place tens of thousands of times thus
+// leaves one line in the log, showing what the screen finally showed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace con_detail {
+
+class PlainText {
+ public:
+  void put(unsigned char byte);
+  void put_text(const char* text, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) put(static_cast<unsigned char>(text[i]));
+  }
+  // A cursor move: one to another row ends a line holding text (with
+  // "\r\n"); the column (0-based) is taken either way.
+  void move_to(int column, bool other_row);
+  // A cleared screen ends a line holding text.
+  void clear();
+  // Sends out the current line as it stands, for a reader who must see it
+  // now (before a key wait that would block, at exit). Should the line later
+  // be rewritten where it was sent, the rewrite goes out as "\r" and the
+  // whole line.
+  void commit();
+
+  // Text sent out so far; the caller may drain it.
+  std::string& output() { return out_; }
+  // Appends what commit would send now.
+  void append_pending(std::string& to) const;
+  void reset() { *this = PlainText(); }
+
+ private:
+  void end_line(const char* line_end);
+
+  std::string out_;
+  std::string line_;
+  std::size_t column_ = 0;
+  std::size_t sent_ = 0;        // leading bytes of line_ already in out_
+  bool sent_changed_ = false;   // a byte among them was overwritten since
+  bool after_cr_ = false;
+};
+
+}  // namespace con_detail

@@ -1,0 +1,32 @@
+// The command interpreter's part of the services: running a command line
+// through /bin/sh, and the DOS print command ("copy PATTERN prn"), which on
+// Linux hands the matching files to the print spooler.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform_detail {
+
+// The file pattern of a "copy PATTERN prn" command line (letter case and
+// surrounding blanks ignored, "prn:" accepted), or nothing for any other line.
+std::optional<std::string> print_pattern(const std::string& command_line);
+
+// True when `name` matches the DOS wildcard `pattern` ignoring case: '*' and
+// '?' work on the name and on the extension separately, as DOS matches them.
+bool matches_wildcard(const std::string& pattern, const std::string& name);
+
+// The regular files matching a pattern (which may carry a directory), as
+// paths to hand to a program, in byte order.
+std::vector<std::string> matching_files(const std::string& pattern);
+
+// Prints the matching files with `lp`. No match or no spooler: nothing is
+// printed and the result is 0. Otherwise the spooler's exit status.
+int print_files(const std::string& pattern);
+
+// Runs a command line with /bin/sh -c; its exit status, 128 + the signal
+// number when a signal ended it, or -1 when it could not be started.
+int run_shell(const std::string& command_line);
+
+}  // namespace platform_detail
