@@ -1,0 +1,214 @@
+#include "report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iomanip>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sched.h>
+#include <sys/utsname.h>
+
+namespace bench {
+
+namespace {
+
+struct Row {
+    std::string target;
+    std::string measured;
+    std::string limit;
+    std::string result; // "pass", "FAIL", or why it was not measured
+};
+
+std::string fixed(double value, int digits)
+{
+    std::ostringstream s;
+    s << std::fixed << std::setprecision(digits) << value;
+    return s.str();
+}
+
+std::string mib(long kib) { return fixed(static_cast<double>(kib) / 1024.0, 2) + " MiB"; }
+
+// Why a bench has no figure, or empty when it has one.
+std::string missing(const Bench* b)
+{
+    if (b == nullptr)
+        return "not built";
+    if (!b->unavailable.empty())
+        return b->unavailable;
+    if (b->samples.empty())
+        return "no samples";
+    return {};
+}
+
+Row ratio(const Suite& s, const std::string& target, const std::string& num, const std::string& den, double limit)
+{
+    Row row{target, "", "<= " + fixed(limit, 1) + " x", ""};
+    const Bench* a = s.find(num);
+    const Bench* b = s.find(den);
+    std::string why = missing(a);
+    if (why.empty())
+        why = missing(b);
+    if (!why.empty()) {
+        row.result = why;
+        return row;
+    }
+    double r = *median_seconds(*a) / *median_seconds(*b);
+    row.measured = fixed(r, 2) + " x";
+    row.result = r <= limit ? "pass" : "FAIL";
+    return row;
+}
+
+long peak_rss(const Bench& b)
+{
+    long peak = 0;
+    for (const auto& s : b.samples)
+        peak = std::max(peak, s.max_rss_kib);
+    return peak;
+}
+
+const char* const kCreditRuns[] = {"vpl-end-1g", "vpl-start-1g", "vpl-end-256m", "vpl-end-64m",
+                                   "vpl-start-64m", "vpl-end-1g-tty", "vpl-users-1m"};
+
+Row memory_peak(const Suite& s)
+{
+    Row row{"4a peak resident size, every vorplund run", "", "<= 8.00 MiB", ""};
+    long peak = 0;
+    for (const char* id : kCreditRuns) {
+        const Bench* b = s.find(id);
+        std::string why = missing(b);
+        if (!why.empty()) {
+            row.result = why;
+            return row;
+        }
+        peak = std::max(peak, peak_rss(*b));
+    }
+    row.measured = mib(peak);
+    row.result = peak <= 8 * 1024 ? "pass" : "FAIL";
+    return row;
+}
+
+Row memory_growth(const Suite& s)
+{
+    Row row{"4b resident size, 1 GiB run - 64 MiB run", "", "<= 1.00 MiB", ""};
+    long worst = 0;
+    for (auto [big, small] : {std::pair{"vpl-end-1g", "vpl-end-64m"}, std::pair{"vpl-start-1g", "vpl-start-64m"}}) {
+        const Bench* a = s.find(big);
+        const Bench* b = s.find(small);
+        std::string why = missing(a);
+        if (why.empty())
+            why = missing(b);
+        if (!why.empty()) {
+            row.result = why;
+            return row;
+        }
+        worst = std::max(worst, peak_rss(*a) - peak_rss(*b));
+    }
+    row.measured = mib(worst);
+    row.result = worst <= 1024 ? "pass" : "FAIL";
+    return row;
+}
+
+Row lookup_reads(const Suite& s)
+{
+    const LookupTrace& t = s.lookup_trace();
+    Row row{"7b blocks read by one lookup", "", "", ""};
+    if (!t.unavailable.empty()) {
+        row.result = t.unavailable;
+        return row;
+    }
+    std::uint32_t blocks = t.index_blocks + t.record_blocks;
+    row.measured = std::to_string(blocks) + " (" + std::to_string(t.index_blocks) + " index + " +
+                   std::to_string(t.record_blocks) + " record)";
+    row.limit = "<= height+1 = " + std::to_string(t.height + 1);
+    row.result = blocks <= t.height + 1 ? "pass" : "FAIL";
+    return row;
+}
+
+void print_rows(const std::vector<Row>& rows, std::ostream& out)
+{
+    std::size_t w0 = 6, w1 = 8, w2 = 5;
+    for (const auto& r : rows) {
+        w0 = std::max(w0, r.target.size());
+        w1 = std::max(w1, r.measured.size());
+        w2 = std::max(w2, r.limit.size());
+    }
+    auto line = [&](const std::string& a, const std::string& b, const std::string& c, const std::string& d) {
+        out << std::left << std::setw(static_cast<int>(w0)) << a << "  " << std::setw(static_cast<int>(w1)) << b
+            << "  " << std::setw(static_cast<int>(w2)) << c << "  " << d << "\n";
+    };
+    line("Target", "Measured", "Limit", "Result");
+    line(std::string(w0, '-'), std::string(w1, '-'), std::string(w2, '-'), "------");
+    for (const auto& r : rows)
+        line(r.target, r.measured.empty() ? "-" : r.measured, r.limit, r.result);
+}
+
+void print_commands(const Suite& s, std::ostream& out)
+{
+    out << "\nCommand                                                       runs  median ms     min ms     max ms  peak RSS\n";
+    for (const auto& b : s.benches()) {
+        out << std::left << std::setw(60) << b.label << std::right;
+        if (b.samples.empty()) {
+            out << "  " << (b.unavailable.empty() ? "no samples" : b.unavailable) << "\n";
+            continue;
+        }
+        double lo = b.samples.front().seconds, hi = lo;
+        for (const auto& r : b.samples) {
+            lo = std::min(lo, r.seconds);
+            hi = std::max(hi, r.seconds);
+        }
+        out << std::setw(6) << b.samples.size() << std::setw(11) << fixed(*median_seconds(b) * 1000, 1)
+            << std::setw(11) << fixed(lo * 1000, 1) << std::setw(11) << fixed(hi * 1000, 1) << std::setw(10)
+            << mib(peak_rss(b)) << "\n";
+    }
+}
+
+} // namespace
+
+bool print_report(const Suite& s, std::ostream& out)
+{
+    std::vector<Row> rows = {
+        ratio(s, "1  log scan, block near end of 1 GiB: vorplund / wc -l", "vpl-end-1g", "wc-1g", 1.5),
+        ratio(s, "2  log scan, block at start of 1 GiB: vorplund / wc -l", "vpl-start-1g", "wc-1g", 3.0),
+        ratio(s, "3  1 GiB run / 256 MiB run (block near end)", "vpl-end-1g", "vpl-end-256m", 4.4),
+        memory_peak(s),
+        memory_growth(s),
+        ratio(s, "5  1 GiB run on a terminal / output to /dev/null", "vpl-end-1g-tty", "vpl-end-1g", 1.2),
+        ratio(s, "6  user file of 1,000,000 records: vorplund / cat", "vpl-users-1m", "cat-users-1m", 2.0),
+        ratio(s, "7a lockout check / sqlite3, 1,000,000 names", "lockout-check", "sqlite-check", 1.0),
+        lookup_reads(s),
+        ratio(s, "8  lockout import / sort -u, 1,000,000 names", "lockout-import", "sort-u", 2.0),
+    };
+    print_rows(rows, out);
+    print_commands(s, out);
+    return std::none_of(rows.begin(), rows.end(), [](const Row& r) { return r.result == "FAIL"; });
+}
+
+void print_machine(std::ostream& out)
+{
+    std::string model = "unknown";
+    std::ifstream cpu("/proc/cpuinfo");
+    for (std::string line; std::getline(cpu, line);)
+        if (line.rfind("model name", 0) == 0) {
+            model = line.substr(line.find(':') + 2);
+            break;
+        }
+    long mem_kib = 0;
+    std::ifstream meminfo("/proc/meminfo");
+    for (std::string key; meminfo >> key;)
+        if (key == "MemTotal:") {
+            meminfo >> mem_kib;
+            break;
+        }
+    cpu_set_t cpus;
+    int nproc = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+    utsname u{};
+    ::uname(&u);
+    out << "Machine: " << nproc << " CPUs (nproc), " << model << ", "
+        << fixed(static_cast<double>(mem_kib) / (1024.0 * 1024.0), 1) << " GiB memory, Linux " << u.release << "\n";
+}
+
+} // namespace bench

@@ -1,0 +1,345 @@
+#include "suite.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "block_reads.h"
+
+namespace bench {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The options a BBS batch file would give: credits for both kinds of
+// message, and a quiet end so that no key is awaited.
+const std::vector<std::string> kCreditOptions = {"/rpub1", "/rprv1", "/q"};
+
+void link_or_copy(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    fs::create_hard_link(from, to, ec);
+    if (ec)
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+// The work file that the BBS leaves for each run: the caller number,
+// 4 bytes little-endian. The credit run deletes it, so it is made anew
+// before every run.
+void write_work_file(const std::string& dir, std::uint32_t caller)
+{
+    unsigned char bytes[4] = {static_cast<unsigned char>(caller), static_cast<unsigned char>(caller >> 8),
+                              static_cast<unsigned char>(caller >> 16), static_cast<unsigned char>(caller >> 24)};
+    std::ofstream out(dir + "/vorplund.tmp", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    if (!out)
+        throw std::runtime_error("cannot write the work file in " + dir);
+}
+
+void remove_lockout_files(const std::string& dir)
+{
+    for (const auto& entry : fs::directory_iterator(dir))
+        fs::remove_all(entry.path());
+}
+
+void read_whole_file(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    static char buf[1 << 20];
+    while (::read(fd, buf, sizeof buf) > 0) {
+    }
+    ::close(fd);
+}
+
+std::string last_line(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    std::size_t cut = text.find_last_of("\r\n");
+    if (cut != std::string::npos)
+        text.erase(0, cut + 1);
+    if (text.size() > 120)
+        text.erase(0, text.size() - 120);
+    return text;
+}
+
+std::string describe_failure(const RunResult& r)
+{
+    if (!r.started)
+        return "failed: " + r.error;
+    if (r.timed_out)
+        return "failed: timed out";
+    std::string text = "failed: exit " + std::to_string(r.exit_code);
+    std::string tail = last_line(r.output);
+    if (!tail.empty())
+        text += ": " + tail;
+    return text;
+}
+
+RunResult run_setup(std::vector<std::string> argv, const std::string& cwd)
+{
+    RunSpec spec;
+    spec.argv = std::move(argv);
+    spec.cwd = cwd;
+    spec.output = Output::Capture;
+    return run_process(spec);
+}
+
+} // namespace
+
+Suite::Suite(SuiteOptions options, Dataset data) : options_(std::move(options)), data_(std::move(data))
+{
+    runs_ = options_.scratch_dir + "/runs";
+    vorplund_ = options_.bin_dir + "/vorplund";
+    lockout_ = options_.bin_dir + "/lockout";
+    make_run_directories();
+    add_log_runs();
+    add_user_file_runs();
+    add_lockout_runs();
+    if (!options_.only.empty())
+        for (auto& b : benches_)
+            if (std::find(options_.only.begin(), options_.only.end(), b.id) == options_.only.end())
+                b.unavailable = "not selected";
+}
+
+void Suite::make_run_directories()
+{
+    fs::remove_all(runs_);
+    auto bbs_dir = [&](const std::string& name, const std::string& log, const std::string& users) {
+        std::string dir = runs_ + "/" + name;
+        fs::create_directories(dir);
+        link_or_copy(log, dir + "/callers.log");
+        link_or_copy(users, dir + "/sfusers.dat");
+    };
+    bbs_dir("log-64m", data_.log_64m.path, data_.users_10k);
+    bbs_dir("log-256m", data_.log_256m.path, data_.users_10k);
+    bbs_dir("log-1g", data_.log_1g.path, data_.users_10k);
+    bbs_dir("users-1m", data_.log_small.path, data_.users_1m);
+    fs::create_directories(runs_ + "/lockout-check");
+    fs::create_directories(runs_ + "/lockout-import");
+    fs::create_directories(runs_ + "/sort");
+}
+
+Bench& Suite::add(std::string id, std::string label, std::vector<std::string> argv)
+{
+    Bench b;
+    b.id = std::move(id);
+    b.label = std::move(label);
+    b.spec.argv = std::move(argv);
+    if (!is_executable(b.spec.argv[0]))
+        b.unavailable = b.spec.argv[0].find('/') != std::string::npos ? "not built" : b.spec.argv[0] + " missing";
+    benches_.push_back(std::move(b));
+    return benches_.back();
+}
+
+void Suite::add_log_runs()
+{
+    add("wc-1g", "wc -l, 1 GiB log", {"wc", "-l", data_.log_1g.path});
+    struct LogRun {
+        const char* id;
+        const char* label;
+        const LogData* log;
+        const char* dir;
+        bool at_end;
+        Output output;
+    };
+    const LogRun runs[] = {
+        {"vpl-end-1g", "vorplund, 1 GiB log, block near end", &data_.log_1g, "log-1g", true, Output::Null},
+        {"vpl-start-1g", "vorplund, 1 GiB log, block at start", &data_.log_1g, "log-1g", false, Output::Null},
+        {"vpl-end-256m", "vorplund, 256 MiB log, block near end", &data_.log_256m, "log-256m", true, Output::Null},
+        {"vpl-end-64m", "vorplund, 64 MiB log, block near end", &data_.log_64m, "log-64m", true, Output::Null},
+        {"vpl-start-64m", "vorplund, 64 MiB log, block at start", &data_.log_64m, "log-64m", false, Output::Null},
+        {"vpl-end-1g-tty", "vorplund, 1 GiB log, block near end, on a terminal", &data_.log_1g, "log-1g", true,
+         Output::Terminal},
+    };
+    for (const auto& r : runs) {
+        std::vector<std::string> argv = {vorplund_};
+        argv.insert(argv.end(), kCreditOptions.begin(), kCreditOptions.end());
+        Bench& b = add(r.id, r.label, argv);
+        b.spec.cwd = runs_ + "/" + r.dir;
+        b.spec.output = r.output;
+        std::uint32_t caller = r.at_end ? r.log->end_caller : r.log->start_caller;
+        std::string dir = b.spec.cwd;
+        b.prepare = [dir, caller] { write_work_file(dir, caller); };
+    }
+}
+
+void Suite::add_user_file_runs()
+{
+    add("cat-users-1m", "cat, user file of 1,000,000 records", {"cat", data_.users_1m});
+    std::vector<std::string> argv = {vorplund_};
+    argv.insert(argv.end(), kCreditOptions.begin(), kCreditOptions.end());
+    Bench& b = add("vpl-users-1m", "vorplund, user file of 1,000,000 records, caller last", argv);
+    b.spec.cwd = runs_ + "/users-1m";
+    std::string dir = b.spec.cwd;
+    std::uint32_t caller = data_.log_small.end_caller;
+    b.prepare = [dir, caller] { write_work_file(dir, caller); };
+}
+
+void Suite::add_lockout_runs()
+{
+    Bench& check = add("lockout-check", "lockout check, 1,000,000 names", {lockout_, "check", data_.lockout_probe});
+    check.spec.cwd = runs_ + "/lockout-check";
+
+    Bench& sql = add("sqlite-check", "sqlite3, indexed table of the same names",
+                     {"sqlite3", "-batch", "-readonly", data_.lockout_sqlite.empty() ? "-" : data_.lockout_sqlite,
+                      "SELECT EXISTS(SELECT 1 FROM lockout WHERE name = '" + data_.lockout_probe + "');"});
+    if (data_.lockout_sqlite.empty())
+        sql.unavailable = "sqlite3 missing";
+
+    Bench& import = add("lockout-import", "lockout import, 1,000,000 names", {lockout_, "import", data_.lockout_list});
+    import.spec.cwd = runs_ + "/lockout-import";
+    std::string dir = import.spec.cwd;
+    std::string tool = lockout_;
+    import.prepare = [dir, tool] {
+        remove_lockout_files(dir);
+        RunResult r = run_setup({tool, "create"}, dir);
+        if (r.exit_code != 0)
+            throw std::runtime_error("lockout create " + describe_failure(r));
+    };
+
+    add("sort-u", "sort -u, the same names", {"sort", "-u", data_.lockout_list, "-o", runs_ + "/sort/sorted.txt"});
+}
+
+const Bench* Suite::find(const std::string& id) const
+{
+    for (const auto& b : benches_)
+        if (b.id == id)
+            return &b;
+    return nullptr;
+}
+
+void Suite::warm_page_cache(std::ostream& log) const
+{
+    log << "reading the data once so that the page cache is warm\n";
+    for (const auto& path : {data_.log_64m.path, data_.log_256m.path, data_.log_1g.path, data_.log_small.path,
+                             data_.users_10k, data_.users_1m, data_.lockout_list, data_.lockout_sqlite})
+        if (!path.empty())
+            read_whole_file(path);
+}
+
+void Suite::check_round(std::ostream& log)
+{
+    for (auto& b : benches_) {
+        if (!b.unavailable.empty())
+            continue;
+        log << "  check " << b.id << std::endl;
+        try {
+            if (b.prepare)
+                b.prepare();
+            RunResult r = run_process(b.spec);
+            if (r.started && !r.timed_out && r.exit_code == b.expected_exit)
+                continue;
+            // Run it again with its output kept, to say why it failed.
+            if (b.prepare)
+                b.prepare();
+            RunSpec capture = b.spec;
+            capture.output = Output::Capture;
+            RunResult again = run_process(capture);
+            b.unavailable = describe_failure(again.started && again.exit_code != b.expected_exit ? again : r);
+        } catch (const std::exception& e) {
+            b.unavailable = std::string("failed: ") + e.what();
+        }
+    }
+}
+
+void Suite::run(std::ostream& log)
+{
+    Bench* check = nullptr;
+    for (auto& b : benches_)
+        if (b.id == "lockout-check")
+            check = &b;
+    if (check != nullptr && check->unavailable.empty()) {
+        log << "building the lock-out database of 1,000,000 names for the lookups\n";
+        const std::string& dir = check->spec.cwd;
+        remove_lockout_files(dir);
+        RunResult r = run_setup({lockout_, "create"}, dir);
+        if (r.exit_code == 0)
+            r = run_setup({lockout_, "import", data_.lockout_list}, dir);
+        if (r.exit_code != 0)
+            check->unavailable = "database set-up " + describe_failure(r);
+    }
+
+    warm_page_cache(log);
+    log << "checking every command once (not timed)\n";
+    check_round(log);
+    for (int round = 1; round <= options_.rounds; ++round) {
+        log << "round " << round << " of " << options_.rounds << std::endl;
+        for (auto& b : benches_) {
+            if (!b.unavailable.empty())
+                continue;
+            try {
+                if (b.prepare)
+                    b.prepare();
+            } catch (const std::exception& e) {
+                b.unavailable = std::string("failed: ") + e.what();
+                continue;
+            }
+            RunResult r = run_process(b.spec);
+            if (!r.started || r.timed_out || r.exit_code != b.expected_exit) {
+                b.unavailable = describe_failure(r);
+                continue;
+            }
+            b.samples.push_back(std::move(r));
+        }
+    }
+    trace_lookup();
+}
+
+void Suite::trace_lookup()
+{
+    const Bench* check = find("lockout-check");
+    if (check == nullptr || !check->unavailable.empty()) {
+        trace_.unavailable = check == nullptr ? "not built" : check->unavailable;
+        return;
+    }
+    if (!is_executable("strace")) {
+        trace_.unavailable = "strace missing";
+        return;
+    }
+    std::string trace_file = runs_ + "/lookup.trace";
+    RunSpec spec = check->spec;
+    std::vector<std::string> argv = {"strace", "-f", "-qq", "-y", "-s", "0", "-e", "trace=read,pread64", "-o",
+                                     trace_file};
+    argv.insert(argv.end(), spec.argv.begin(), spec.argv.end());
+    spec.argv = argv;
+    RunResult r = run_process(spec);
+    if (!r.started || r.exit_code != check->expected_exit) {
+        trace_.unavailable = "strace run " + describe_failure(r);
+        return;
+    }
+    try {
+        LockoutGeometry g = read_lockout_geometry(check->spec.cwd);
+        std::ifstream in(trace_file);
+        BlockReads reads = count_block_reads(in, g);
+        trace_.index_blocks = reads.index_blocks;
+        trace_.record_blocks = reads.record_blocks;
+        trace_.header_reads = reads.header_reads;
+        trace_.height = g.height;
+    } catch (const std::exception& e) {
+        trace_.unavailable = std::string("failed: ") + e.what();
+    }
+}
+
+std::optional<double> median_seconds(const Bench& b)
+{
+    if (b.samples.empty())
+        return std::nullopt;
+    std::vector<double> t;
+    for (const auto& s : b.samples)
+        t.push_back(s.seconds);
+    std::sort(t.begin(), t.end());
+    std::size_t n = t.size();
+    return n % 2 == 1 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+}
+
+} // namespace bench

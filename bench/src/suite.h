@@ -1,0 +1,72 @@
+#pragma once
+// The measured commands and the interleaved rounds that run them.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dataset.h"
+#include "process.h"
+
+namespace bench {
+
+struct Bench {
+    std::string id;
+    std::string label; // what is run, as the table shows it
+    RunSpec spec;
+    std::function<void()> prepare; // before every run, not timed
+    int expected_exit = 0;
+    std::string unavailable; // set: the command is not run, and this says why
+    std::vector<RunResult> samples;
+};
+
+struct SuiteOptions {
+    std::string bin_dir;     // where vorplund and lockout are
+    std::string scratch_dir; // data/ and runs/ below it
+    int rounds = 5;
+    std::vector<std::string> only; // ids to run; empty: all
+};
+
+struct LookupTrace {
+    std::string unavailable;
+    std::uint32_t index_blocks = 0, record_blocks = 0, header_reads = 0, height = 0;
+};
+
+class Suite {
+public:
+    Suite(SuiteOptions options, Dataset data);
+
+    // One untimed round that checks every command's exit status, then the
+    // timed rounds: each round runs every command once, in a fixed order, so
+    // the two sides of a comparison are measured minutes apart at most and
+    // under the same conditions.
+    void run(std::ostream& log);
+
+    const Bench* find(const std::string& id) const;
+    const LookupTrace& lookup_trace() const { return trace_; }
+    const std::vector<Bench>& benches() const { return benches_; }
+
+private:
+    void make_run_directories();
+    void add_log_runs();
+    void add_user_file_runs();
+    void add_lockout_runs();
+    void trace_lookup();
+    Bench& add(std::string id, std::string label, std::vector<std::string> argv);
+    void warm_page_cache(std::ostream& log) const;
+    void check_round(std::ostream& log);
+
+    SuiteOptions options_;
+    Dataset data_;
+    std::string runs_;
+    std::string vorplund_, lockout_;
+    std::vector<Bench> benches_;
+    LookupTrace trace_;
+};
+
+// Median of the samples' wall times; nullopt when there are none.
+std::optional<double> median_seconds(const Bench& b);
+
+} // namespace bench
