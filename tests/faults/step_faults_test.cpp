@@ -1,0 +1,257 @@
+// Read and write failures and short transfers from the file layer at every
+// call site of the work-file, callers-log, user-file and statistics steps.
+//
+// The number of calls a step makes is measured, not assumed, so a new call
+// site is covered the day it appears. A failing call must give the step's
+// documented result and message and leave the BBS files as the run
+// invariants allow; a short read must change nothing at all, except for the
+// work file, whose one read takes the bytes it gets.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "dosfile.h"
+#include "run_invariants.h"
+#include "support.h"
+#include "vorplund.h"
+
+namespace {
+
+enum Step { kWorkFile, kCallersLog, kUserFile, kStatistics };
+const char* const kStepNames[] = {"Read_Tmp_File", "Read_Caller_File", "Update_User_File", "Make_Stats_File"};
+
+int16_t run_step(Vorplund& v, Step step) {
+  switch (step) {
+    case kWorkFile: return v.Read_Tmp_File();
+    case kCallersLog: return v.Read_Caller_File();
+    case kUserFile: return v.Update_User_File();
+    case kStatistics: return v.Make_Stats_File();
+  }
+  return -1;
+}
+
+std::string user_record(const std::string& name, int credits) {
+  std::string record(315, '\x11');
+  record[0] = static_cast<char>(name.size());
+  record.replace(1, name.size(), name);
+  record[114] = 10;
+  record[115] = 0;
+  record[116] = static_cast<char>(credits & 0xFF);
+  record[117] = static_cast<char>(credits >> 8);
+  return record;
+}
+
+// The caller's block sits after another caller's and its lines are long
+// enough that a short read splits one of them.
+const std::string kLogBytes =
+    "CALLER #36\r\n   MARY JONES called at 09:00\r\nPUBLIC MESSAGE IN AREA 2\r\n"
+    "CALLER #70000\r\n   JOHN SMITH called at 10:15\r\nPUBLIC MESSAGE IN AREA 4\r\n"
+    "public message to all in area 17\r\nPRIVATE MAIL 12\r\n3 MESSAGES READ\r\n";
+const std::string kUserBytes = user_record("SYSOP", 5) + user_record("MARY JONES", 7) + user_record("JOHN SMITH", 300) +
+                              user_record("ZED", 9);
+const std::string kWorkBytes = std::string("\x70\x11\x01\x00", 4);  // 70000
+const std::string kDisplayFile = "DISPLAY/3.BBS";
+
+// What a step left behind.
+struct Outcome {
+  int result = -1;
+  int32_t caller_number = 0, public_count = 0, private_count = 0;
+  std::string caller_name, user_file, display_file, screen;
+  bool work_file_left = false;
+};
+
+struct Fault {
+  bool on_write;
+  long nth;
+  int error_number;  // 0: a short transfer of short_count bytes
+  size_t short_count;
+};
+
+class StepFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_dir_ = get_current_dir_name();
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+  }
+  void TearDown() override {
+    dosfile::clear_faults();
+    ASSERT_EQ(chdir(saved_dir_), 0);
+    free(saved_dir_);
+  }
+
+  void lay_out_files() {
+    std::error_code ec;
+    std::filesystem::remove_all("DISPLAY", ec);
+    vpltest::make_dir("DISPLAY");
+    vpltest::write_file("vorplund.tmp", kWorkBytes);
+    vpltest::write_file("callers.log", kLogBytes);
+    vpltest::write_file("sfusers.dat", kUserBytes);
+  }
+
+  // A fresh object for the run's options, with the steps before `step`
+  // done cleanly on freshly laid-out files.
+  std::unique_ptr<Vorplund> ready_for(Step step) {
+    lay_out_files();
+    static char program[] = "vorplund", s[] = "/s", pub[] = "/rpub1", prv[] = "/rprv2", d[] = "/dDISPLAY";
+    unsigned char* argv[] = {reinterpret_cast<unsigned char*>(program), reinterpret_cast<unsigned char*>(s),
+                             reinterpret_cast<unsigned char*>(pub), reinterpret_cast<unsigned char*>(prv),
+                             reinterpret_cast<unsigned char*>(d), nullptr};
+    auto v = std::make_unique<Vorplund>(5, argv);
+    for (int earlier = kWorkFile; earlier < step; ++earlier)
+      EXPECT_EQ(run_step(*v, static_cast<Step>(earlier)), 0) << kStepNames[earlier] << " before the fault";
+    con::use_memory_console("");
+    return v;
+  }
+
+  // Runs `step` with `fault` armed (when given) and checks the run
+  // invariants against the files as the step found them.
+  Outcome run(Step step, const Fault* fault) {
+    auto v = ready_for(step);
+    const auto before = run_invariants::take(".");
+    if (fault != nullptr) dosfile::inject_fault(fault->on_write, fault->nth, fault->error_number, fault->short_count);
+    Outcome out;
+    out.result = run_step(*v, step);
+    dosfile::clear_faults();
+    out.screen = con::memory_output();
+    out.caller_number = v->caller_number;
+    out.public_count = v->public_count;
+    out.private_count = v->private_count;
+    out.caller_name = v->caller_name;
+    out.user_file = vpltest::read_file("sfusers.dat");
+    out.display_file = vpltest::read_file(kDisplayFile);
+    out.work_file_left = vpltest::file_exists("vorplund.tmp");
+    const bool work_file_read = step != kWorkFile || out.result == 0;
+    EXPECT_EQ(run_invariants::breaches(before, run_invariants::take("."), work_file_read), "")
+        << kStepNames[step];
+    return out;
+  }
+
+  // How many reads (or writes) `step` sends to the file layer: a fault is
+  // armed far beyond them, and probe calls after the step find how far off
+  // it still is.
+  long count_calls(Step step, bool on_write) {
+    constexpr long kFar = 20000;
+    auto v = ready_for(step);
+    dosfile::inject_fault(on_write, kFar, EIO);
+    run_step(*v, step);
+    const int fd = dosfile::open(on_write ? "/dev/null" : "/dev/zero", on_write ? dosfile::kWriteOnly : dosfile::kReadOnly);
+    char byte = 0;
+    long calls = -1;
+    for (long probe = 1; probe <= kFar && calls < 0; ++probe)
+      if ((on_write ? dosfile::write(fd, &byte, 1) : dosfile::read(fd, &byte, 1)) < 0) calls = kFar - probe;
+    dosfile::close(fd);
+    dosfile::clear_faults();
+    return calls;
+  }
+
+ private:
+  vpltest::TempDir dir_;
+  char* saved_dir_ = nullptr;
+};
+
+TEST_F(StepFaults, StepsReadAndWriteOnlyWhereTheyShould) {
+  EXPECT_EQ(count_calls(kWorkFile, false), 1);
+  EXPECT_EQ(count_calls(kWorkFile, true), 0);
+  EXPECT_GE(count_calls(kCallersLog, false), 1);
+  EXPECT_EQ(count_calls(kCallersLog, true), 0);
+  EXPECT_GE(count_calls(kUserFile, false), 1);
+  EXPECT_EQ(count_calls(kUserFile, true), 1);
+  EXPECT_EQ(count_calls(kStatistics, false), 0);
+  EXPECT_GE(count_calls(kStatistics, true), 1);
+}
+
+struct FailureCase {
+  Step step;
+  bool on_write;
+  int result;
+  // The message, with %s where the error text goes.
+  std::string message;
+};
+
+std::string with_error(std::string message, int error_number) {
+  return message.replace(message.find("%s"), 2, dosfile::error_text(error_number));
+}
+
+// A read fails outright. A write fails outright, or after a part of its
+// bytes (the file layer writes all or reports the failure, ENOSPC when the
+// file took less than it was given).
+TEST_F(StepFaults, EveryFailingCallGivesTheStepsResultAndMessage) {
+  const Outcome clean_user = run(kUserFile, nullptr);
+  ASSERT_EQ(clean_user.result, 0);
+  ASSERT_NE(clean_user.user_file, kUserBytes) << "the fixture must credit the caller";
+  const FailureCase cases[] = {
+      {kWorkFile, false, 203, "\r\nUnable To Read Temporary Work File: %s"},
+      {kCallersLog, false, 206, "\r\nError: %s: Reading CALLERS.LOG!"},
+      {kUserFile, false, 208, "\r\nUnable To Read SFUSERS.DAT: %s"},
+      {kUserFile, true, 210, "\r\nError: %s: Writing JOHN SMITH"},
+      // The statistics file's write failure is the program's own message.
+      {kStatistics, true, 211, "\r\nError: %s: Writing DISPLAY\\3.BBS!"},
+  };
+  for (const FailureCase& c : cases) {
+    const long calls = count_calls(c.step, c.on_write);
+    ASSERT_GE(calls, 1) << kStepNames[c.step];
+    std::vector<Fault> faults;
+    for (long n = 1; n <= calls; ++n) {
+      faults.push_back({c.on_write, n, EIO, 0});
+      if (c.on_write) {
+        faults.push_back({c.on_write, n, 0, 0});
+        faults.push_back({c.on_write, n, 0, 50});
+      }
+    }
+    for (const Fault& fault : faults) {
+      SCOPED_TRACE(std::string(kStepNames[c.step]) + (c.on_write ? " write " : " read ") + std::to_string(fault.nth) +
+                   (fault.error_number ? " failing" : " cut to " + std::to_string(fault.short_count) + " bytes"));
+      const Outcome out = run(c.step, &fault);
+      EXPECT_EQ(out.result, c.result);
+      const std::string message = with_error(c.message, fault.error_number ? fault.error_number : ENOSPC);
+      EXPECT_NE(out.screen.find(message), std::string::npos) << out.screen;
+      if (c.step == kWorkFile) {
+        EXPECT_TRUE(out.work_file_left);
+      }
+      // The record's bytes before the balance are written as read, so a
+      // write cut short there leaves the file as it was.
+      if (c.step == kUserFile) {
+        EXPECT_EQ(out.user_file, kUserBytes);
+      }
+    }
+  }
+}
+
+TEST_F(StepFaults, ShortReadsChangeNothing) {
+  for (Step step : {kCallersLog, kUserFile}) {
+    const Outcome clean = run(step, nullptr);
+    ASSERT_EQ(clean.result, 0) << kStepNames[step];
+    const long calls = count_calls(step, false);
+    for (long n = 1; n <= calls; ++n)
+      for (size_t count : {size_t{1}, size_t{50}, size_t{400}}) {
+        SCOPED_TRACE(std::string(kStepNames[step]) + " read " + std::to_string(n) + " cut to " + std::to_string(count) +
+                     " bytes");
+        const Fault fault{false, n, 0, count};
+        const Outcome out = run(step, &fault);
+        EXPECT_EQ(out.result, clean.result);
+        EXPECT_EQ(out.caller_name, clean.caller_name);
+        EXPECT_EQ(out.public_count, clean.public_count);
+        EXPECT_EQ(out.private_count, clean.private_count);
+        EXPECT_EQ(out.user_file, clean.user_file);
+      }
+  }
+}
+
+TEST_F(StepFaults, AShortWorkFileReadTakesTheBytesItGets) {
+  for (size_t count : {size_t{1}, size_t{2}, size_t{3}}) {
+    const Fault fault{false, 1, 0, count};
+    const Outcome out = run(kWorkFile, &fault);
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(out.caller_number, 70000 & ((1 << (8 * count)) - 1)) << count << " bytes";
+    EXPECT_FALSE(out.work_file_left);
+  }
+}
+
+}  // namespace
