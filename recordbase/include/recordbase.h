@@ -232,4 +232,103 @@ extern const cbcmp_t cbcmpv[t_bin + 1];
 
 /* ---- B-tree index ---- */
 
+// An index file holds one B+-tree of fixed-length keys. It is a block file
+// with a 30-byte header and blocks of
+//   B = (order - 1) * keysize + 4 * order + 10
+// bytes, one node per block. All keys are in the leaves, which are linked
+// left to right in key order (every internal level is linked the same way);
+// an internal key is a copy of the smallest key its right subtree held when
+// it was placed. This system only reads index files.
+
+constexpr int BTOPEN_MAX = 20;  // entries of the B-tree table
+constexpr int BT_HDRSIZE = 30;
+
+// btree_t.flags
+constexpr int BT_READ = 1;
+constexpr int BT_WRITE = 2;
+constexpr int BT_RDLOCKED = 8;   // set by read and write locks
+constexpr int BT_WRLOCKED = 16;  // set by write locks
+
+// btheader_t.hdrflags: an update was begun and not finished.
+constexpr int BTH_CORRUPT = 1;
+
+// btfield_t.flags: a field with BTF_DESC is in descending order, any other
+// field in ascending order.
+constexpr int BTF_ASC = 1;
+constexpr int BTF_DESC = 2;
+
+// The decoded 30-byte index header (file offsets 0, 4, 6, 8, 10, 14, 18, 22,
+// 26).
+struct btheader_t {
+  uint32_t flhead;  // the block file's free list; never used here
+  int16_t order;    // most children of a node; a node holds at most order - 1 keys
+  uint16_t keysize;
+  uint16_t hdrflags;
+  uint32_t root;       // 0 when the tree is empty
+  uint32_t firstleaf;  // leftmost leaf, 0 when empty
+  uint32_t lastleaf;   // rightmost leaf, 0 when empty
+  uint32_t keycount;   // kept by the writer, not read here
+  uint32_t height;     // levels: 0 when empty, 1 when the root is a leaf
+};
+
+// One field of a key: len bytes at offset, ordered by cmp (a function of the
+// cbcmp_t shape, the node's key as its first argument).
+struct btfield_t {
+  uint16_t offset;
+  uint16_t len;
+  cbcmp_t cmp;
+  uint16_t flags;
+};
+
+// A node in memory. keys has room for order keys (key k, 1-based, at byte
+// (k - 1) * keysize) and children for order + 1 block numbers, one more of
+// each than a node block holds. A node is a leaf when children[0] is 0.
+struct btnode_t {
+  uint32_t left;
+  uint32_t right;
+  int16_t nkeys;
+  unsigned char* keys;
+  uint32_t* children;
+};
+
+// A key with the block number of the child on its right.
+struct bttpl_t {
+  void* key;
+  uint32_t child;
+};
+
+// One level of a search path: the node visited and the position of the
+// descent in it.
+struct btpath_t {
+  uint32_t blk;
+  int16_t pos;
+};
+
+struct btree_t {
+  btheader_t hdr;  // read at open and at every lock taken from the unlocked state
+  BLKFILE* bp;
+  uint16_t flags;
+  int16_t nfields;
+  btfield_t* fields;   // the handle's copy of the key definition
+  uint32_t curblk;     // leaf of the current key; 0 = no current key
+  int16_t curkey;      // 1-based position of the current key in curnode
+  btnode_t* curnode;   // copy of the leaf curblk
+  btpath_t* path;      // height + 1 entries; the last is always {0, 0}
+};
+
+// type: "r" or "r+". fields: nfields fields in ascending offset, not
+// overlapping, inside the file's key size; copied into the handle.
+btree_t* btopen(const char* filename, const char* type, int nfields, const btfield_t* fields);
+int btclose(btree_t* btp);
+int btlock(btree_t* btp, int ltype);
+// Needs a lock. Leaves the cursor on the first key equal to or after key
+// (keysize bytes) in key order, or null when there is none; 1 when an equal
+// key exists, 0 when not.
+int btsearch(btree_t* btp, const void* key);
+// Needs a lock. Steps the cursor to the next key; past the last key the
+// cursor becomes null, and from null it goes to the first key.
+int btnext(btree_t* btp);
+// Needs a lock and a current key: copies it (keysize bytes) into buf.
+int btgetk(btree_t* btp, void* buf);
+
 /* ---- Record base ---- */

@@ -1,0 +1,118 @@
+// Tree nodes: allocation, reading a node block, searching one node.
+//
+// Node block of B bytes: left (u32), right (u32), nkeys (i16), then key
+// slots 1 .. order - 1 of keysize bytes, then child slots 0 .. order - 1
+// (u32 each). The in-memory node has one key slot and one child slot more,
+// which reading never fills.
+#include <cerrno>
+#include <cstring>
+
+#include "blockfile/le_bytes.h"
+#include "blockfile/rb_hooks.h"
+#include "btree/btree_internal.h"
+
+namespace {
+
+constexpr uint32_t kNodeKeysAt = 10;
+
+size_t key_bytes(const btree_t* btp) { return size_t(btp->hdr.order) * btp->hdr.keysize; }
+size_t child_count(const btree_t* btp) { return size_t(btp->hdr.order) + 1; }
+
+// Where a node's key stands against the search key in key order:
+// negative when the node's key comes first, 0 when equal, positive after.
+int key_order(const btree_t* btp, const unsigned char* node_key, const unsigned char* key) {
+  for (int16_t f = 0; f < btp->nfields; ++f) {
+    const btfield_t& field = btp->fields[f];
+    const int r = field.cmp(node_key + field.offset, key + field.offset, field.len);
+    if (r == 0) continue;
+    // Normalised before any sign change: a difference may be INT_MIN.
+    const int ascending = r < 0 ? -1 : 1;
+    return (field.flags & BTF_DESC) ? -ascending : ascending;
+  }
+  return 0;
+}
+
+}  // namespace
+
+uint32_t bt_blksize(int order, unsigned keysize) {
+  if (order < 2) return 0;
+  const uint64_t size = uint64_t(order - 1) * keysize + 4ull * uint64_t(order) + 10;
+  return size > 0xFFFF ? 0 : static_cast<uint32_t>(size);
+}
+
+btnode_t* bt_ndalloc(const btree_t* btp) {
+  auto* node = static_cast<btnode_t*>(rb_alloc(sizeof(btnode_t)));
+  if (node == nullptr) return nullptr;
+  node->keys = static_cast<unsigned char*>(rb_alloc(key_bytes(btp)));
+  node->children = static_cast<uint32_t*>(rb_alloc(child_count(btp) * sizeof(uint32_t)));
+  if (node->keys == nullptr || node->children == nullptr) {
+    bt_ndfree(node);
+    errno = ENOMEM;
+    return nullptr;
+  }
+  errno = 0;
+  return node;
+}
+
+void bt_ndfree(btnode_t* node) {
+  if (node == nullptr) return;
+  rb_free(node->keys);
+  rb_free(node->children);
+  rb_free(node);
+}
+
+void bt_ndinit(const btree_t* btp, btnode_t* node) {
+  node->left = 0;
+  node->right = 0;
+  node->nkeys = 0;
+  std::memset(node->keys, 0, key_bytes(btp));
+  std::memset(node->children, 0, child_count(btp) * sizeof(uint32_t));
+}
+
+// A node whose key count lies outside 0 .. order - 1 is refused: searching
+// it would read past its key slots.
+int bt_ndget(btree_t* btp, uint32_t blkno, btnode_t* node) {
+  const int order = btp->hdr.order;
+  const uint32_t blksize = bt_blksize(order, btp->hdr.keysize);
+  auto* block = static_cast<unsigned char*>(rb_alloc(blksize));
+  if (block == nullptr) return -1;
+  if (bgetb(btp->bp, blkno, block) < 0) {
+    const int error = errno;
+    rb_free(block);
+    errno = error;
+    return -1;
+  }
+  const auto nkeys = static_cast<int16_t>(rb_get16(block + 8));
+  if (nkeys < 0 || nkeys > order - 1) {
+    rb_free(block);
+    errno = BT_EINTERNAL;
+    return -1;
+  }
+  node->left = rb_get32(block);
+  node->right = rb_get32(block + 4);
+  node->nkeys = nkeys;
+  const size_t stored_keys = size_t(order - 1) * btp->hdr.keysize;
+  std::memcpy(node->keys, block + kNodeKeysAt, stored_keys);
+  const unsigned char* children = block + kNodeKeysAt + stored_keys;
+  for (int i = 0; i < order; ++i) node->children[i] = rb_get32(children + 4 * i);
+  rb_free(block);
+  errno = 0;
+  return 0;
+}
+
+// Linear scan: the position of the equal key, else of the first key that
+// comes after `key`, else nkeys + 1.
+int bt_ndsearch(const btree_t* btp, const btnode_t* node, const void* key, int16_t* pos) {
+  *pos = 0;
+  const auto* search_key = static_cast<const unsigned char*>(key);
+  int16_t k = 1;
+  bool found = false;
+  for (; k <= node->nkeys; ++k) {
+    const int order = key_order(btp, node->keys + size_t(k - 1) * btp->hdr.keysize, search_key);
+    if (order == 0) found = true;
+    if (order >= 0) break;
+  }
+  *pos = k;
+  errno = 0;
+  return found ? 1 : 0;
+}

@@ -1,0 +1,151 @@
+// The table of B-tree handles, opening and closing an index file.
+#include <cerrno>
+#include <cstring>
+
+#include "blockfile/rb_hooks.h"
+#include "btree/btree_internal.h"
+
+btree_t btb[BTOPEN_MAX];
+
+namespace {
+
+constexpr uint16_t kBuffers = 5;
+
+uint16_t mode_flags(const char* type) {
+  if (std::strcmp(type, "r") == 0) return BT_READ;
+  if (std::strcmp(type, "r+") == 0) return BT_READ | BT_WRITE;
+  return 0;
+}
+
+btree_t* free_entry() {
+  for (btree_t& entry : btb)
+    if (!bt_isopen(&entry)) return &entry;
+  return nullptr;
+}
+
+// Closes the block file and frees the entry, keeping the failure's code.
+btree_t* fail_open(btree_t* btp, int error) {
+  bt_free(btp);
+  bclose(btp->bp);
+  *btp = btree_t{};
+  errno = error;
+  return nullptr;
+}
+
+// Reads and checks the header of a freshly opened index file; 0 or the
+// failure's code.
+int load_header(btree_t* btp, int nfields, const btfield_t* fields) {
+  unsigned char bytes[BT_HDRSIZE];
+  if (bgeth(btp->bp, bytes) < 0) return errno == B_EEOF ? BT_EEOF : errno;
+  bt_hdrdecode(bytes, &btp->hdr);
+  if (btp->hdr.hdrflags & BTH_CORRUPT) return BT_ECORRUPT;
+  if (!bt_fvalid(btp->hdr.keysize, nfields, fields)) return EINVAL;
+  // An order below 2 describes no tree, and a node size past 16 bits would
+  // wrap round: either way the nodes cannot be read as stored.
+  if (bt_blksize(btp->hdr.order, btp->hdr.keysize) == 0) return EINVAL;
+  if (!bt_hfits(btp, btp->hdr.height)) return BT_EINTERNAL;
+  return 0;
+}
+
+}  // namespace
+
+bool bt_valid(const btree_t* btp) {
+  // Addresses compared as integers: ordering pointers that may lie outside
+  // the table is undefined.
+  const auto addr = reinterpret_cast<uintptr_t>(btp);
+  const auto first = reinterpret_cast<uintptr_t>(&btb[0]);
+  if (addr < first) return false;
+  const uintptr_t distance = addr - first;
+  return distance % sizeof(btree_t) == 0 && distance / sizeof(btree_t) < BTOPEN_MAX;
+}
+
+bool bt_fvalid(uint16_t keysize, int nfields, const btfield_t* fields) {
+  if (keysize < 1 || nfields < 1 || nfields > INT16_MAX || fields == nullptr) return false;
+  uint32_t end = 0;
+  for (int i = 0; i < nfields; ++i) {
+    const btfield_t& f = fields[i];
+    if (f.offset < end || f.len == 0 || uint32_t{f.offset} + f.len > keysize) return false;
+    if (f.cmp == nullptr || (f.flags & ~(BTF_ASC | BTF_DESC)) != 0) return false;
+    end = uint32_t{f.offset} + f.len;
+  }
+  return true;
+}
+
+int bt_alloc(btree_t* btp) {
+  btp->fields = static_cast<btfield_t*>(rb_alloc(size_t(btp->nfields) * sizeof(btfield_t)));
+  btp->path = static_cast<btpath_t*>(rb_alloc((size_t{btp->hdr.height} + 1) * sizeof(btpath_t)));
+  btp->curnode = bt_ndalloc(btp);
+  if (btp->fields == nullptr || btp->path == nullptr || btp->curnode == nullptr) {
+    bt_free(btp);
+    errno = ENOMEM;
+    return -1;
+  }
+  return 0;
+}
+
+void bt_free(btree_t* btp) {
+  rb_free(btp->fields);
+  rb_free(btp->path);
+  bt_ndfree(btp->curnode);
+  btp->fields = nullptr;
+  btp->path = nullptr;
+  btp->curnode = nullptr;
+}
+
+btree_t* btopen(const char* filename, const char* type, int nfields, const btfield_t* fields) {
+  if (filename == nullptr || type == nullptr) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  btree_t* btp = free_entry();
+  if (btp == nullptr) {
+    errno = BT_ENOSLOT;
+    return nullptr;
+  }
+  const uint16_t flags = mode_flags(type);
+  if (flags == 0) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  btp->flags = flags;
+  // Header first, unbuffered; the node size is known only once it is read.
+  btp->bp = bopen(filename, type, BT_HDRSIZE, 1, 0);
+  if (btp->bp == nullptr) {
+    const int error = errno;
+    *btp = btree_t{};
+    errno = error;
+    return nullptr;
+  }
+  if (const int error = load_header(btp, nfields, fields); error != 0)
+    return fail_open(btp, error);
+
+  btp->nfields = static_cast<int16_t>(nfields);
+  btp->curblk = 0;
+  btp->curkey = 0;
+  if (bt_alloc(btp) < 0) return fail_open(btp, errno);
+  std::memcpy(btp->fields, fields, size_t(nfields) * sizeof(btfield_t));
+  if (bsetvbuf(btp->bp, nullptr, bt_blksize(btp->hdr.order, btp->hdr.keysize), kBuffers) < 0)
+    return fail_open(btp, errno);
+  errno = 0;
+  return btp;
+}
+
+// A handle whose block file refused to close stays marked open with its
+// memory released (curnode null); btlock refuses to lock it again, and
+// btclose may be retried.
+int btclose(btree_t* btp) {
+  if (!bt_valid(btp)) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (!bt_isopen(btp)) {
+    errno = BT_ENOTOPEN;
+    return -1;
+  }
+  if (btlock(btp, LK_UNLOCK) < 0) return -1;
+  bt_free(btp);
+  if (bclose(btp->bp) < 0) return -1;
+  *btp = btree_t{};
+  errno = 0;
+  return 0;
+}

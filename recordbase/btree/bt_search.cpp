@@ -1,0 +1,138 @@
+// Searching from the root, stepping the cursor through the leaves, and
+// copying out the current key.
+#include <cerrno>
+#include <cstring>
+
+#include "btree/btree_internal.h"
+
+namespace {
+
+bool is_locked(const btree_t* btp) { return (btp->flags & BT_RDLOCKED) != 0; }
+
+void set_null_cursor(btree_t* btp) {
+  btp->curblk = 0;
+  btp->curkey = 0;
+}
+
+// Fails a step with `error`, leaving the cursor null and curnode cleared.
+int fail_step(btree_t* btp, int error) {
+  set_null_cursor(btp);
+  bt_ndinit(btp, btp->curnode);
+  errno = error;
+  return -1;
+}
+
+}  // namespace
+
+// Descends from the root, one node per level, recording the path. May leave
+// the cursor one past the last key of the leaf reached. The header's height
+// was checked against the file's size at lock time, so the descent reads at
+// most that many nodes whatever the child links say.
+int bt_search(btree_t* btp, const void* key) {
+  set_null_cursor(btp);
+  btpath_t* path = btp->path;
+  uint32_t level = btp->hdr.height;
+  path[level] = {0, 0};
+  uint32_t blk = btp->hdr.root;
+  int found = 0;
+  while (blk != 0) {
+    if (level == 0) {  // a root although the height says the tree is empty
+      errno = BT_EINTERNAL;
+      return -1;
+    }
+    --level;
+    path[level].blk = blk;
+    if (bt_ndget(btp, blk, btp->curnode) < 0) return -1;
+    found = bt_ndsearch(btp, btp->curnode, key, &path[level].pos);
+    if (found) ++path[level].pos;
+    if (level == 0) break;
+    blk = btp->curnode->children[path[level].pos - 1];
+  }
+  // Above the leaves a child link was 0 (or the root was 0 under a nonzero
+  // height), or the node reached at leaf depth is not a leaf: either way the
+  // tree is deeper or shallower than its height says.
+  if (level != 0 || (blk != 0 && !bt_isleaf(btp->curnode))) {
+    errno = BT_EINTERNAL;
+    return -1;
+  }
+  btp->curblk = path[0].blk;
+  btp->curkey = static_cast<int16_t>(path[0].pos - found);
+  errno = 0;
+  return found;
+}
+
+int btsearch(btree_t* btp, const void* key) {
+  if (!bt_valid(btp) || key == nullptr) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (!is_locked(btp)) {
+    errno = BT_ENOLOCK;
+    return -1;
+  }
+  const int found = bt_search(btp, key);
+  if (found < 0) return -1;
+  // Past the end of its leaf: the answer, if any, opens the next leaf.
+  if (found == 0 && btp->curkey > btp->curnode->nkeys) {
+    btp->curkey = btp->curnode->nkeys;
+    if (btnext(btp) < 0) return -1;
+  }
+  errno = 0;
+  return found;
+}
+
+// A leaf reached along the leaf chain must hold keys and be a leaf; a link
+// of 0 before the last leaf, an empty leaf or an internal node there means
+// the chain is broken, and the step fails rather than report a key from it.
+int btnext(btree_t* btp) {
+  if (!bt_valid(btp)) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (!bt_isopen(btp)) {
+    errno = BT_ENOTOPEN;
+    return -1;
+  }
+  if (!(btp->flags & (BT_RDLOCKED | BT_WRLOCKED))) {
+    errno = BT_ENOLOCK;
+    return -1;
+  }
+  if (btp->curblk != 0 && ++btp->curkey <= btp->curnode->nkeys) {
+    errno = 0;
+    return 0;
+  }
+  if (btp->curblk == btp->hdr.lastleaf) {
+    set_null_cursor(btp);
+    bt_ndinit(btp, btp->curnode);
+    errno = 0;
+    return 0;
+  }
+  const uint32_t next = btp->curblk == 0 ? btp->hdr.firstleaf : btp->curnode->right;
+  if (next == 0) return fail_step(btp, BT_EINTERNAL);
+  btp->curblk = next;
+  if (bt_ndget(btp, next, btp->curnode) < 0) return fail_step(btp, errno);
+  if (btp->curnode->nkeys < 1 || !bt_isleaf(btp->curnode)) return fail_step(btp, BT_EINTERNAL);
+  btp->curkey = 1;
+  errno = 0;
+  return 0;
+}
+
+int btgetk(btree_t* btp, void* buf) {
+  if (!bt_valid(btp) || buf == nullptr || !bt_isopen(btp)) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (!is_locked(btp)) {
+    errno = BT_ENOLOCK;
+    return -1;
+  }
+  const uint16_t keysize = btp->hdr.keysize;
+  std::memset(buf, 0, keysize);
+  if (btp->curblk == 0) {
+    errno = BT_ENOCUR;
+    return -1;
+  }
+  std::memcpy(buf, btp->curnode->keys + size_t(btp->curkey - 1) * keysize, keysize);
+  errno = 0;
+  return 0;
+}

@@ -1,0 +1,41 @@
+// Internals of the B-tree layer, shared by its source files and its tests.
+// Nothing above the B-tree layer uses them.
+#pragma once
+
+#include <cstdint>
+
+#include "recordbase.h"
+
+// The table of all B-tree handles; a free entry is all zero.
+extern btree_t btb[BTOPEN_MAX];
+
+// True when btp points exactly at an entry of btb (no test of its state).
+bool bt_valid(const btree_t* btp);
+inline bool bt_isopen(const btree_t* btp) { return (btp->flags & (BT_READ | BT_WRITE)) != 0; }
+
+// Block size of an index with this order and key size, or 0 when the order
+// is below 2 or the size does not fit 16 bits (such a file describes no
+// tree this layer can read).
+uint32_t bt_blksize(int order, unsigned keysize);
+
+// Decodes the 30 header bytes at `bytes`.
+void bt_hdrdecode(const unsigned char* bytes, btheader_t* hdr);
+// True when the file can hold `height` levels: each level needs a block of
+// its own, so a height above the number of whole blocks is a lie that must
+// not size the search path or bound a descent.
+bool bt_hfits(const btree_t* btp, uint32_t height);
+
+bool bt_fvalid(uint16_t keysize, int nfields, const btfield_t* fields);
+int bt_alloc(btree_t* btp);
+void bt_free(btree_t* btp);
+int resync(btree_t* btp);
+
+// Nodes, sized from the handle's order and keysize.
+btnode_t* bt_ndalloc(const btree_t* btp);
+void bt_ndfree(btnode_t* node);
+void bt_ndinit(const btree_t* btp, btnode_t* node);
+int bt_ndget(btree_t* btp, uint32_t blkno, btnode_t* node);
+int bt_ndsearch(const btree_t* btp, const btnode_t* node, const void* key, int16_t* pos);
+inline bool bt_isleaf(const btnode_t* node) { return node->children[0] == 0; }
+
+int bt_search(btree_t* btp, const void* key);
