@@ -38,7 +38,7 @@ const std::set<int> kExitCodes = {0, 1, 201, 202, 203, 204, 205, 206, 207, 208, 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto parts = fuzz_support::split_input(data, size, 4);
-  fuzz_support::enter_scratch_dir();
+  const fuzz_support::ScratchDir scratch;
   fuzz_support::write_file("vorplund.tmp", parts[1]);
   fuzz_support::write_file("callers.log", parts[2]);
   if (!parts[3].empty()) fuzz_support::write_file("sfusers.dat", parts[3]);

@@ -36,7 +36,7 @@ void check(const Vorplund& v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz_support::enter_scratch_dir();
+  const fuzz_support::ScratchDir scratch;
   std::vector<std::string> texts = fuzz_support::split_strings(std::string(reinterpret_cast<const char*>(data), size));
   texts.insert(texts.begin(), "vorplund");
   std::vector<unsigned char*> argv;

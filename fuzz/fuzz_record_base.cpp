@@ -45,7 +45,7 @@ void walk_index(btree_t* index) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto parts = fuzz_support::split_input(data, size, 3);
-  fuzz_support::enter_scratch_dir();
+  const fuzz_support::ScratchDir scratch;
   fuzz_support::write_file("VPLOKOUT.DAT", parts[1]);
   fuzz_support::write_file("VPLOKOUT.NDX", parts[2]);
 

@@ -71,7 +71,7 @@ int direction(int32_t count, float rate) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto parts = fuzz_support::split_input(data, size, 3);
   const Figures f = decode(parts[1]);
-  fuzz_support::enter_scratch_dir();
+  const fuzz_support::ScratchDir scratch;
   fuzz_support::write_file("sfusers.dat", parts[2]);
 
   char program[] = "vorplund";

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lockout_files.h"
+#include "lockout_fixture.h"
 #include "scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
        "JOHN SMITH"},
   };
   for (const DatabaseCase& c : databases) {
-    const auto db = lockout_files::build(c.names, c.order);
+    const auto db = lockout_fixture::build(c.names, c.order);
     write_seed(root / "fuzz_record_base", c.seed, join({c.search, db.dat, db.ndx}));
   }
   return 0;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -50,7 +51,8 @@ std::vector<std::string> split_strings(const std::string& part) {
   return texts;
 }
 
-const std::string& enter_scratch_dir() {
+ScratchDir::ScratchDir() : previous_dir_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  require(previous_dir_ >= 0, "cannot open the current directory");
   if (scratch.empty()) {
     std::string pattern = (fs::temp_directory_path() / "vpl-fuzz-XXXXXX").string();
     require(mkdtemp(pattern.data()) != nullptr, "cannot create a scratch directory");
@@ -59,7 +61,11 @@ const std::string& enter_scratch_dir() {
   }
   require(chdir(scratch.c_str()) == 0, "cannot enter the scratch directory");
   for (const auto& entry : fs::directory_iterator(scratch)) fs::remove_all(entry.path());
-  return scratch;
+}
+
+ScratchDir::~ScratchDir() {
+  require(fchdir(previous_dir_) == 0, "cannot return to the starting directory");
+  ::close(previous_dir_);
 }
 
 void write_file(const char* name, const std::string& bytes) {

@@ -21,10 +21,21 @@ std::vector<std::string> split_input(const uint8_t* data, size_t size, size_t co
 // Splits one part into NUL-terminated strings (an argument vector's texts).
 std::vector<std::string> split_strings(const std::string& part);
 
-// Creates a fresh directory of its own for this process (once), makes it the
-// current directory, and empties it of whatever the previous input left.
-// Removed when the process ends.
-const std::string& enter_scratch_dir();
+// For the life of one input: a fresh, empty directory of this process's own
+// as the current directory. The directory is made once per process, emptied
+// for every input and removed when the process ends; the directory the
+// fuzzer was started in is current again afterwards, so that its relative
+// corpus paths keep working.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+ private:
+  int previous_dir_;
+};
 
 void write_file(const char* name, const std::string& bytes);
 std::string read_file(const char* name);

@@ -11,7 +11,8 @@
 
 #include "blockfile/blockfile_internal.h"
 #include "blockfile/rb_hooks.h"
-#include "lockout_files.h"
+#include "btree/btree_internal.h"
+#include "lockout_fixture.h"
 #include "recordbase.h"
 #include "recordfile/recordfile_internal.h"
 #include "support.h"
@@ -30,7 +31,19 @@ bool record_files_free() {
   return true;
 }
 
-bool tables_free() { return block_files_free() && record_files_free(); }
+bool btrees_free() {
+  for (const btree_t& entry : btb)
+    if (entry.flags != 0 || entry.bp != nullptr || entry.fields != nullptr || entry.curnode != nullptr ||
+        entry.path != nullptr)
+      return false;
+  return true;
+}
+
+bool tables_free() { return block_files_free() && record_files_free() && btrees_free(); }
+
+// The index key of the lock-out database: a 31-byte name, then the record
+// position.
+const btfield_t kIndexFields[] = {{0, 31, ucharvcmp, BTF_ASC}, {31, 4, ulongcmp, BTF_ASC}};
 
 // Makes allocation n fail for n = 1, 2, ... until `attempt` succeeds, and
 // returns how many allocations the successful attempt made. `attempt`
@@ -56,7 +69,7 @@ class AllocationFailure : public ::testing::Test {
   void SetUp() override {
     saved_dir_ = get_current_dir_name();
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-    const auto db = lockout_files::build({"JOHN SMITH", "MARY JONES", "SYSOP", "ZED"});
+    const auto db = lockout_fixture::build({"JOHN SMITH", "MARY JONES", "SYSOP", "ZED"});
     vpltest::write_file("VPLOKOUT.DAT", db.dat);
     vpltest::write_file("VPLOKOUT.NDX", db.ndx);
   }
@@ -86,6 +99,33 @@ TEST_F(AllocationFailure, Lsopen) {
     return lp != nullptr && lsclose(lp) == 0;
   });
   EXPECT_GE(allocations, 3);  // record image, its data, the cache
+}
+
+TEST_F(AllocationFailure, Btopen) {
+  const int allocations = fail_each_allocation([] {
+    btree_t* btp = btopen("VPLOKOUT.NDX", "r+", 2, kIndexFields);
+    return btp != nullptr && btclose(btp) == 0;
+  });
+  EXPECT_GE(allocations, 4);  // fields, path, node and its arrays, the cache
+}
+
+// A lock whose header names a new height resizes the search path; a search
+// reads nodes through a scratch block. Either failing leaves the handle open
+// and usable.
+TEST_F(AllocationFailure, BtreeLockAndSearch) {
+  btree_t* btp = btopen("VPLOKOUT.NDX", "r+", 2, kIndexFields);
+  ASSERT_NE(btp, nullptr);
+  unsigned char key[35] = "SYSOP";
+  key[31] = 3;  // record 3
+  const int allocations = fail_each_allocation([&] {
+    const bool ok = btlock(btp, LK_READ) == 0 && btsearch(btp, key) == 1;
+    const int error = errno;
+    EXPECT_EQ(btlock(btp, LK_UNLOCK), 0);
+    errno = error;
+    return ok;
+  });
+  EXPECT_GE(allocations, 1);
+  EXPECT_EQ(btclose(btp), 0);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "lockout_files.h"
+#include "lockout_fixture.h"
 
 #include <algorithm>
 
-namespace lockout_files {
+namespace lockout_fixture {
 namespace {
 
 void put16(std::string& out, std::size_t at, uint32_t value) {
@@ -116,4 +116,4 @@ Database build(const std::vector<std::string>& names, int order, uint16_t recsiz
   return db;
 }
 
-}  // namespace lockout_files
+}  // namespace lockout_fixture

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace lockout_files {
+namespace lockout_fixture {
 
 constexpr std::size_t kNameSize = 31;  // the key field: a name, zero-padded
 constexpr std::size_t kKeySize = kNameSize + 4;
@@ -22,4 +22,4 @@ struct Database {
 // the order allows.
 Database build(const std::vector<std::string>& names, int order = 3, uint16_t recsize = 31);
 
-}  // namespace lockout_files
+}  // namespace lockout_fixture
