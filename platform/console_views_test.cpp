@@ -96,7 +96,7 @@ TEST(Renderer, DrawsEverythingOnceThenOnlyChanges) {
   con_detail::Renderer renderer;
   std::string out;
   renderer.render(screen, out);
-  EXPECT_EQ(out.rfind("\x1b[1;1H\x1b[37;40m ", 0), 0u);
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J\x1b[37;40m  ", 0), 0u);
   EXPECT_GT(out.size(), 2000u);
 
   out.clear();

@@ -123,7 +123,7 @@ std::string native_path(const char* dos_path) {
     rest.remove_prefix(2);
   }
   const bool rooted = !rest.empty() && is_separator(rest[0]);
-  if (resolved.empty() && rooted) resolved = "/";
+  if (resolved.empty() && rooted) resolved.push_back('/');
   const bool trailing = !rest.empty() && is_separator(rest.back());
 
   while (!rest.empty()) {

@@ -122,7 +122,7 @@ std::vector<std::string> matching_files(const std::string& pattern) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     // A leading '-' would read as an option to the spooler.
-    if (path[0] == '-') path = "./" + path;
+    if (path[0] == '-') path.insert(0, "./");
     files.push_back(std::move(path));
   }
   closedir(stream);
@@ -136,7 +136,10 @@ int print_files(const std::string& pattern) {
   // The spooler's own chatter ("request id is ...") would land in the middle
   // of the program's screen, so it goes nowhere.
   std::string command = "lp";
-  for (const std::string& file : files) command += " " + shell_quoted(file);
+  for (const std::string& file : files) {
+    command += ' ';
+    command += shell_quoted(file);
+  }
   command += " </dev/null >/dev/null 2>&1";
   return run_shell(command);
 }

@@ -44,6 +44,13 @@ void Renderer::move_cursor(int column, int row, std::string& out) {
 }
 
 void Renderer::render(Screen& screen, std::string& out) {
+  if (!drawn_) {
+    // The first render owns the whole terminal: what lay beside or below
+    // the 80 x 25 cells before the program started is cleared away.
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    column_ = 0;
+    row_ = 0;
+  }
   for (int row = 0; row < con::kRows; ++row) {
     if (drawn_ && !screen.row_dirty(row)) continue;
     for (int column = 0; column < con::kColumns; ++column) {
