@@ -52,7 +52,9 @@ int getch();
 // Enter (or end of input) ends the line. Returns buffer + 2.
 char* cgets(char* buffer);
 
-// Brings the terminal up to date now (no-op when output is not a terminal).
+// Brings the terminal up to date now; plain output (not a terminal) is
+// handed to the system, the line being written included. No-op on the
+// memory console.
 void flush();
 
 // For a line rewritten in place for every item of a long scan (a progress
