@@ -1,1 +1,95 @@
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dosfile.h"
+#include "log_reader.h"
+#include "support.h"
+
+namespace {
+
+// The pieces a line read with room for 81 characters gives: each ends after
+// a line feed or after 81 bytes.
+std::vector<std::string> expected_pieces(const std::string& text) {
+  std::vector<std::string> pieces;
+  std::string piece;
+  for (char c : text) {
+    piece.push_back(c);
+    if (c == '\n' || piece.size() == 81) pieces.push_back(std::move(piece)), piece.clear();
+  }
+  if (!piece.empty()) pieces.push_back(piece);
+  return pieces;
+}
+
+std::vector<std::string> read_pieces(const std::string& path, LogReader::Result* last) {
+  int fd = dosfile::open(path.c_str(), dosfile::kReadOnly);
+  EXPECT_GE(fd, 0);
+  LogReader reader;
+  EXPECT_TRUE(reader.attach(fd));
+  std::vector<std::string> pieces;
+  while ((*last = reader.next()) == LogReader::Result::kPiece) pieces.emplace_back(reader.piece(), reader.size());
+  reader.detach();
+  dosfile::close(fd);
+  return pieces;
+}
+
+TEST(LogReader, CutsLinesIntoPiecesOfAtMost81Bytes) {
+  vpltest::TempDir dir;
+  const std::string line100 = std::string(100, 'x');
+  const std::string text = std::string("abc\r\n") + line100 + "\r\n\n" + std::string(81, 'y') + "\n" +
+                           std::string(80, 'z') + "\n" + std::string("nul\0inside\r\n", 12) + "no line end";
+  vpltest::write_file(dir.file("log"), text);
+  LogReader::Result last;
+  std::vector<std::string> pieces = read_pieces(dir.file("log"), &last);
+  EXPECT_EQ(last, LogReader::Result::kEnd);
+  const std::vector<std::string> expected = {
+      "abc\r\n", std::string(81, 'x'), std::string(19, 'x') + "\r\n", "\n", std::string(81, 'y'), "\n",
+      std::string(80, 'z') + "\n", std::string("nul\0inside\r\n", 12), "no line end"};
+  EXPECT_EQ(pieces, expected);
+}
+
+TEST(LogReader, PiecesAcrossBufferRefillsMatchLineReads) {
+  // Several buffers' worth of lines of every length, so that pieces straddle
+  // each refill at a different place.
+  vpltest::TempDir dir;
+  std::mt19937 random(7);
+  std::string text;
+  while (text.size() < 3 * LogReader::kBufferSize + 1234) {
+    std::size_t length = random() % 200;
+    for (std::size_t i = 0; i < length; ++i) text.push_back(static_cast<char>(' ' + random() % 95));
+    text += random() % 4 == 0 ? "\n" : "\r\n";
+  }
+  vpltest::write_file(dir.file("log"), text);
+  LogReader::Result last;
+  EXPECT_EQ(read_pieces(dir.file("log"), &last), expected_pieces(text));
+  EXPECT_EQ(last, LogReader::Result::kEnd);
+}
+
+TEST(LogReader, EmptyFileEndsAtOnce) {
+  vpltest::TempDir dir;
+  vpltest::write_file(dir.file("log"), "");
+  LogReader::Result last;
+  EXPECT_TRUE(read_pieces(dir.file("log"), &last).empty());
+  EXPECT_EQ(last, LogReader::Result::kEnd);
+}
+
+#if VPL_TEST_HOOKS
+TEST(LogReader, ReportsAReadError) {
+  vpltest::TempDir dir;
+  vpltest::write_file(dir.file("log"), std::string(LogReader::kBufferSize, 'a') + "tail\n");
+  dosfile::inject_fault(false, 2, EIO);
+  LogReader::Result last;
+  std::vector<std::string> pieces = read_pieces(dir.file("log"), &last);
+  int error = errno;
+  dosfile::clear_faults();
+  EXPECT_EQ(last, LogReader::Result::kError);
+  EXPECT_EQ(error, EIO);
+  // Everything of the first buffer that made whole pieces came through.
+  EXPECT_EQ(pieces.size(), LogReader::kBufferSize / 81);
+}
+#endif
+
+}  // namespace

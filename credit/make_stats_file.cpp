@@ -11,7 +11,6 @@
 #include "services.h"
 #include "stats_template.h"
 #include "vorplund.h"
-#include "write_all.h"
 
 int16_t Vorplund::Make_Stats_File() {
   if (opt_i > 0 && security_level == ignore_level) return 0;
@@ -37,10 +36,10 @@ int16_t Vorplund::Make_Stats_File() {
   handle = static_cast<int16_t>(fd);
   // One write of the whole screen, its final zero byte included; text mode
   // turns each line feed into CR LF.
-  ssize_t written = write_all(fd, screen.data(), screen.size());
+  const bool written = dosfile::write(fd, screen.data(), screen.size()) == static_cast<ssize_t>(screen.size());
   int error = errno;
   dosfile::close(fd);
-  if (written < 0) {
+  if (!written) {
     con::cprintf("\r\nError: %s: Writing %s!", dosfile::error_text(error), display_dir);
     return 211;
   }

@@ -1,1 +1,126 @@
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "vorplund.h"
+
+namespace {
+
+// The options that differ from a run without any, as "name=value" words.
+std::string changed_options(const Vorplund& v) {
+  std::string out;
+  auto add = [&out](const char* name, const std::string& value) {
+    out += (out.empty() ? "" : " ") + std::string(name) + "=" + value;
+  };
+  auto flag = [&add](const char* name, int value) {
+    if (value != 0) add(name, std::to_string(value));
+  };
+  flag("p", v.opt_p);
+  flag("n", v.opt_n);
+  flag("m", v.opt_m);
+  flag("r", v.opt_r);
+  flag("l", v.opt_l);
+  flag("s", v.opt_s);
+  flag("q", v.opt_q);
+  flag("z", v.opt_z);
+  flag("nobeep", v.opt_nobeep);
+  flag("i", v.opt_i);
+  flag("level", v.ignore_level);
+  if (v.excluded_count != 0) {
+    std::string areas;
+    for (int i = 0; i < v.excluded_count; ++i) areas += (i ? "," : "") + std::to_string(v.excluded_areas[i]);
+    add("e", areas);
+  }
+  if (v.display_dir[0] != '\0') add("d", v.display_dir);
+  if (v.public_rate != 0.0f) add("pub", std::to_string(v.public_rate));
+  if (v.private_rate != 0.0f) add("prv", std::to_string(v.private_rate));
+  return out;
+}
+
+std::string parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "vorplund");
+  std::vector<unsigned char*> argv;
+  for (auto& a : args) argv.push_back(reinterpret_cast<unsigned char*>(a.data()));
+  Vorplund v(static_cast<int>(argv.size()), argv.data());
+  EXPECT_STREQ(v.caller_name, "EMPTY");
+  return changed_options(v);
+}
+
+struct OptionCase {
+  std::vector<std::string> args;
+  std::string expected;
+};
+
+TEST(Options, ParsesTheCommandLineInTableOrder) {
+  const OptionCase cases[] = {
+      {{}, ""},
+      {{"/x", "s", "-s", "/"}, ""},  // unknown arguments are ignored
+      {{"/P", "/NOBEEP", "/RPUB2.5"}, "p=1 nobeep=1 pub=2.500000"},
+      {{"/pr"}, "p=-2"},               // a whole match, not "/p"
+      {{"/nobeep"}, "nobeep=1"},       // not "/n"
+      {{"/rp", "/px", "/sx"}, ""},     // whole options take no value
+      {{"/p", "/p"}, "p=2"},
+      {{"/pr", "/p"}, "p=-1"},
+      {{"/p", "/pr"}, "p=-2"},
+      {{"/n", "/m", "/r", "/l", "/s", "/q", "/z"}, "n=1 m=1 r=1 l=1 s=1 q=1 z=1"},
+      {{"/s", "/S"}, "s=2"},
+      {{"/i"}, "i=1"},
+      {{"/i5x"}, "i=1 level=5"},
+      {{"/i5", "/I7"}, "i=2 level=7"},  // the last level holds
+      {{"/i70000"}, "i=1 level=4464"},  // low 16 bits
+      {{"/i-1"}, "i=1 level=-1"},
+      {{"/i 12"}, "i=1 level=12"},           // leading blanks are skipped
+      {{"/i99999999999"}, "i=1 level=-1"},   // held at the 32-bit limit
+      {{"/i-99999999999"}, "i=1"},           // INT32_MIN keeps 0 in its low bits
+      {{"/e"}, "e=0"},
+      {{"/e12", "/E3", "/e-4"}, "e=12,3,-4"},
+      {{"/dC:\\SF\\DISPLAY"}, "d=C:\\SF\\DISPLAY\\"},
+      {{"/dC:\\SF\\DISPLAY\\"}, "d=C:\\SF\\DISPLAY\\"},
+      {{"/d"}, "d=\\"},
+      {{"/Ddisplay", "/dother"}, "d=other\\"},
+      {{"/rprv.5"}, "prv=0.500000"},
+      {{"/rprvx"}, ""},
+      {{"/RPRV2", "/rpub-1.25"}, "pub=-1.250000 prv=2.000000"},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    EXPECT_EQ(parse(c.args), c.expected) << "arguments: " << joined;
+  }
+}
+
+TEST(Options, KeepsThirtyExcludedAreas) {
+  std::vector<std::string> args;
+  for (int area = 1; area <= 35; ++area) args.push_back("/e" + std::to_string(area));
+  std::string expected = "e=";
+  for (int area = 1; area <= 30; ++area) expected += (area > 1 ? "," : "") + std::to_string(area);
+  EXPECT_EQ(parse(args), expected);
+}
+
+TEST(Options, DisplayDirectoryTooLongIsKeptFull) {
+  // Cut to the whole array, so that no file name fits after it.
+  std::string long_dir(120, 'a');
+  std::string changed = parse({"/d" + long_dir});
+  EXPECT_EQ(changed, "d=" + std::string(Vorplund::kDisplayDirSize - 1, 'a'));
+  // 82 characters and the backslash fit exactly.
+  EXPECT_EQ(parse({"/d" + std::string(82, 'b')}), "d=" + std::string(82, 'b') + "\\");
+}
+
+TEST(Atoi, ConvertsDecimalTextToSixteenBits) {
+  const struct {
+    const char* text;
+    int expected;
+  } cases[] = {
+      {"", 0},        {"abc", 0},     {"12", 12},      {"12x4", 12},        {"  \t-7", -7},
+      {"+9", 9},      {"32767", 32767}, {"32768", -32768}, {"65536", 0},    {"65537", 1},
+      {"2147483648", -1}, {"- 5", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(atoi(reinterpret_cast<const unsigned char*>(c.text)), c.expected) << '"' << c.text << '"';
+  }
+}
+
+}  // namespace

@@ -1,1 +1,215 @@
+// The steps over the memory console, in a scratch directory: the screen
+// rows they leave and the failures that only injected faults can produce.
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "banner.h"
+#include "console.h"
+#include "dosfile.h"
+#include "fixtures.h"
+#include "support.h"
+#include "vorplund.h"
+
+namespace {
+
+// Answers the lock-out question as told, without a database.
+class FixedLockOut : public Vorplund {
+ public:
+  FixedLockOut(int argc, unsigned char** argv, int16_t answer) : Vorplund(argc, argv), answer_(answer) {}
+  int16_t check_lock_out() override {
+    ++calls;
+    return answer_;
+  }
+  int calls = 0;
+
+ private:
+  int16_t answer_;
+};
+
+class Steps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    old_cwd_ = cwd;
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    con::use_memory_console("");
+  }
+  void TearDown() override {
+    dosfile::clear_faults();
+    EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
+  }
+
+  std::unique_ptr<FixedLockOut> make(std::vector<std::string> args, int16_t lock_out_answer = 0) {
+    args_ = std::move(args);
+    args_.insert(args_.begin(), "vorplund");
+    argv_.clear();
+    for (auto& a : args_) argv_.push_back(reinterpret_cast<unsigned char*>(a.data()));
+    return std::make_unique<FixedLockOut>(static_cast<int>(argv_.size()), argv_.data(), lock_out_answer);
+  }
+
+  // A BBS directory: caller 12, JOHN SMITH, two users before him.
+  void write_bbs() {
+    vpltest::write_file("vorplund.tmp", vpltest::work_file(12));
+    vpltest::write_file("callers.log",
+                        "CALLER #11\r\n   JANE DOE called at 9:00\r\nPUBLIC MESSAGE IN AREA 1\r\n"
+                        "CALLER #12\r\n   JOHN SMITH called at 10:15\r\nPUBLIC MESSAGE IN AREA 4\r\n"
+                        "PRIVATE MAIL 2\r\n3 MESSAGES READ\r\n");
+    users_ = vpltest::user_record("JANE DOE", 10, 5, 1) + vpltest::user_record("JOHN SMITH", 20, 300, 2);
+    vpltest::write_file("SFUSERS.DAT", users_);
+  }
+
+  // A screen row without its trailing blanks.
+  static std::string row(int n) {
+    std::string text = con::row_text(n);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+
+  vpltest::TempDir dir_;
+  std::string old_cwd_;
+  std::vector<std::string> args_;
+  std::vector<unsigned char*> argv_;
+  std::string users_;
+};
+
+TEST_F(Steps, BannerShowsTheTitleInTheDefaultColours) {
+  show_banner();
+  EXPECT_EQ(row(1), "Vorplund 1.1");
+  EXPECT_FALSE(row(2).empty());
+  EXPECT_FALSE(row(3).empty());
+  EXPECT_EQ(row(4), "");
+  // White on blue, the whole screen.
+  EXPECT_EQ(con::cell(1, 1).attr, 0x1F);
+  EXPECT_EQ(con::cell(80, 25).attr, 0x1F);
+}
+
+TEST_F(Steps, ScreenRowsOfACreditRun) {
+  write_bbs();
+  auto v = make({"/rpub1", "/rprv2"});
+  show_banner();
+  ASSERT_EQ(v->Read_Tmp_File(), 0);
+  ASSERT_EQ(v->Read_Caller_File(), 0);
+  EXPECT_EQ(row(4), "Reading Temporary Work File...Done!");
+  EXPECT_EQ(row(5), "Reading Callers Log...Line # 00008... Done!");
+  ASSERT_EQ(v->Update_User_File(), 0);
+  // Without a lock-out file the user-file line starts over on row 5.
+  EXPECT_EQ(row(5).substr(0, 40), "Reading File Info...User # 00002...Done!");
+  EXPECT_EQ(row(6), "Checking User Security...Not Ignored Security Level");
+  EXPECT_EQ(row(7), "Converting...Modifying...Converting Back!");
+  EXPECT_EQ(row(8), "Writing User Data...Done!");
+  EXPECT_EQ(v->calls, 0);
+  // 1 public x 1 + 3 counted x 1 + 1 private x 2.
+  EXPECT_EQ(vpltest::read_file("SFUSERS.DAT"), vpltest::with_balance(users_, 2, 306));
+}
+
+TEST_F(Steps, LockOutAnswerStandsOnRowSix) {
+  write_bbs();
+  vpltest::write_file("VPLOKOUT.DAT", "");
+  auto v = make({"/rpub1"});
+  show_banner();
+  ASSERT_EQ(v->Read_Tmp_File(), 0);
+  ASSERT_EQ(v->Read_Caller_File(), 0);
+  ASSERT_EQ(v->Update_User_File(), 0);
+  EXPECT_EQ(v->calls, 1);
+  EXPECT_EQ(row(5), "Reading Callers Log...Line # 00008... Done!");
+  EXPECT_EQ(row(6), "Checking Lock Out File...JOHN SMITH Is NOT Locked Out");
+  EXPECT_EQ(row(7), "Reading File Info...User # 00002...Done!");
+  EXPECT_EQ(row(8), "Checking User Security...Not Ignored Security Level");
+}
+
+TEST_F(Steps, LockedOutCallerEndsTheScan) {
+  write_bbs();
+  vpltest::write_file("VPLOKOUT.DAT", "");
+  auto v = make({"/rpub1"}, 1);
+  show_banner();
+  ASSERT_EQ(v->Read_Tmp_File(), 0);
+  EXPECT_EQ(v->Read_Caller_File(), 1);
+  EXPECT_EQ(row(5), "Reading Callers Log...Line # 00004");
+  EXPECT_EQ(row(6), "Checking Lock Out File...JOHN SMITH Is Locked Out");
+  EXPECT_EQ(v->public_count, 0);
+}
+
+TEST_F(Steps, CheckLockOutStubAnswersNotListed) {
+  auto v = make({});
+  EXPECT_EQ(v->Vorplund::check_lock_out(), 0);
+  EXPECT_EQ(con::memory_output(), "");
+}
+
+TEST_F(Steps, WorkFileReadErrorKeepsTheFile) {
+  vpltest::write_file("vorplund.tmp", vpltest::work_file(5));
+  auto v = make({"/s"});
+  dosfile::inject_fault(false, 1, EIO);
+  EXPECT_EQ(v->Read_Tmp_File(), 203);
+  EXPECT_NE(con::memory_output().find("\r\nUnable To Read Temporary Work File: Input/output error"), std::string::npos);
+  EXPECT_TRUE(vpltest::file_exists("vorplund.tmp"));
+}
+
+TEST_F(Steps, CallersLogReadErrorIs206) {
+  write_bbs();
+  auto v = make({});
+  ASSERT_EQ(v->Read_Tmp_File(), 0);
+  dosfile::inject_fault(false, 1, EIO);
+  EXPECT_EQ(v->Read_Caller_File(), 206);
+  EXPECT_NE(con::memory_output().find("Line # 00000\r\nError: Input/output error: Reading CALLERS.LOG!"),
+            std::string::npos);
+}
+
+TEST_F(Steps, UserFileReadErrorIs208AndChangesNothing) {
+  write_bbs();
+  auto v = make({"/rpub1"});
+  ASSERT_EQ(v->Read_Tmp_File(), 0);
+  ASSERT_EQ(v->Read_Caller_File(), 0);
+  dosfile::inject_fault(false, 1, EIO);
+  EXPECT_EQ(v->Update_User_File(), 208);
+  EXPECT_NE(con::memory_output().find("\r\nUnable To Read SFUSERS.DAT: Input/output error"), std::string::npos);
+  EXPECT_EQ(vpltest::read_file("SFUSERS.DAT"), users_);
+}
+
+TEST_F(Steps, UserRecordWriteErrorIs210) {
+  write_bbs();
+  auto v = make({"/rpub1"});
+  ASSERT_EQ(v->Read_Tmp_File(), 0);
+  ASSERT_EQ(v->Read_Caller_File(), 0);
+  dosfile::inject_fault(true, 1, ENOSPC);
+  EXPECT_EQ(v->Update_User_File(), 210);
+  EXPECT_NE(con::memory_output().find("Writing User Data...\r\nError: No space left on device: Writing JOHN SMITH"),
+            std::string::npos);
+}
+
+TEST_F(Steps, StatisticsWriteErrorIsReported) {
+  write_bbs();
+  vpltest::make_dir(dir_.file("DISPLAY"));
+  auto v = make({"/rpub1", "/s", "/dDISPLAY"});
+  ASSERT_EQ(v->Read_Tmp_File(), 0);
+  ASSERT_EQ(v->Read_Caller_File(), 0);
+  ASSERT_EQ(v->Update_User_File(), 0);
+  dosfile::inject_fault(true, 1, ENOSPC);
+  EXPECT_EQ(v->Make_Stats_File(), 211);
+  EXPECT_NE(con::memory_output().find("\r\nError: No space left on device: Writing DISPLAY\\2.BBS!"),
+            std::string::npos);
+}
+
+TEST_F(Steps, ClosingScreens) {
+  auto v = make({});
+  con::textbackground(1);
+  v->quit();
+  EXPECT_EQ(row(1), "Vorplund 1.1");
+  EXPECT_EQ(row(4), "Thank you for using this program.");
+  EXPECT_EQ(con::cell(80, 25).attr, 0x0F);
+  EXPECT_NE(con::memory_output().find("\r\nPress a key to continue. . ."), std::string::npos);
+
+  con::use_memory_console("");
+  auto quiet = make({"/q"});
+  con::textbackground(1);
+  con::cputs("left over");
+  quiet->quit();
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(row(r), "") << "row " << r;
+  EXPECT_EQ(con::cell(1, 1).attr, 0x0F);
+}
+
+}  // namespace

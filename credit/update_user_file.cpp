@@ -14,7 +14,6 @@
 #include "record_reader.h"
 #include "user_record.h"
 #include "vorplund.h"
-#include "write_all.h"
 
 namespace {
 
@@ -73,7 +72,8 @@ int16_t write_back(Vorplund& v, int fd) {
     con::cprintf("\r\nError: %s: Scanning To %s", dosfile::error_text(errno), v.caller_name);
     return 209;
   }
-  if (write_all(fd, v.user_record, user_record::kSize) < 0) {
+  // A short write fails with ENOSPC, like a write that fails outright.
+  if (dosfile::write(fd, v.user_record, user_record::kSize) != static_cast<ssize_t>(user_record::kSize)) {
     con::cprintf("\r\nError: %s: Writing %s", dosfile::error_text(errno), v.caller_name);
     return 210;
   }
