@@ -1,0 +1,60 @@
+// The lock-out database as the changing commands hold it: the records that
+// the index lists, in record-position order, ready to be written anew.
+//
+// A database made by another tool keeps its record size, its index order and
+// every record's bytes beyond the name; records drop out only when their
+// name is removed, and new names get records of zero bytes after the name,
+// appended after the existing ones.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "builder.h"
+#include "database_files.h"
+#include "names.h"
+
+namespace lockout {
+
+// Children per index node for a new database: a node of 4070 bytes, just
+// under a 4 KiB page, and three levels for a million names.
+inline constexpr std::int16_t kDefaultOrder = 105;
+
+// Why `order` cannot be used for a name index, or "".
+std::string order_fault(long order);
+
+class Database {
+ public:
+  // A database without names.
+  explicit Database(std::int16_t order = kDefaultOrder);
+
+  // Reads and checks the live files. Returns "" or the first fault.
+  static std::string load(const DatabaseNames& names, Database& database);
+
+  bool lists(const NameKey& name) const;
+
+  // Lists every key not yet listed, in the order given, each once. Returns,
+  // per key, whether it was added (false: it was listed already, perhaps
+  // earlier in `keys`).
+  std::vector<bool> add(const std::vector<NameKey>& keys);
+
+  // Takes every record of each name off. Returns, per key, whether it was
+  // listed.
+  std::vector<bool> remove(const std::vector<NameKey>& keys);
+
+  std::size_t size() const { return records_.size(); }
+
+  // The two file images. Returns "" or why they cannot be built.
+  std::string build(KeyedFiles& files) const;
+
+ private:
+  void sort_listed();
+
+  std::uint16_t recsize_ = kNameLength;
+  std::int16_t order_;
+  std::vector<Bytes> records_;   // record data, in record-position order
+  std::vector<NameKey> listed_;  // the names of records_, ascending
+};
+
+}  // namespace lockout

@@ -1,0 +1,89 @@
+#include "database_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "dosfile.h"
+
+namespace lockout {
+namespace {
+
+std::string with_reason(const std::string& path, int error) {
+  return path + ": " + std::strerror(error);
+}
+
+FileNames names_of(const char* dos_name, std::size_t status_offset) {
+  FileNames names;
+  names.live = dosfile::native_path(dos_name);
+  names.staged = names.live + ".new";
+  names.status_offset = status_offset;
+  return names;
+}
+
+}  // namespace
+
+DatabaseNames database_names() {
+  return {names_of(kDataFileName, kDataStatusOffset), names_of(kIndexFileName, kIndexStatusOffset)};
+}
+
+bool file_exists(const std::string& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string read_file_bytes(const std::string& path, Bytes& bytes) {
+  bytes.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return with_reason(path, errno);
+  struct stat st{};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  std::string why;
+  std::uint8_t chunk[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = with_reason(path, errno);
+      break;
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  ::close(fd);
+  return why;
+}
+
+std::string read_database(const DatabaseNames& names, Bytes& data, Bytes& index) {
+  if (std::string why = read_file_bytes(names.data.live, data); !why.empty()) return why;
+  return read_file_bytes(names.index.live, index);
+}
+
+bool read_status_bits(const std::string& path, std::size_t offset, std::uint16_t& bits) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::uint8_t raw[2];
+  const bool ok = ::pread(fd, raw, 2, static_cast<off_t>(offset)) == 2;
+  ::close(fd);
+  if (ok) bits = static_cast<std::uint16_t>(raw[0] | raw[1] << 8);
+  return ok;
+}
+
+std::string write_status_bits(const std::string& path, std::size_t offset, std::uint16_t bits) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return with_reason(path, errno);
+  const std::uint8_t raw[2] = {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8)};
+  std::string why;
+  const ssize_t n = ::pwrite(fd, raw, 2, static_cast<off_t>(offset));
+  if (n != 2)
+    why = with_reason(path, n < 0 ? errno : EIO);
+  else if (::fsync(fd) != 0)
+    why = with_reason(path, errno);
+  if (::close(fd) != 0 && why.empty()) why = with_reason(path, errno);
+  return why;
+}
+
+}  // namespace lockout

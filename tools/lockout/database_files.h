@@ -1,0 +1,56 @@
+// The two files of the lock-out database as the tool reaches them directly:
+// their names in the current directory, their whole contents, and the
+// status bits in their headers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "builder.h"
+
+namespace lockout {
+
+// The names vorplund opens. On disk they may be spelled in another letter
+// case; vorplund finds them without regard to case, and so does the tool.
+inline constexpr char kDataFileName[] = "VPLOKOUT.DAT";
+inline constexpr char kIndexFileName[] = "VPLOKOUT.NDX";
+
+// Where each file's status bits sit in its header, and the bit that marks the
+// file inconsistent (a reader refuses such a file).
+inline constexpr std::size_t kDataStatusOffset = 6;
+inline constexpr std::size_t kIndexStatusOffset = 8;
+inline constexpr std::uint16_t kInconsistentBit = 1;
+
+// One file of the pair: the name on disk and the name its replacement is
+// written under before it is moved into place.
+struct FileNames {
+  std::string live;
+  std::string staged;
+  std::size_t status_offset = 0;
+};
+
+struct DatabaseNames {
+  FileNames data;
+  FileNames index;
+};
+
+// The names in the current directory, resolved without regard to case.
+DatabaseNames database_names();
+
+bool file_exists(const std::string& path);
+
+// Reads the whole file. Returns "" or "PATH: reason".
+std::string read_file_bytes(const std::string& path, Bytes& bytes);
+
+// Reads both live files. Returns "" or "PATH: reason".
+std::string read_database(const DatabaseNames& names, Bytes& data, Bytes& index);
+
+// The status bits of a file's header; false when the file is missing or too
+// short to hold them.
+bool read_status_bits(const std::string& path, std::size_t offset, std::uint16_t& bits);
+
+// Rewrites the status bits of a header in place and forces them to disk.
+// Returns "" or "PATH: reason".
+std::string write_status_bits(const std::string& path, std::size_t offset, std::uint16_t bits);
+
+}  // namespace lockout

@@ -1,0 +1,54 @@
+// Moving a rewritten database into place so that a crash, or a vorplund run
+// at the same moment, never meets a torn one.
+//
+// The two files cannot be renamed together, so a reader that opens the
+// record file before the switch and the index after it could pair an old
+// record file with a new index. The header status bits close that gap:
+//
+//   1. write VPLOKOUT.DAT.new and VPLOKOUT.NDX.new completely and force them
+//      to disk (a crash here leaves the old database untouched);
+//   2. mark the live record file, then the live index, inconsistent;
+//   3. rename the new index over the old one, then the new record file;
+//   4. force the directory to disk.
+//
+// A reader opens the record file first and the index second, and re-reads
+// both headers when it locks. So it either locked before step 2 and reads
+// the old pair, whose bytes never change; or it opened the new record file,
+// after the index had been replaced, and reads the new pair; or it holds an
+// old record file that carries the mark by the time it locks, and refuses
+// the database. From step 2 on the new files are complete on disk, so the
+// mark is also the point of no return: after a crash there, `recover` (and
+// every changing command) finishes the renames. A crash before step 2
+// leaves staged files that are simply discarded.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "builder.h"
+#include "database_files.h"
+
+namespace lockout {
+
+enum class ReplaceStep { kStaged, kDataMarked, kIndexMarked, kIndexMoved, kDataMoved };
+
+// Called after each step; returning false stops the replacement right there,
+// as a crash would. Only tests pass one.
+using StepHook = std::function<bool(ReplaceStep)>;
+
+// Writes `files` as the new database. The new files take the permission
+// bits (and, where allowed, the owner) of the files they replace. Returns ""
+// or why it failed; a failure before the renames leaves the old database
+// as it was.
+std::string replace_database(const DatabaseNames& names, const KeyedFiles& files,
+                             const StepHook& hook = {});
+
+enum class Leftover { kNone, kFinished, kDiscarded };
+
+// Deals with staged files that an interrupted replacement left: finishes the
+// replacement when it had reached its point of no return (live record file
+// marked, or missing while a new one is staged) and the staged files check
+// sound; discards them otherwise. Returns "" or why it could do neither.
+std::string recover_interrupted(const DatabaseNames& names, Leftover& leftover);
+
+}  // namespace lockout

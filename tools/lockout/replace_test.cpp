@@ -1,0 +1,199 @@
+// Moving a new database into place: what a reader can see at every moment
+// of the switch, and what a crash at each step leaves after recovery.
+#include "replace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "database.h"
+#include "structure.h"
+#include "support.h"
+
+namespace lockout {
+namespace {
+
+DatabaseNames names_in(const vpltest::TempDir& dir) {
+  return {{dir.file("VPLOKOUT.DAT"), dir.file("VPLOKOUT.DAT.new"), kDataStatusOffset},
+          {dir.file("VPLOKOUT.NDX"), dir.file("VPLOKOUT.NDX.new"), kIndexStatusOffset}};
+}
+
+KeyedFiles files_of(const std::vector<std::string>& names) {
+  Database database(3);
+  std::vector<NameKey> keys;
+  for (const std::string& name : names) keys.push_back(name_key(name));
+  database.add(keys);
+  KeyedFiles files;
+  EXPECT_EQ(database.build(files), "");
+  return files;
+}
+
+std::vector<std::string> listed(const Bytes& data, const Bytes& index, std::string& fault) {
+  DatabaseContents contents;
+  fault = check_structure(data, index, contents);
+  std::vector<std::string> names;
+  for (const IndexEntry& entry : contents.entries) names.push_back(key_name(entry.name.data()));
+  return names;
+}
+
+Bytes bytes_of(int fd) {
+  Bytes bytes(1 << 16);
+  const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), 0);
+  bytes.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+  return bytes;
+}
+
+const std::vector<std::string> kOld = {"ALAN", "BETTY", "CAROL", "DORIS"};
+const std::vector<std::string> kNew = {"ALAN", "CAROL", "DORIS", "EDGAR", "FRANK"};
+
+void install(const DatabaseNames& names, const std::vector<std::string>& listed_names) {
+  const KeyedFiles files = files_of(listed_names);
+  vpltest::write_file(names.data.live, std::string(files.records.begin(), files.records.end()));
+  vpltest::write_file(names.index.live, std::string(files.index.begin(), files.index.end()));
+}
+
+// A reader opens the record file at one moment, the index at the same or a
+// later one, and locks (re-reading both headers, then searching) at the
+// same or a later one still. Moment 0 is before the switch, moment k after
+// its k-th step. Whatever the three moments, the reader sees the old names,
+// the new ones, or a file marked inconsistent.
+TEST(ReplaceDatabase, AReaderSeesTheOldPairTheNewPairOrAMarkedFile) {
+  vpltest::TempDir dir;
+  const DatabaseNames names = names_in(dir);
+  install(names, kOld);
+
+  struct Reader {
+    int open_data, open_index, lock;
+    int data_fd = -1, index_fd = -1;
+  };
+  std::vector<Reader> readers;
+  constexpr int kMoments = 6;
+  for (int a = 0; a < kMoments; ++a)
+    for (int b = a; b < kMoments; ++b)
+      for (int c = b; c < kMoments; ++c) readers.push_back({a, b, c});
+
+  int refused = 0, saw_old = 0, saw_new = 0;
+  auto moment = [&](int now) {
+    for (Reader& r : readers) {
+      if (r.open_data == now) r.data_fd = ::open(names.data.live.c_str(), O_RDONLY);
+      if (r.open_index == now) r.index_fd = ::open(names.index.live.c_str(), O_RDONLY);
+      if (r.lock != now) continue;
+      std::string fault;
+      const auto seen = listed(bytes_of(r.data_fd), bytes_of(r.index_fd), fault);
+      if (!fault.empty()) {
+        EXPECT_NE(fault.find("marked inconsistent"), std::string::npos)
+            << "opened at " << r.open_data << "/" << r.open_index << ", locked at " << now << ": "
+            << fault;
+        ++refused;
+      } else if (seen == kOld) {
+        ++saw_old;
+      } else {
+        EXPECT_EQ(seen, kNew) << "opened at " << r.open_data << "/" << r.open_index;
+        ++saw_new;
+      }
+      ::close(r.data_fd);
+      ::close(r.index_fd);
+    }
+  };
+  moment(0);
+  int step = 0;
+  ASSERT_EQ(replace_database(names, files_of(kNew), [&](ReplaceStep) {
+              moment(++step);
+              return true;
+            }),
+            "");
+  EXPECT_EQ(step, 5);
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(saw_old, 0);
+  EXPECT_GT(saw_new, 0);
+  EXPECT_FALSE(file_exists(names.data.staged));
+  EXPECT_FALSE(file_exists(names.index.staged));
+}
+
+TEST(ReplaceDatabase, ACrashAtAnyStepRecoversToTheOldOrTheNewDatabase) {
+  const struct {
+    ReplaceStep crash;
+    Leftover leftover;
+    const std::vector<std::string>& after;
+  } cases[] = {
+      {ReplaceStep::kStaged, Leftover::kDiscarded, kOld},
+      {ReplaceStep::kDataMarked, Leftover::kFinished, kNew},
+      {ReplaceStep::kIndexMarked, Leftover::kFinished, kNew},
+      {ReplaceStep::kIndexMoved, Leftover::kFinished, kNew},
+      {ReplaceStep::kDataMoved, Leftover::kNone, kNew},
+  };
+  for (const auto& c : cases) {
+    vpltest::TempDir dir;
+    const DatabaseNames names = names_in(dir);
+    install(names, kOld);
+    ASSERT_EQ(replace_database(names, files_of(kNew), [&](ReplaceStep s) { return s != c.crash; }), "");
+    Leftover leftover;
+    ASSERT_EQ(recover_interrupted(names, leftover), "");
+    EXPECT_EQ(leftover, c.leftover);
+    Bytes data, index;
+    ASSERT_EQ(read_database(names, data, index), "");
+    std::string fault;
+    EXPECT_EQ(listed(data, index, fault), c.after);
+    EXPECT_EQ(fault, "");
+    EXPECT_FALSE(file_exists(names.data.staged));
+    EXPECT_FALSE(file_exists(names.index.staged));
+  }
+}
+
+TEST(ReplaceDatabase, AFirstDatabaseCutShortIsFinishedOrDiscarded) {
+  for (const ReplaceStep crash : {ReplaceStep::kStaged, ReplaceStep::kIndexMoved}) {
+    vpltest::TempDir dir;
+    const DatabaseNames names = names_in(dir);
+    ASSERT_EQ(replace_database(names, files_of(kNew), [&](ReplaceStep s) { return s != crash; }), "");
+    Leftover leftover;
+    ASSERT_EQ(recover_interrupted(names, leftover), "");
+    EXPECT_EQ(leftover, Leftover::kFinished);
+    EXPECT_TRUE(file_exists(names.data.live));
+  }
+  // Staged files that are not complete, with nothing in place, go.
+  vpltest::TempDir dir;
+  const DatabaseNames names = names_in(dir);
+  vpltest::write_file(names.data.staged, "partial");
+  Leftover leftover;
+  ASSERT_EQ(recover_interrupted(names, leftover), "");
+  EXPECT_EQ(leftover, Leftover::kDiscarded);
+  EXPECT_FALSE(file_exists(names.data.staged));
+  EXPECT_FALSE(file_exists(names.data.live));
+}
+
+TEST(ReplaceDatabase, NewFilesKeepThePermissionsOfTheOldOnes) {
+  vpltest::TempDir dir;
+  const DatabaseNames names = names_in(dir);
+  install(names, kOld);
+  ASSERT_EQ(::chmod(names.data.live.c_str(), 0640), 0);
+  ASSERT_EQ(::chmod(names.index.live.c_str(), 0604), 0);
+  ASSERT_EQ(replace_database(names, files_of(kNew)), "");
+  struct stat st{};
+  ASSERT_EQ(::stat(names.data.live.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  ASSERT_EQ(::stat(names.index.live.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0604u);
+}
+
+TEST(ReplaceDatabase, NewFilesThatCannotBeWrittenLeaveTheOldDatabase) {
+  vpltest::TempDir dir;
+  const DatabaseNames names = names_in(dir);
+  install(names, kOld);
+  // The index's staged name is taken by a directory.
+  vpltest::make_dir(names.index.staged);
+  vpltest::write_file(names.index.staged + "/x", "");
+  EXPECT_NE(replace_database(names, files_of(kNew)), "");
+  Bytes data, index;
+  ASSERT_EQ(read_database(names, data, index), "");
+  std::string fault;
+  EXPECT_EQ(listed(data, index, fault), kOld);
+  EXPECT_EQ(fault, "");
+  EXPECT_FALSE(file_exists(names.data.staged));
+}
+
+}  // namespace
+}  // namespace lockout
