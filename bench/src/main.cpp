@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -71,6 +72,10 @@ int main(int argc, char** argv)
     }
 
     try {
+        // The commands run in directories of their own.
+        options.scratch_dir = std::filesystem::absolute(options.scratch_dir).lexically_normal().string();
+        if (!options.bin_dir.empty())
+            options.bin_dir = std::filesystem::absolute(options.bin_dir).lexically_normal().string();
         bench::Dataset data = bench::prepare_dataset(options.scratch_dir, std::cerr);
         if (generate_only)
             return 0;

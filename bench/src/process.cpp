@@ -165,6 +165,49 @@ bool drain(int fd, std::string* kept)
     }
 }
 
+// The small starter that runs every command and measures it.
+std::string exec_helper()
+{
+    char self[4096];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return "vpl-bench-exec";
+    std::string path(self, static_cast<std::size_t>(n));
+    return path.substr(0, path.rfind('/') + 1) + "vpl-bench-exec";
+}
+
+// The starter's report: "<nanoseconds> <peak RSS KiB> <wait status>".
+bool read_report(int fd, RunResult& result)
+{
+    char buf[128];
+    std::size_t used = 0;
+    for (;;) {
+        ssize_t n = ::read(fd, buf + used, sizeof buf - 1 - used);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        used += static_cast<std::size_t>(n);
+    }
+    buf[used] = '\0';
+    char* end = nullptr;
+    long long ns = std::strtoll(buf, &end, 10);
+    if (end == buf)
+        return false;
+    char* rss_end = nullptr;
+    long rss = std::strtol(end, &rss_end, 10);
+    if (rss_end == end)
+        return false;
+    int status = static_cast<int>(std::strtol(rss_end, nullptr, 10));
+    result.seconds = static_cast<double>(ns) / 1e9;
+    result.max_rss_kib = rss;
+    if (WIFEXITED(status))
+        result.exit_code = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.exit_code = 128 + WTERMSIG(status);
+    return true;
+}
+
 } // namespace
 
 bool is_executable(const std::string& argv0)
@@ -211,17 +254,41 @@ RunResult run_process(const RunSpec& spec)
         posix_spawn_file_actions_adddup2(&actions, channel.child_end.get(), 2);
     }
 
-    std::vector<std::string> args = spec.argv;
+    // The report pipe's write end goes to the starter as descriptor 3; it is
+    // kept above the standard descriptors so that the dup2 is a real one and
+    // clears close-on-exec.
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        result.error = std::string("cannot create a pipe: ") + std::strerror(errno);
+        return result;
+    }
+    Fd report_read(pipe_fds[0]);
+    Fd report_write(::fcntl(pipe_fds[1], F_DUPFD_CLOEXEC, 10));
+    ::close(pipe_fds[1]);
+    posix_spawn_file_actions_adddup2(&actions, report_write.get(), 3);
+
+    // Starter and command get a process group of their own, so that a
+    // command that runs too long is killed together with its starter.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+
+    std::vector<std::string> args = {exec_helper(), "3"};
+    args.insert(args.end(), spec.argv.begin(), spec.argv.end());
     std::vector<std::string> env = child_environment();
     std::vector<char*> argv = c_strings(args);
     std::vector<char*> envp = c_strings(env);
 
     auto start = std::chrono::steady_clock::now();
     pid_t pid = -1;
-    int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    report_write.reset();
     if (rc != 0) {
-        result.error = "cannot start " + spec.argv[0] + ": " + std::strerror(rc);
+        result.error = "cannot start " + args[0] + ": " + std::strerror(rc);
         return result;
     }
     result.started = true;
@@ -231,7 +298,7 @@ RunResult run_process(const RunSpec& spec)
     Fd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     if (pidfd.get() < 0) {
         result.error = std::string("pidfd_open: ") + std::strerror(errno);
-        ::kill(pid, SIGKILL);
+        ::kill(-pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
         return result;
     }
@@ -243,7 +310,7 @@ RunResult run_process(const RunSpec& spec)
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timed_out = true;
-            ::kill(pid, SIGKILL);
+            ::kill(-pid, SIGKILL);
             break;
         }
         int ready = ::poll(fds, count, static_cast<int>(std::min<long long>(left.count(), 1000)));
@@ -264,6 +331,12 @@ RunResult run_process(const RunSpec& spec)
         result.exit_code = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         result.exit_code = 128 + WTERMSIG(status);
+    // The starter's figures are the command's own; without a report (the
+    // command could not be started) the exit code above says 127.
+    if (!read_report(report_read.get(), result) && result.exit_code == 127 && !result.timed_out) {
+        result.started = false;
+        result.error = "cannot start " + spec.argv[0];
+    }
 
     // What the child left in the channel after its exit.
     channel.child_end.reset();

@@ -1,11 +1,10 @@
 #pragma once
 // Runs one command as a child process and measures it: wall-clock time from
-// the spawn to the moment its exit is seen, peak resident size and exit
-// status.
+// its start to its end, peak resident size and exit status.
 //
-// Children are started with posix_spawn, which shares the parent's memory
-// until the exec instead of copying it, so the child's peak resident size is
-// its own and not inflated by the parent's pages.
+// Every command is started through the small static program vpl-bench-exec
+// (beside the driver's executable), which takes both figures, so that
+// neither the driver's size nor its start-up shows in them.
 
 #include <string>
 #include <vector>

@@ -148,7 +148,7 @@ void print_rows(const std::vector<Row>& rows, std::ostream& out)
 
 void print_commands(const Suite& s, std::ostream& out)
 {
-    out << "\nCommand                                                       runs  median ms     min ms     max ms  peak RSS\n";
+    out << "\nCommand                                                       runs  median ms     min ms     max ms    peak RSS\n";
     for (const auto& b : s.benches()) {
         out << std::left << std::setw(60) << b.label << std::right;
         if (b.samples.empty()) {
@@ -161,7 +161,7 @@ void print_commands(const Suite& s, std::ostream& out)
             hi = std::max(hi, r.seconds);
         }
         out << std::setw(6) << b.samples.size() << std::setw(11) << fixed(*median_seconds(b) * 1000, 1)
-            << std::setw(11) << fixed(lo * 1000, 1) << std::setw(11) << fixed(hi * 1000, 1) << std::setw(10)
+            << std::setw(11) << fixed(lo * 1000, 1) << std::setw(11) << fixed(hi * 1000, 1) << std::setw(12)
             << mib(peak_rss(b)) << "\n";
     }
 }
