@@ -1,0 +1,43 @@
+// A statistics file on a full disk: the display file is a link to /dev/full,
+// so opening it works and every write fails with ENOSPC. The credits are
+// already stored by then, so the run still ends with 0, but the sysop is
+// told that the screen was not written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "run_invariants.h"
+#include "support.h"
+
+namespace {
+
+std::string user_record(const std::string& name, int credits) {
+  std::string record(315, '\0');
+  record[0] = static_cast<char>(name.size());
+  record.replace(1, name.size(), name);
+  record[116] = static_cast<char>(credits & 0xFF);
+  record[117] = static_cast<char>(credits >> 8);
+  return record;
+}
+
+TEST(FullDisk, StatisticsScreenThatCannotBeWrittenIsReportedAndTheRunSucceeds) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  vpltest::TempDir dir;
+  vpltest::make_dir(dir.file("DISPLAY"));
+  std::filesystem::create_symlink("/dev/full", dir.file("DISPLAY/2.BBS"));
+  vpltest::write_file(dir.file("vorplund.tmp"), vpltest::bytes({5, 0, 0, 0}));
+  vpltest::write_file(dir.file("callers.log"), "CALLER #5\r\n   JOHN SMITH called at 10:15\r\nPRIVATE MAIL 12\r\n");
+  vpltest::write_file(dir.file("sfusers.dat"), user_record("SYSOP", 1) + user_record("JOHN SMITH", 300));
+  const auto before = run_invariants::take(dir.path());
+
+  const auto run = vpltest::run(vpltest::program_path("vorplund"), {"/s", "/q", "/rprv2", "/dDISPLAY"}, dir.path());
+
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.out.find("No space left on device"), std::string::npos) << run.out;
+  EXPECT_EQ(run_invariants::breaches(before, run_invariants::take(dir.path()), true), "");
+  const std::string users = vpltest::read_file(dir.file("sfusers.dat"));
+  EXPECT_EQ(static_cast<unsigned char>(users[315 + 116]), 302 & 0xFF) << "the credits are stored before the screen";
+}
+
+}  // namespace
