@@ -81,9 +81,11 @@ int btsearch(btree_t* btp, const void* key) {
   return found;
 }
 
-// A leaf reached along the leaf chain must hold keys and be a leaf; a link
-// of 0 before the last leaf, an empty leaf or an internal node there means
-// the chain is broken, and the step fails rather than report a key from it.
+// A leaf reached along the leaf chain must be a leaf and hold keys; a link
+// of 0 before the last leaf, an internal node, or an empty leaf other than
+// the last one means the chain is broken, and the step fails rather than
+// report a key from it. An empty last leaf (a root leaf whose keys were all
+// removed) simply ends the walk.
 int btnext(btree_t* btp) {
   if (!bt_valid(btp)) {
     errno = EINVAL;
@@ -111,7 +113,14 @@ int btnext(btree_t* btp) {
   if (next == 0) return fail_step(btp, BT_EINTERNAL);
   btp->curblk = next;
   if (bt_ndget(btp, next, btp->curnode) < 0) return fail_step(btp, errno);
-  if (btp->curnode->nkeys < 1 || !bt_isleaf(btp->curnode)) return fail_step(btp, BT_EINTERNAL);
+  if (!bt_isleaf(btp->curnode)) return fail_step(btp, BT_EINTERNAL);
+  if (btp->curnode->nkeys < 1) {
+    if (next != btp->hdr.lastleaf) return fail_step(btp, BT_EINTERNAL);
+    set_null_cursor(btp);
+    bt_ndinit(btp, btp->curnode);
+    errno = 0;
+    return 0;
+  }
   btp->curkey = 1;
   errno = 0;
   return 0;

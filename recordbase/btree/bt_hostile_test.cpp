@@ -1,0 +1,134 @@
+// Index files whose bytes break the tree shape: every operation fails with a
+// code (or skips nothing it should report), reads only inside nodes, and
+// ends. Each case patches the hand-made three-key tree.
+#include "btree/bt_test_support.h"
+
+namespace {
+
+constexpr long kRootChild0 = kExampleRoot + kExampleChildren;
+constexpr long kRootChild1 = kRootChild0 + 4;
+
+struct Patch {
+  long offset;
+  Bytes bytes;
+};
+
+struct HostileCase {
+  const char* what;
+  std::vector<Patch> patches;
+  const char* search_for;  // searched after the patches
+  int error;               // expected from the search; 0 = it succeeds
+};
+
+class BtreeHostile : public BtreeTest {
+ protected:
+  void TearDown() override {
+    if (btp != nullptr) {
+      EXPECT_EQ(btclose(btp), 0);
+    }
+    BtreeTest::TearDown();
+  }
+  void open_patched(const std::vector<Patch>& patches) {
+    write_file("H.NDX", example_index(k1, k2, k3));
+    for (const Patch& p : patches) patch_bytes("H.NDX", p.offset, p.bytes);
+    btp = btopen("H.NDX", "r", 1, fields.data());
+    ASSERT_NE(btp, nullptr) << errno;
+    ASSERT_EQ(btlock(btp, LK_READ), 0);
+  }
+  void close() {
+    EXPECT_EQ(btclose(btp), 0);
+    btp = nullptr;
+  }
+
+  const Bytes k1 = text_key("ADAMS", 35), k2 = text_key("BAKER", 35), k3 = text_key("CLARK", 35);
+  std::vector<btfield_t> fields = whole_key(35);
+  btree_t* btp = nullptr;
+};
+
+TEST_F(BtreeHostile, SearchesFailWithACodeAndANullCursor) {
+  const HostileCase cases[] = {
+      {"height above the real depth", {{26, le32(3)}}, "BAKER", BT_EINTERNAL},
+      {"height below the real depth", {{26, le32(1)}}, "BAKER", BT_EINTERNAL},
+      {"a root while the height is 0", {{26, le32(0)}}, "BAKER", BT_EINTERNAL},
+      {"no root while the height is 2", {{10, le32(0)}}, "BAKER", BT_EINTERNAL},
+      {"child link 0 above the leaves", {{kRootChild1, le32(0)}}, "BAKER", BT_EINTERNAL},
+      {"child link past the end", {{kRootChild1, le32(4)}}, "BAKER", B_EEOF},
+      {"child link far past the end", {{kRootChild0, le32(0xFFFFFFFF)}}, "A", B_EEOF},
+      {"child link to the header", {{kRootChild0, le32(0)}, {kRootChild1, le32(0)}}, "A",
+       BT_EINTERNAL},
+      {"root holding -1 keys", {{kExampleRoot + 8, le16(0xFFFF)}}, "BAKER", BT_EINTERNAL},
+      {"root holding 32767 keys", {{kExampleRoot + 8, le16(32767)}}, "BAKER", BT_EINTERNAL},
+      {"leaf holding more than order - 1", {{kExampleBlock2 + 8, le16(3)}}, "BAKER",
+       BT_EINTERNAL},
+      // A child cycle through the root under a height the file can hold: the
+      // descent stops after `height` nodes, at a node that is no leaf.
+      {"child cycle", {{kRootChild0, le32(3)}, {26, le32(3)}}, "A", BT_EINTERNAL},
+      // The step from the leaf reached to its right neighbour.
+      {"right link 0 before the last leaf", {{kExampleBlock1 + 4, le32(0)}}, "AZ", BT_EINTERNAL},
+      {"right link past the end", {{kExampleBlock1 + 4, le32(9)}}, "AZ", B_EEOF},
+      {"right link to an empty leaf before the last",
+       {{kExampleBlock2 + 8, le16(0)}, {18, le32(9)}}, "AZ", BT_EINTERNAL},
+      {"right link to an internal node", {{kExampleBlock1 + 4, le32(3)}}, "AZ", BT_EINTERNAL},
+  };
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    open_patched(c.patches);
+    const Bytes key = text_key(c.search_for, 35);
+    EXPECT_EQ(btsearch(btp, key.data()), -1);
+    EXPECT_EQ(errno, c.error);
+    EXPECT_EQ(btp->curblk, 0u);
+    EXPECT_EQ(btp->curkey, 0);
+    EXPECT_EQ(current_key(btp), Bytes{});
+    close();
+  }
+}
+
+TEST_F(BtreeHostile, WalksStopAtABrokenLeafChain) {
+  const struct {
+    const char* what;
+    std::vector<Patch> patches;
+    size_t keys_before;  // keys reported before the failing step
+    int error;
+  } cases[] = {
+      {"no first leaf", {{14, le32(0)}}, 0, BT_EINTERNAL},
+      {"first leaf past the end", {{14, le32(77)}}, 0, B_EEOF},
+      {"right link 0 before the last leaf", {{kExampleBlock1 + 4, le32(0)}}, 1, BT_EINTERNAL},
+      {"an empty leaf before the last", {{kExampleBlock2 + 8, le16(0)}, {18, le32(9)}}, 1,
+       BT_EINTERNAL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    open_patched(c.patches);
+    for (size_t i = 0; i < c.keys_before; ++i) ASSERT_EQ(btnext(btp), 0);
+    EXPECT_EQ(btnext(btp), -1);
+    EXPECT_EQ(errno, c.error);
+    EXPECT_EQ(btp->curblk, 0u);
+    EXPECT_EQ(btp->curnode->nkeys, 0) << "curnode cleared";
+    close();
+  }
+}
+
+TEST_F(BtreeHostile, AnEmptyLastLeafEndsTheWalk) {
+  open_patched({{kExampleBlock2 + 8, le16(0)}});
+  const Bytes key = text_key("AZ", 35);
+  EXPECT_EQ(btsearch(btp, key.data()), 0);
+  EXPECT_EQ(errno, 0);
+  EXPECT_EQ(btp->curblk, 0u);
+  ASSERT_EQ(btnext(btp), 0);
+  EXPECT_EQ(current_key(btp), k1);
+  ASSERT_EQ(btnext(btp), 0);
+  EXPECT_EQ(btp->curblk, 0u);
+}
+
+TEST_F(BtreeHostile, AnEmptyRootLeafIsAnEmptyTree) {
+  // A tree emptied by its writer down to a root leaf without keys.
+  open_patched({{10, le32(1)}, {18, le32(1)}, {26, le32(1)}, {kExampleBlock1 + 8, le16(0)},
+                {kExampleBlock1 + 4, le32(0)}});
+  EXPECT_EQ(btsearch(btp, k1.data()), 0);
+  EXPECT_EQ(errno, 0);
+  EXPECT_EQ(btp->curblk, 0u);
+  EXPECT_EQ(btnext(btp), 0);
+  EXPECT_EQ(btp->curblk, 0u);
+}
+
+}  // namespace
