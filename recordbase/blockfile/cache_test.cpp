@@ -180,6 +180,11 @@ class WriteBackTest : public CacheTest {
 TEST_F(WriteBackTest, ModifiedBuffersReachTheFile) {
   BLKFILE* bp = open("r+", 2);
   ASSERT_NE(bp, nullptr);
+  reads_for(bp, {1});
+  dosfile::inject_fault(true, 1, EIO);  // any write would now fail
+  EXPECT_EQ(bsync(bp), 0) << "nothing modified, nothing written";
+  dosfile::clear_faults();
+
   modify(bp, 1);
   EXPECT_EQ(bsync(bp), 0);
   EXPECT_EQ(file_block(1), "www");
