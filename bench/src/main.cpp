@@ -19,11 +19,14 @@ namespace {
 void usage()
 {
     std::cerr << "usage: vpl-bench --bin DIR --dir DIR [--rounds N] [--only ID,ID...] [--generate-only]\n"
+                 "       vpl-bench --bin DIR --dir DIR --profile ID\n"
                  "  --bin DIR        directory holding vorplund and lockout\n"
                  "  --dir DIR        scratch directory for the data (made once) and the runs\n"
                  "  --rounds N       timed rounds (default 5); the median of each command is reported\n"
                  "  --only IDS       run only these commands (ids as in the command table)\n"
-                 "  --generate-only  make the data and stop\n";
+                 "  --generate-only  make the data and stop\n"
+                 "  --profile ID     run one command under perf and write its flat profile\n"
+                 "                   to DIR/profile-ID.txt (see the command table for the ids)\n";
 }
 
 std::vector<std::string> split(const std::string& list)
@@ -42,6 +45,7 @@ int main(int argc, char** argv)
 {
     bench::SuiteOptions options;
     bool generate_only = false;
+    std::string profile_id;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -59,6 +63,8 @@ int main(int argc, char** argv)
             options.rounds = std::atoi(value().c_str());
         else if (arg == "--only")
             options.only = split(value());
+        else if (arg == "--profile")
+            profile_id = value();
         else if (arg == "--generate-only")
             generate_only = true;
         else {
@@ -80,6 +86,14 @@ int main(int argc, char** argv)
         if (generate_only)
             return 0;
         bench::Suite suite(options, data);
+        if (!profile_id.empty()) {
+            std::string report = options.scratch_dir + "/profile-" + profile_id + ".txt";
+            if (!suite.profile(profile_id, report, std::cerr))
+                return 2;
+            std::ifstream in(report);
+            std::cout << in.rdbuf();
+            return 0;
+        }
         suite.run(std::cerr);
 
         std::ostringstream table;

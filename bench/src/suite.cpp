@@ -330,6 +330,43 @@ void Suite::trace_lookup()
     }
 }
 
+bool Suite::profile(const std::string& id, const std::string& report_path, std::ostream& log)
+{
+    const Bench* found = find(id);
+    if (found == nullptr || !found->unavailable.empty()) {
+        log << "cannot profile " << id << ": " << (found == nullptr ? "no such command" : found->unavailable) << "\n";
+        return false;
+    }
+    if (!is_executable("perf")) {
+        log << "cannot profile: perf missing (Debian package linux-perf)\n";
+        return false;
+    }
+    Bench b = *found;
+    std::string data = runs_ + "/" + id + ".perf";
+    std::vector<std::string> argv = {"perf", "record", "-q", "-o", data, "--"};
+    argv.insert(argv.end(), b.spec.argv.begin(), b.spec.argv.end());
+    b.spec.argv = argv;
+    warm_page_cache(log);
+    if (b.prepare)
+        b.prepare();
+    RunResult r = run_process(b.spec);
+    if (!r.started || r.exit_code != b.expected_exit) {
+        log << "perf record " << describe_failure(r) << "\n";
+        return false;
+    }
+    RunSpec report;
+    report.argv = {"sh", "-c",
+                   "perf report -i '" + data + "' --stdio --no-children -g none --percent-limit 0.5 --sort dso,sym "
+                   "2>/dev/null | grep -v '^#' | grep -v '^$' > '" + report_path + "'"};
+    RunResult rr = run_process(report);
+    if (rr.exit_code != 0) {
+        log << "perf report " << describe_failure(rr) << "\n";
+        return false;
+    }
+    log << "profile of " << b.label << " (" << r.seconds << " s under perf) in " << report_path << "\n";
+    return true;
+}
+
 std::optional<double> median_seconds(const Bench& b)
 {
     if (b.samples.empty())

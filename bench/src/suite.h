@@ -44,6 +44,11 @@ public:
     // under the same conditions.
     void run(std::ostream& log);
 
+    // Runs one command under `perf record` and writes the flat profile
+    // (self time per function) to report_path. Returns false and says why
+    // on log when it could not.
+    bool profile(const std::string& id, const std::string& report_path, std::ostream& log);
+
     const Bench* find(const std::string& id) const;
     const LookupTrace& lookup_trace() const { return trace_; }
     const std::vector<Bench>& benches() const { return benches_; }
