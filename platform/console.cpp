@@ -141,7 +141,14 @@ void before_key_wait(Console& c) {
 
 }  // namespace
 
-void window(int left, int top, int right, int bottom) { console().screen.set_window(left, top, right, bottom); }
+void window(int left, int top, int right, int bottom) {
+  Console& c = console();
+  const int old_row = c.screen.cursor_row();
+  if (!c.screen.set_window(left, top, right, bottom)) return;
+  // The cursor goes to the new window's home: the plain view follows it as
+  // it follows gotoxy, so text there does not overwrite the line left.
+  if (c.view != View::kTerminal) c.plain.move_to(0, c.screen.cursor_row() != old_row);
+}
 
 void textcolor(int colour) { console().screen.set_text_colour(colour); }
 
