@@ -35,8 +35,9 @@ int open_source(const char* path, mode_t& permissions) {
   return fd;
 }
 
-// An existing target must be one this run may replace: it is opened for
-// writing (not emptied) as the old copy-in-place would have opened it.
+// An existing target is replaced only when it could be written to in place:
+// a write-protected program stays protected. It is opened for writing to
+// find out, without emptying it.
 bool target_replaceable(const char* path) {
   if (!dosfile::exists(path)) return true;
   const int fd = dosfile::open(path, dosfile::kWriteOnly);
@@ -55,12 +56,10 @@ int16_t Install::copy_pieces() {
     if (got == 0) return 0;
     if (got < 0) return report(paths.source_path, install_exit::kCopyFailed);
     nread = static_cast<int32_t>(got);
-    const ssize_t written = dosfile::write(out_handle, buffer, static_cast<size_t>(nread));
-    if (written < 0) return report(paths.target_path, install_exit::kCopyFailed);
-    if (written != got) {
-      con::cprintf("\r\n%s: Error: only %ld of %ld bytes written", paths.target_path.c_str(),
-                    static_cast<long>(written), static_cast<long>(got));
-      return install_exit::kCopyFailed;
+    // The platform's write transfers everything or fails, a full disk
+    // included (ENOSPC), so any other count is a failed write.
+    if (dosfile::write(out_handle, buffer, static_cast<size_t>(nread)) != got) {
+      return report(paths.target_path, install_exit::kCopyFailed);
     }
   }
 }

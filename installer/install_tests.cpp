@@ -371,7 +371,7 @@ TEST_F(InstallTest, FailedCopyKeepsOlderCopy) {
   const Case cases[] = {
       {"read fails", false, 2, EIO, 0, "vorplund: Error: Input/output error"},
       {"write fails", true, 2, ENOSPC, 0, "bbs\\vorplund: Error: No space left on device"},
-      {"short write", true, 1, 0, 100, "bbs\\vorplund: Error: only 100 of 40960 bytes written"},
+      {"short write", true, 1, 0, 100, "bbs\\vorplund: Error: No space left on device"},
   };
   write_file("vorplund", program_image(50000, 45000));
   for (const Case& c : cases) {
