@@ -43,7 +43,7 @@ void write_work_file(const std::string& dir, std::uint32_t caller)
         throw std::runtime_error("cannot write the work file in " + dir);
 }
 
-void remove_lockout_files(const std::string& dir)
+void empty_directory(const std::string& dir)
 {
     for (const auto& entry : fs::directory_iterator(dir))
         fs::remove_all(entry.path());
@@ -187,21 +187,25 @@ void Suite::add_user_file_runs()
 
 void Suite::add_lockout_runs()
 {
+    // A lookup takes a few milliseconds: many samples per round.
+    constexpr int kLookupsPerRound = 20;
     Bench& check = add("lockout-check", "lockout check, 1,000,000 names", {lockout_, "check", data_.lockout_probe});
     check.spec.cwd = runs_ + "/lockout-check";
+    check.repeat = kLookupsPerRound;
 
     Bench& sql = add("sqlite-check", "sqlite3, indexed table of the same names",
                      {"sqlite3", "-batch", "-readonly", data_.lockout_sqlite.empty() ? "-" : data_.lockout_sqlite,
                       "SELECT EXISTS(SELECT 1 FROM lockout WHERE name = '" + data_.lockout_probe + "');"});
     if (data_.lockout_sqlite.empty())
         sql.unavailable = "sqlite3 missing";
+    sql.repeat = kLookupsPerRound;
 
     Bench& import = add("lockout-import", "lockout import, 1,000,000 names", {lockout_, "import", data_.lockout_list});
     import.spec.cwd = runs_ + "/lockout-import";
     std::string dir = import.spec.cwd;
     std::string tool = lockout_;
     import.prepare = [dir, tool] {
-        remove_lockout_files(dir);
+        empty_directory(dir);
         RunResult r = run_setup({tool, "create"}, dir);
         if (r.exit_code != 0)
             throw std::runtime_error("lockout create " + describe_failure(r));
@@ -261,7 +265,7 @@ void Suite::run(std::ostream& log)
     if (check != nullptr && check->unavailable.empty()) {
         log << "building the lock-out database of 1,000,000 names for the lookups\n";
         const std::string& dir = check->spec.cwd;
-        remove_lockout_files(dir);
+        empty_directory(dir);
         RunResult r = run_setup({lockout_, "create"}, dir);
         if (r.exit_code == 0)
             r = run_setup({lockout_, "import", data_.lockout_list}, dir);
@@ -274,25 +278,47 @@ void Suite::run(std::ostream& log)
     check_round(log);
     for (int round = 1; round <= options_.rounds; ++round) {
         log << "round " << round << " of " << options_.rounds << std::endl;
-        for (auto& b : benches_) {
-            if (!b.unavailable.empty())
-                continue;
-            try {
-                if (b.prepare)
-                    b.prepare();
-            } catch (const std::exception& e) {
-                b.unavailable = std::string("failed: ") + e.what();
-                continue;
-            }
-            RunResult r = run_process(b.spec);
-            if (!r.started || r.timed_out || r.exit_code != b.expected_exit) {
-                b.unavailable = describe_failure(r);
-                continue;
-            }
-            b.samples.push_back(std::move(r));
-        }
+        timed_round(round % 2 == 0);
     }
     trace_lookup();
+}
+
+void Suite::timed_round(bool backwards)
+{
+    // Groups of neighbours with the same repeat count above 1 take turns.
+    std::vector<std::pair<std::size_t, std::size_t>> groups;
+    for (std::size_t i = 0; i < benches_.size();) {
+        std::size_t j = i + 1;
+        while (benches_[i].repeat > 1 && j < benches_.size() && benches_[j].repeat == benches_[i].repeat)
+            ++j;
+        groups.emplace_back(i, j);
+        i = j;
+    }
+    if (backwards)
+        std::reverse(groups.begin(), groups.end());
+    for (auto [first, last] : groups)
+        for (int k = 0; k < benches_[first].repeat; ++k)
+            for (std::size_t m = first; m < last; ++m)
+                run_once(benches_[backwards ? first + last - 1 - m : m]);
+}
+
+void Suite::run_once(Bench& b)
+{
+    if (!b.unavailable.empty())
+        return;
+    try {
+        if (b.prepare)
+            b.prepare();
+    } catch (const std::exception& e) {
+        b.unavailable = std::string("failed: ") + e.what();
+        return;
+    }
+    RunResult r = run_process(b.spec);
+    if (!r.started || r.timed_out || r.exit_code != b.expected_exit) {
+        b.unavailable = describe_failure(r);
+        return;
+    }
+    b.samples.push_back(std::move(r));
 }
 
 void Suite::trace_lookup()

@@ -18,6 +18,10 @@ struct Bench {
     RunSpec spec;
     std::function<void()> prepare; // before every run, not timed
     int expected_exit = 0;
+    // Runs per round. Commands of a few milliseconds run many times, and
+    // neighbours with the same count take turns, so that both sides of a
+    // comparison get as many samples, taken alternately.
+    int repeat = 1;
     std::string unavailable; // set: the command is not run, and this says why
     std::vector<RunResult> samples;
 };
@@ -39,9 +43,11 @@ public:
     Suite(SuiteOptions options, Dataset data);
 
     // One untimed round that checks every command's exit status, then the
-    // timed rounds: each round runs every command once, in a fixed order, so
-    // the two sides of a comparison are measured minutes apart at most and
-    // under the same conditions.
+    // timed rounds: each round runs every command (once, or `repeat` times
+    // in turn with its neighbours), so the two sides of a comparison are
+    // measured close together and under the same conditions. Every other
+    // round goes through the commands backwards, so that a drift of the
+    // machine's speed during the run does not favour one side.
     void run(std::ostream& log);
 
     // Runs one command under `perf record` and writes the flat profile
@@ -62,6 +68,8 @@ private:
     Bench& add(std::string id, std::string label, std::vector<std::string> argv);
     void warm_page_cache(std::ostream& log) const;
     void check_round(std::ostream& log);
+    void timed_round(bool backwards);
+    void run_once(Bench& b);
 
     SuiteOptions options_;
     Dataset data_;
