@@ -134,6 +134,17 @@ TEST_F(Steps, LockedOutCallerEndsTheScan) {
   EXPECT_EQ(v->public_count, 0);
 }
 
+TEST_F(Steps, StopOptionEndsTheScanWithoutDone) {
+  write_bbs();
+  auto v = make({"/r", "/rpub1"});
+  show_banner();
+  ASSERT_EQ(v->Read_Tmp_File(), 0);
+  ASSERT_EQ(v->Read_Caller_File(), 0);
+  // Line 6 is the first public message line of the caller's block.
+  EXPECT_EQ(row(5), "Reading Callers Log...Line # 00005");
+  EXPECT_EQ(v->public_count, 0);
+}
+
 TEST_F(Steps, CheckLockOutStubAnswersNotListed) {
   auto v = make({});
   EXPECT_EQ(v->Vorplund::check_lock_out(), 0);

@@ -1,0 +1,122 @@
+// Hostile and damaged BBS files: each gets its documented result, nothing
+// crashes, and no byte of the user file changes but the caller's balance.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "bbs_dir.h"
+
+namespace vpltest {
+namespace {
+
+std::string junk(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string out(size, '\0');
+  for (char& c : out) c = static_cast<char>(random() & 0xFF);
+  return out;
+}
+
+const std::string kHead = "CALLER #12\r\n   JOHN SMITH called at 10:15\r\n";
+
+TEST(BadInput, CallersLogs) {
+  const struct {
+    const char* what;
+    std::string log;
+    int exit_code;
+    int balance;  // JOHN SMITH's balance afterwards (300 before)
+  } cases[] = {
+      // A NUL ends a line's text; the text then loses its last two
+      // characters as a line end would: area 4.
+      {"NUL bytes", kHead + std::string("PUBLIC MESSAGE IN AREA 456\0 7\r\nPUBLIC\0 MESSAGE 6\r\n", 48), 0, 301},
+      {"marker with a NUL", std::string("CALLER #12\0\r\n   JOHN SMITH called\r\n1 MESSAGE\r\n", 46), 216, 300},
+      {"huge lines", std::string(3'000'000, 'x') + "\r\n" + kHead + std::string(1'000'000, '7') +
+                         "\r\nPUBLIC MESSAGE IN AREA 4\r\n", 0, 301},
+      {"line feeds alone", "CALLER #12\n   JOHN SMITH called\nPUBLIC MESSAGE IN AREA 4\n", 216, 300},
+      {"no line end at all", kHead + "PUBLIC MESSAGE IN AREA 412", 0, 301},
+      {"no marker", "CALLER #120\r\n   JOHN SMITH called\r\nPUBLIC MESSAGE IN AREA 4\r\n", 216, 300},
+      {"marker with a trailing blank", "CALLER #12 \r\n   JOHN SMITH called\r\n1 MESSAGE\r\n", 216, 300},
+      {"marker as the last line", "CALLER #12\r\n", 216, 300},
+      {"empty log", "", 216, 300},
+      {"binary junk", junk(200'000, 1), 216, 300},
+      {"junk after the name", kHead + junk(200'000, 2), 0, -1},
+      {"marker twice: the first starts the block", kHead + "CALLER #12\r\n   JANE DOE called\r\n1 MESSAGE\r\n", 0, 301},
+      {"name line without blanks", "CALLER #12\r\n   JOHN\r\nPUBLIC MESSAGE IN AREA 4\r\n", 216, 300},
+      {"empty name", "CALLER #12\r\n   \r\nPUBLIC MESSAGE IN AREA 4\r\n", 216, 300},
+  };
+  for (const auto& c : cases) {
+    BbsDir bbs;
+    bbs.caller_12("");
+    bbs.write("callers.log", c.log);
+    // Records without a name must never be taken for a caller without one.
+    const std::string users = bbs.users + user_record("", 1, 50);
+    bbs.write("SFUSERS.DAT", users);
+    RunResult r = bbs.run({"/rpub1", "/q"});
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.what << "\n" << r.out.substr(0, 2000);
+    const std::string after = bbs.read("SFUSERS.DAT");
+    if (c.balance >= 0) {
+      EXPECT_EQ(difference(after, with_balance(users, 2, c.balance)), "") << c.what;
+    } else {
+      EXPECT_EQ(difference(after, with_balance(users, 2, balance_of(after, 2))), "") << c.what;
+    }
+  }
+}
+
+TEST(BadInput, UserFiles) {
+  const std::string john = user_record("JOHN SMITH", 20, 300, 2);
+  const std::string jane = user_record("JANE DOE", 10, 5, 1);
+  const struct {
+    const char* what;
+    std::string users;
+    int exit_code;
+    int record;  // the record credited, 0 for none
+  } cases[] = {
+      {"empty", "", 216, 0},
+      {"a fragment only", john.substr(0, 200), 216, 0},
+      {"the caller's record cut short", jane + john.substr(0, 314), 216, 0},
+      {"a fragment after the caller", jane + john + jane.substr(0, 100), 0, 2},
+      {"junk", junk(315 * 40 + 17, 3), 216, 0},
+      {"junk around the caller", junk(315 * 7, 4) + john + junk(315 * 3 + 5, 5), 0, 8},
+      {"the first of two with the name", john + user_record("JOHN SMITH", 20, 9, 9), 0, 1},
+      {"record 37", [&] {
+         std::string u;
+         for (int i = 0; i < 36; ++i) u += jane;
+         return u + john;
+       }(), 0, 37},
+  };
+  for (const auto& c : cases) {
+    BbsDir bbs;
+    bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
+    bbs.write("SFUSERS.DAT", c.users);
+    RunResult r = bbs.run({"/rpub1", "/q"});
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.what << "\n" << r.out;
+    const std::string expected = c.record == 0 ? c.users : with_balance(c.users, c.record, 301);
+    EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), expected), "") << c.what;
+  }
+}
+
+TEST(BadInput, BalancesNeverWrap) {
+  const struct {
+    int balance;
+    const char* rate;
+    int expected;
+  } cases[] = {
+      {65500, "/rpub100", 65535},
+      {10, "/rpub-100", 0},
+      {255, "/rpub1", 256},  // 0xFF 0x00 becomes 0x00 0x01
+      {10, "/rpubnan", 10},
+      {10, "/rpub1e300", 65535},
+  };
+  for (const auto& c : cases) {
+    BbsDir bbs;
+    bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
+    const std::string users = user_record("JOHN SMITH", 20, c.balance);
+    bbs.write("SFUSERS.DAT", users);
+    RunResult r = bbs.run({c.rate, "/q"});
+    EXPECT_EQ(r.exit_code, 0) << c.rate << "\n" << r.out;
+    EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(users, 1, c.expected)), "") << c.rate;
+  }
+}
+
+}  // namespace
+}  // namespace vpltest

@@ -1,0 +1,235 @@
+// Whole credit runs: what is counted, what the user file and the display
+// file hold afterwards, and the step failures of the run.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bbs_dir.h"
+
+namespace vpltest {
+namespace {
+
+// The lines of a display file, split at CR LF.
+std::vector<std::string> crlf_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2) {
+    lines.push_back(text.substr(start, at - start));
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::string today() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return std::to_string(local.tm_mon + 1) + "/" + std::to_string(local.tm_mday) + "/" +
+         std::to_string(local.tm_year + 1900);
+}
+
+// A text line of the screen: border pairs round 72 characters, `value`
+// from position 62.
+std::string value_line(const std::string& label, const std::string& value) {
+  std::string text = label + " " + value;
+  return "\xC3\xB4" + text + std::string(72 - text.size(), ' ') + "\xC3\xB4";
+}
+
+const std::string kBlock =
+    "PUBLIC MESSAGE IN AREA 4\r\n"
+    "public message in area 5\r\n"    // upper-cased before the tests
+    "PUBLIC MESSAGE IN AREA 9\r\n"    // excluded below
+    "PRIVATE MAIL 2\r\n"
+    "NON-PUBLIC MAIL IN AREA 3\r\n"
+    "2 MESSAGES READ\r\n"
+    "UPLOADED FILE.ZIP 7\r\n"
+    "CALLER #13\r\n   SOMEBODY ELSE called\r\n"  // the block runs to the end of the log
+    "PUBLIC MESSAGE IN AREA 6\r\n";
+
+TEST(CreditRun, CreditsTheCallerAndLeavesTheStatisticsScreen) {
+  BbsDir bbs;
+  bbs.caller_12(kBlock);
+  bbs.mkdir("DISPLAY");
+  RunResult r = bbs.run({"/s", "/rpub0.5", "/rprv2", "/e9", "/dDISPLAY", "/q"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  // Public: 4, 5, 6 and the count line's 2 = 5 x 0.5 = 2.5; private 2 x 2 = 4;
+  // 6.5 rounds up to 7.
+  EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(bbs.users, 2, 307)), "");
+  const std::string screen = bbs.read("DISPLAY/2.BBS");
+  ASSERT_EQ(screen.size(), 1572u);
+  std::vector<std::string> l = crlf_lines(screen);
+  ASSERT_EQ(l.size(), 23u);
+  EXPECT_EQ(l[0], bytes({3, 7, 7, 5, 0x10}));
+  EXPECT_EQ(l[4], "\xC3\xB4 HI JOHN SMITH" + std::string(58, ' ') + "\xC3\xB4");
+  EXPECT_EQ(l[6], value_line(" You last called on.......................................", today()));
+  EXPECT_EQ(l[8], value_line(" Number of public messages you left were..................", "5"));
+  EXPECT_EQ(l[9], value_line(" Credits per public message...............................", "0.5"));
+  EXPECT_EQ(l[10], value_line(" Your total credits for public messages are...............", "2"));
+  EXPECT_EQ(l[12], value_line(" Number of private messages you left were.................", "2"));
+  EXPECT_EQ(l[13], value_line(" Credits per private message..............................", "2"));
+  EXPECT_EQ(l[14], value_line(" Your total credits for private messages are..............", "4"));
+  EXPECT_EQ(l[16], value_line(" Your # of uploads received for your total credits is.....", "7"));
+  EXPECT_EQ(l[21], bytes({5, 0x10}));
+  EXPECT_EQ(l[22], std::string(1, '\0'));
+  EXPECT_TRUE(has(r.out, "\r\nWriting Statistics Message To User...Done!")) << r.out;
+}
+
+TEST(CreditRun, NoBeepScreenIsAppendedToTheDisplayFile) {
+  BbsDir bbs;
+  bbs.caller_12(kBlock);
+  bbs.mkdir("display");
+  bbs.write("display/2.bbs", "OLD");  // found whatever the letter case
+  RunResult r = bbs.run({"/s", "/nobeep", "/rpub1", "/dDISPLAY\\", "/q"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  const std::string file = bbs.read("display/2.bbs");
+  ASSERT_EQ(file.size(), 3u + 1574u);
+  EXPECT_EQ(file.substr(0, 12), "OLD" + bytes({3, 0x0D, 0x0A, 0x0D, 0x0A, 5, 0x10, 0x0D, 0x0A}));
+  EXPECT_EQ(file.substr(file.size() - 5), bytes({5, 0x10, 0x0D, 0x0A, 0}));
+}
+
+TEST(CreditRun, WhatCountsUnderTheOptions) {
+  // Each case: the options and the new balance of JOHN SMITH (300 before),
+  // with one credit per message of either kind.
+  const struct {
+    std::vector<std::string> options;
+    int balance;
+  } cases[] = {
+      {{}, 308},                   // 4 public + 2 counted + 2 private
+      {{"/p"}, 306},               // public only
+      {{"/pr"}, 302},              // private only; count lines dropped
+      {{"/pr", "/m"}, 304},        // count lines go to private
+      {{"/m"}, 306},               // ... and without "/pr" nowhere
+      {{"/l"}, 306},               // no count lines
+      {{"/r"}, 301},               // the first PUBLIC MESSAGE line ends the scan after NON-PUBLIC
+      {{"/e4", "/e2", "/e3"}, 305},
+      {{"/i20"}, 300},             // JOHN SMITH's level is exempt
+      {{"/i21"}, 308},
+  };
+  const std::string block =
+      "NON-PUBLIC MAIL IN AREA 3\r\n"
+      "PUBLIC MESSAGE IN AREA 4\r\n"
+      "PUBLIC MESSAGE IN AREA 5\r\n"
+      "PRIVATE MAIL 2\r\n"
+      "2 MESSAGES READ\r\n"
+      "PUBLIC NOTE 6\r\n"
+      "PUBLIC NOTE 7\r\n";
+  for (const auto& c : cases) {
+    BbsDir bbs;
+    bbs.caller_12(block);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"/rpub1", "/rprv1", "/q"});
+    RunResult r = bbs.run(args);
+    std::string joined;
+    for (const auto& a : c.options) joined += a + " ";
+    EXPECT_EQ(r.exit_code, 0) << joined << r.out;
+    EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(bbs.users, 2, c.balance)), "") << joined;
+  }
+}
+
+TEST(CreditRun, NoScreenForExemptOrCreditlessCallers) {
+  const struct {
+    std::vector<std::string> options;
+    bool written;
+  } cases[] = {
+      {{"/i20"}, false},
+      {{"/i20", "/z"}, false},
+      {{"/z"}, false},            // rates 0: no credits
+      {{"/z", "/rpub0.049"}, true},  // 10 x 0.049 is not 0, though it adds nothing
+      {{}, true},
+  };
+  for (const auto& c : cases) {
+    BbsDir bbs;
+    bbs.caller_12("10 MESSAGES\r\n");
+    bbs.mkdir("D");
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"/s", "/dD", "/q"});
+    RunResult r = bbs.run(args);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(bbs.exists("D/2.BBS"), c.written) << r.out;
+    EXPECT_EQ(has(r.out, "Writing Statistics Message"), c.written) << r.out;
+  }
+}
+
+TEST(CreditRun, StatisticsFileFailuresKeepExitCodeZero) {
+  BbsDir bbs;
+  bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
+  RunResult r = bbs.run({"/s", "/rpub1", "/dNOPE", "/q"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(has(r.out, "\r\nError: No such file or directory: In Opening NOPE\\2.BBS!")) << r.out;
+  EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(bbs.users, 2, 301)), "");
+
+  BbsDir long_dir;
+  long_dir.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
+  const std::string dir(79, 'd');  // "ddd...\" + "2.BBS" is 85 characters
+  r = long_dir.run({"/s", "/rpub1", "/d" + dir, "/q"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(has(r.out, "\r\nError: File name too long: In Opening " + dir + "\\2.BBS!")) << r.out;
+}
+
+TEST(CreditRun, WithoutDisplayDirectoryTheScreenGoesToTheCurrentDirectory) {
+  BbsDir bbs;
+  bbs.caller_12("");
+  RunResult r = bbs.run({"/s", "/q"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(bbs.read("2.BBS").size(), 1572u);
+}
+
+TEST(CreditRun, UserFileFailures) {
+  BbsDir missing;
+  missing.caller_12("");
+  std::filesystem::remove(missing.path("SFUSERS.DAT"));
+  RunResult r = missing.run({"/rpub1"});
+  EXPECT_EQ(r.exit_code, 207);
+  EXPECT_TRUE(has(r.out, "\r\nError: No such file or directory: In Opening SFUSERS.DAT!")) << r.out;
+
+  BbsDir unknown;
+  unknown.caller_12("");
+  unknown.write("SFUSERS.DAT", user_record("john smith", 1, 1) + user_record("JOHN SMITH ", 1, 1));
+  r = unknown.run({"/rpub1", "/s"});
+  EXPECT_EQ(r.exit_code, 216);
+  EXPECT_TRUE(has(r.out, "User # 00002...")) << r.out;
+  EXPECT_TRUE(has(r.out, "\r\nEnd Of File User JOHN SMITH Not Found!!")) << r.out;
+  EXPECT_FALSE(has(r.out, "Press a key"));
+
+  // The host's file in memory fails to read: 208.
+  BbsDir unreadable;
+  unreadable.caller_12("");
+  std::filesystem::remove(unreadable.path("SFUSERS.DAT"));
+  std::filesystem::create_symlink("/proc/self/mem", unreadable.path("SFUSERS.DAT"));
+  r = unreadable.run({"/rpub1"});
+  EXPECT_EQ(r.exit_code, 208);
+  EXPECT_TRUE(has(r.out, "\r\nUnable To Read SFUSERS.DAT: Input/output error")) << r.out;
+}
+
+TEST(CreditRun, CallersLogFailures) {
+  BbsDir directory;
+  directory.caller_12("");
+  std::filesystem::remove(directory.path("callers.log"));
+  directory.mkdir("CALLERS.LOG");
+  RunResult r = directory.run({"/rpub1"});
+  EXPECT_EQ(r.exit_code, 204);
+  EXPECT_TRUE(has(r.out, "\r\nError: Is a directory: In Opening CALLERS.LOG!")) << r.out;
+
+  BbsDir unreadable;
+  unreadable.caller_12("");
+  std::filesystem::remove(unreadable.path("callers.log"));
+  std::filesystem::create_symlink("/proc/self/mem", unreadable.path("callers.log"));
+  r = unreadable.run({"/rpub1"});
+  EXPECT_EQ(r.exit_code, 206);
+  EXPECT_TRUE(has(r.out, "Line # 00000\r\nError: Input/output error: Reading CALLERS.LOG!")) << r.out;
+  EXPECT_EQ(difference(unreadable.read("SFUSERS.DAT"), unreadable.users), "");
+}
+
+TEST(CreditRun, StopOptionLeavesTheLinesAfterThePublicMessageLine) {
+  BbsDir bbs;
+  bbs.caller_12("NON-PUBLIC MAIL 1\r\nPUBLIC MESSAGE IN AREA 4\r\nNON-PUBLIC MAIL 2\r\n");
+  RunResult r = bbs.run({"/r", "/rprv1", "/q"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(bbs.users, 2, 301)), "");
+}
+
+}  // namespace
+}  // namespace vpltest
