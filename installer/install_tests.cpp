@@ -304,6 +304,16 @@ TEST_F(InstallTest, ReplacesExistingTargetOfOtherCase) {
   EXPECT_EQ(read_file("bbs/VORPLUND").size(), 300u);
 }
 
+TEST_F(InstallTest, SymbolicLinkTargetReplacedWhereItPoints) {
+  write_file("vorplund", program_image(300, 100));
+  fs::create_directory("real");
+  write_file("real/vorplund", "old copy");
+  fs::create_symlink(dir_ / "real/vorplund", "bbs/vorplund");
+  ASSERT_EQ(run({"vorplund", "bbs"}, colour_keys("1", "2") + "x"), 0);
+  EXPECT_TRUE(fs::is_symlink("bbs/vorplund"));
+  EXPECT_EQ(read_file("real/vorplund"), patched(program_image(300, 100), 100, 1, 2));
+}
+
 TEST_F(InstallTest, FindsProgramAlongPath) {
   fs::create_directory("tools");
   const std::string image = program_image(300, 100);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,12 @@ int StagedFile::create(const char* target) {
   // The native path is resolved once, so that an existing entry that differs
   // only in letter case is the one replaced.
   target_ = dosfile::native_path(target);
+  // A target that is a symbolic link is replaced where the link points, so
+  // the link itself stays as the sysop made it.
+  if (char* real = ::realpath(target_.c_str(), nullptr); real != nullptr) {
+    target_ = real;
+    std::free(real);
+  }
   // An exclusive create never reuses a file that is there already, such as
   // the leftover of an interrupted run or a name another program holds.
   const unsigned mode = dosfile::kReadWrite | dosfile::kCreate | dosfile::kExclusive;
