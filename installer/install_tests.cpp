@@ -314,6 +314,17 @@ TEST_F(InstallTest, SymbolicLinkTargetReplacedWhereItPoints) {
   EXPECT_EQ(read_file("real/vorplund"), patched(program_image(300, 100), 100, 1, 2));
 }
 
+TEST_F(InstallTest, ReinstallInPlaceChangesOnlyColours) {
+  const std::string image = program_image(300, 100);
+  write_file("bbs/vorplund", image, fs::perms(0700));
+  fs::current_path("bbs");
+  ASSERT_EQ(run({"vorplund", "."}, colour_keys("4", "11") + "x"), 0);
+  EXPECT_EQ(read_file("vorplund"), patched(image, 100, 4, 11));
+  EXPECT_EQ(fs::status("vorplund").permissions(), fs::perms(0700));
+  fs::current_path(dir_);
+  EXPECT_EQ(bbs_entries(), std::vector<std::string>{"vorplund"});
+}
+
 TEST_F(InstallTest, FindsProgramAlongPath) {
   fs::create_directory("tools");
   const std::string image = program_image(300, 100);
