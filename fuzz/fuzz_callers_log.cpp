@@ -1,11 +1,13 @@
 // A whole run on arbitrary BBS files with arbitrary options: the work file,
-// the callers-log scan, the user-file update and the statistics message.
+// the callers-log scan with its lock-out check, the user-file update and the
+// statistics message.
 //
 // Input: arguments (NUL-separated) @@@@ vorplund.tmp @@@@ callers.log
-// @@@@ sfusers.dat (left out when empty). The run must end with one of the
-// documented exit codes and keep the run invariants: the callers log never
-// changes, the user file changes at most in bytes 116-117 of one record, the
-// work file is gone only when it was read.
+// @@@@ sfusers.dat @@@@ VPLOKOUT.DAT @@@@ VPLOKOUT.NDX; the last three are
+// left out when empty. The run must end with one of the documented exit
+// codes and keep the run invariants: the callers log and the lock-out
+// database never change, the user file changes at most in bytes 116-117 of
+// one record, the work file is gone only when it was read.
 #include <cstring>
 #include <set>
 #include <string>
@@ -37,11 +39,13 @@ const std::set<int> kExitCodes = {0, 1, 201, 202, 203, 204, 205, 206, 207, 208, 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto parts = fuzz_support::split_input(data, size, 4);
+  auto parts = fuzz_support::split_input(data, size, 6);
   const fuzz_support::ScratchDir scratch;
   fuzz_support::write_file("vorplund.tmp", parts[1]);
   fuzz_support::write_file("callers.log", parts[2]);
   if (!parts[3].empty()) fuzz_support::write_file("sfusers.dat", parts[3]);
+  if (!parts[4].empty()) fuzz_support::write_file("VPLOKOUT.DAT", parts[4]);
+  if (!parts[5].empty()) fuzz_support::write_file("VPLOKOUT.NDX", parts[5]);
   const auto before = run_invariants::take(".");
 
   std::vector<std::string> texts = fuzz_support::split_strings(parts[0]);
@@ -55,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   keep_display_dir_inside(*v);
   const int result = v->Process_Files();
   require(kExitCodes.count(result) == 1, "undocumented exit code " + std::to_string(result));
-  require(result != 1, "locked out without a lock-out database");
+  require(result != 1 || !parts[4].empty(), "locked out without a lock-out database");
   require(v->public_count >= 0 && v->private_count >= 0, "a message count went negative");
   require(strnlen(v->caller_name, sizeof v->caller_name) < sizeof v->caller_name, "caller_name not terminated");
   delete v;

@@ -95,6 +95,12 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < run_options.size(); ++i)
     write_seed(root / "fuzz_callers_log", "run" + std::to_string(i),
                join({nul_args(run_options[i]), le32(37), callers_log(), user_file()}));
+  const auto listed = lockout_fixture::build({"JOHN SMITH", "SYSOP"});
+  write_seed(root / "fuzz_callers_log", "locked_out",
+             join({nul_args({"/q", "/rpub1"}), le32(37), callers_log(), user_file(), listed.dat, listed.ndx}));
+  const auto others = lockout_fixture::build({"A", "JOHN SMITHS", "John Smith", "ZED"}, 3);
+  write_seed(root / "fuzz_callers_log", "not_locked_out",
+             join({nul_args({"/q", "/rpub1", "/s"}), le32(37), callers_log(), user_file(), others.dat, others.ndx}));
   write_seed(root / "fuzz_callers_log", "no_user_file", join({nul_args({"/q"}), le32(12), "caller #12\r\n", ""}));
 
   struct UserCase {
