@@ -64,11 +64,31 @@ int16_t Install::copy_pieces() {
   }
 }
 
+// Records the colour pair in the copy, which is still open for writing.
+int16_t Install::record_pair() {
+  const ColourRecord recorded = record_colours(out_handle, buffer, sizeof buffer,
+                                               static_cast<unsigned char>(screen_color),
+                                               static_cast<unsigned char>(text_color));
+  record_result = static_cast<int16_t>(recorded);
+  switch (recorded) {
+    case ColourRecord::kRecorded:
+      return 0;
+    case ColourRecord::kNoBlock:
+      con::cprintf("\r\n%s: Error: no colour block found; not a vorplund program", paths.source_path.c_str());
+      return install_exit::kNoColourBlock;
+    case ColourRecord::kManyBlocks:
+      con::cprintf("\r\n%s: Error: more than one colour block found", paths.source_path.c_str());
+      return install_exit::kNoColourBlock;
+    case ColourRecord::kIoError:
+      break;
+  }
+  return report(paths.target_path, install_exit::kCopyFailed);
+}
+
 int16_t Install::copy_program() {
-  const char* source = paths.source_path.c_str();
   const char* target = paths.target_path.c_str();
   mode_t permissions = 0;
-  const int source_fd = open_source(source, permissions);
+  const int source_fd = open_source(paths.source_path.c_str(), permissions);
   if (source_fd < 0) return report(paths.source_path, install_exit::kSourceOpen);
   in_handle = static_cast<int16_t>(source_fd);
 
@@ -87,23 +107,7 @@ int16_t Install::copy_program() {
   if (copied != 0) return copied;
   con::cprintf(" Done!");
 
-  const ColourRecord recorded = record_colours(out_handle, buffer, sizeof buffer,
-                                               static_cast<unsigned char>(screen_color),
-                                               static_cast<unsigned char>(text_color));
-  record_result = static_cast<int16_t>(recorded);
-  switch (recorded) {
-    case ColourRecord::kRecorded:
-      break;
-    case ColourRecord::kNoBlock:
-      con::cprintf("\r\n%s: Error: no colour block found; not a vorplund program", source);
-      return install_exit::kNoColourBlock;
-    case ColourRecord::kManyBlocks:
-      con::cprintf("\r\n%s: Error: more than one colour block found", source);
-      return install_exit::kNoColourBlock;
-    case ColourRecord::kIoError:
-      return report(paths.target_path, install_exit::kCopyFailed);
-  }
-
+  if (const int16_t unrecorded = record_pair(); unrecorded != 0) return unrecorded;
   if (staged.finish(permissions) != 0) return report(paths.target_path, install_exit::kCopyFailed);
   if (staged.publish() != 0) return report(paths.target_path, install_exit::kTargetCreate);
   return 0;

@@ -73,6 +73,7 @@ class Install final {
   int16_t ask_colour(int max_chars, const char* prompt, int help_top_row, int16_t highest);
   int16_t copy_program();
   int16_t copy_pieces();
+  int16_t record_pair();
   void print_manual();
 };
 
