@@ -332,3 +332,64 @@ int btnext(btree_t* btp);
 int btgetk(btree_t* btp, void* buf);
 
 /* ---- Record base ---- */
+
+// A record file plus one B-tree index per key field. The index of a key
+// field of length L has keys of L + 4 bytes: the field's bytes as stored in
+// the record, then the record's position (u32), ordered by the field's type
+// and, among equal values, by position, so every entry is distinct.
+
+constexpr int CBOPEN_MAX = 20;  // entries of the record-base table
+
+// cbase_t.flags
+constexpr int CB_READ = 1;
+constexpr int CB_WRITE = 2;
+constexpr int CB_RDLOCKED = 8;   // set by read and write locks
+constexpr int CB_WRLOCKED = 16;  // set by write locks
+
+// cbfield_t.flags: FLD_KEY marks a key field with its own index file. The
+// value 2 is accepted and kept; nothing here reads it.
+constexpr int FLD_KEY = 1;
+
+constexpr int CB_NDXNAME_MAX = 80;  // characters of an index file name
+
+// One typed field of the records: len bytes at offset of the record data.
+struct cbfield_t {
+  uint16_t offset;
+  uint16_t len;
+  int16_t type;    // t_char .. t_bin: the comparison cbcmpv[type]
+  uint16_t flags;  // FLD_KEY, 2
+  char ndxname[CB_NDXNAME_MAX + 1];  // index file of a key field, NUL-terminated, not empty
+};
+
+struct cbase_t {
+  lseq_t* recfile;
+  uint16_t flags;
+  int16_t nfields;
+  cbfield_t* fields;    // the handle's copy of the field list
+  btree_t** indexes;    // nfields entries: the index of each key field, null for the others
+};
+
+// type: "r" or "r+", for the record file and every index alike. fields:
+// nfields fields in ascending offset, not overlapping, inside the record.
+cbase_t* cbopen(const char* filename, const char* type, int nfields, const cbfield_t* fields);
+// Unlocks, then closes the record file and the indexes.
+int cbclose(cbase_t* cbp);
+// Locks the record file first, then the indexes in field order; unlocks the
+// indexes in reverse field order, the record file last.
+int cblock(cbase_t* cbp, int ltype);
+// cblock, attempted again (up to 100 times in all) while it fails with -1.
+int rdlock(cbase_t* cbp, int ltype);
+// Needs a lock. Searches key field `field` (0-based) for the len bytes at
+// value and moves the record file's cursor: to the first record, by
+// position, holding that value (result 1), else to the record of the next
+// value in the field's order (result 0), or to no record (0, the current
+// record zeroed) when there is none.
+int cbkeysrch(cbase_t* cbp, int field, const void* value);
+// Orders two record positions (u32 at any address); n is ignored.
+int cbrposcmp(const void* p1, const void* p2, size_t n);
+
+// The lock-out database: records of VPLOKOUT.DAT hold a locked-out name in
+// data bytes 0-30, compared as 31 unsigned bytes (t_ucharv), indexed in
+// VPLOKOUT.NDX (keys of 35 bytes).
+extern const cbfield_t fldv[1];
+

@@ -1,0 +1,161 @@
+// The table of record-base handles, opening and closing a record base.
+#include <cerrno>
+#include <cstring>
+
+#include "base/cb_internal.h"
+#include "blockfile/rb_hooks.h"
+
+cbase_t cbb[CBOPEN_MAX];
+
+namespace {
+
+uint16_t mode_flags(const char* type) {
+  if (std::strcmp(type, "r") == 0) return CB_READ;
+  if (std::strcmp(type, "r+") == 0) return CB_READ | CB_WRITE;
+  return 0;
+}
+
+cbase_t* free_entry() {
+  for (cbase_t& entry : cbb)
+    if (!cb_isopen(&entry)) return &entry;
+  return nullptr;
+}
+
+int corruption_as_base(int error) {
+  return error == LS_ECORRUPT || error == BT_ECORRUPT ? CB_ECORRUPT : error;
+}
+
+// Closes the indexes of fields [0, opened) from the last down, then the
+// record file, and frees the entry; the failure's code survives.
+cbase_t* fail_open(cbase_t* cbp, int opened, int error) {
+  for (int i = opened - 1; i >= 0; --i)
+    if (cbp->indexes[i] != nullptr) btclose(cbp->indexes[i]);
+  lsclose(cbp->recfile);
+  cb_free(cbp);
+  *cbp = cbase_t{};
+  errno = error;
+  return nullptr;
+}
+
+// Opens the index of key field i with its two-field key definition: the
+// field's value, then the record position.
+btree_t* open_index(const cbfield_t& field, const char* type) {
+  const btfield_t definition[2] = {
+      {0, field.len, cbcmpv[field.type], BTF_ASC},
+      {field.len, 4, cbrposcmp, BTF_ASC},
+  };
+  return btopen(field.ndxname, type, 2, definition);
+}
+
+}  // namespace
+
+bool cb_valid(const cbase_t* cbp) {
+  // Addresses compared as integers: ordering pointers that may lie outside
+  // the table is undefined.
+  const auto addr = reinterpret_cast<uintptr_t>(cbp);
+  const auto first = reinterpret_cast<uintptr_t>(&cbb[0]);
+  if (addr < first) return false;
+  const uintptr_t distance = addr - first;
+  return distance % sizeof(cbase_t) == 0 && distance / sizeof(cbase_t) < CBOPEN_MAX;
+}
+
+// An index name must end within its 81 bytes: it is handed on as a C string.
+bool cb_fvalid(uint16_t recsize, int nfields, const cbfield_t* fields) {
+  if (recsize < 4 || nfields < 1 || nfields > INT16_MAX || fields == nullptr) return false;
+  uint32_t end = 0;
+  for (int i = 0; i < nfields; ++i) {
+    const cbfield_t& f = fields[i];
+    if (f.offset < end || f.len == 0 || uint32_t{f.offset} + f.len > recsize) return false;
+    if (f.type < t_char || f.type > t_bin || (f.flags & ~(FLD_KEY | 2)) != 0) return false;
+    if (cb_iskey(f)) {
+      const void* nul = std::memchr(f.ndxname, '\0', sizeof f.ndxname);
+      if (nul == nullptr || f.ndxname[0] == '\0') return false;
+    }
+    end = uint32_t{f.offset} + f.len;
+  }
+  return true;
+}
+
+int cb_alloc(cbase_t* cbp) {
+  const size_t n = size_t(cbp->nfields);
+  cbp->fields = static_cast<cbfield_t*>(rb_alloc(n * sizeof(cbfield_t)));
+  cbp->indexes = static_cast<btree_t**>(rb_alloc(n * sizeof(btree_t*)));
+  if (cbp->fields == nullptr || cbp->indexes == nullptr) {
+    cb_free(cbp);
+    errno = ENOMEM;
+    return -1;
+  }
+  return 0;
+}
+
+void cb_free(cbase_t* cbp) {
+  rb_free(cbp->fields);
+  rb_free(cbp->indexes);
+  cbp->fields = nullptr;
+  cbp->indexes = nullptr;
+}
+
+cbase_t* cbopen(const char* filename, const char* type, int nfields, const cbfield_t* fields) {
+  if (filename == nullptr || type == nullptr || nfields < 1 || fields == nullptr) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  cbase_t* cbp = free_entry();
+  if (cbp == nullptr) {
+    errno = CB_ENOSLOT;
+    return nullptr;
+  }
+  const uint16_t flags = mode_flags(type);
+  if (flags == 0) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  cbp->flags = flags;
+  cbp->recfile = lsopen(filename, type);
+  if (cbp->recfile == nullptr) {
+    const int error = corruption_as_base(errno);
+    *cbp = cbase_t{};
+    errno = error;
+    return nullptr;
+  }
+  if (!cb_fvalid(cbp->recfile->hdr.recsize, nfields, fields)) return fail_open(cbp, 0, EINVAL);
+
+  cbp->nfields = static_cast<int16_t>(nfields);
+  if (cb_alloc(cbp) < 0) return fail_open(cbp, 0, errno);
+  std::memcpy(cbp->fields, fields, size_t(nfields) * sizeof(cbfield_t));
+  for (int i = 0; i < nfields; ++i) {
+    if (!cb_iskey(cbp->fields[i])) continue;
+    cbp->indexes[i] = open_index(cbp->fields[i], type);
+    if (cbp->indexes[i] == nullptr) return fail_open(cbp, i, corruption_as_base(errno));
+  }
+  errno = 0;
+  return cbp;
+}
+
+// Each part is set null once closed, so that a close that failed part-way
+// can be retried without closing anything twice (an entry of a lower table,
+// once freed, may already belong to another open).
+int cbclose(cbase_t* cbp) {
+  if (!cb_valid(cbp)) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (!cb_isopen(cbp)) {
+    errno = CB_ENOTOPEN;
+    return -1;
+  }
+  if (cblock(cbp, LK_UNLOCK) < 0) return -1;
+  if (cbp->recfile != nullptr) {
+    if (lsclose(cbp->recfile) < 0) return -1;
+    cbp->recfile = nullptr;
+  }
+  for (int i = 0; i < cbp->nfields; ++i) {
+    if (cbp->indexes[i] == nullptr) continue;
+    if (btclose(cbp->indexes[i]) < 0) return -1;
+    cbp->indexes[i] = nullptr;
+  }
+  cb_free(cbp);
+  *cbp = cbase_t{};
+  errno = 0;
+  return 0;
+}
