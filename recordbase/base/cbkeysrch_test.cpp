@@ -214,6 +214,17 @@ TEST_F(KeySearch, AnEntryWithoutAUsableRecordPositionMovesNoCursor) {
   }
 }
 
+// A record size of 65535 makes record blocks of 65543 bytes (no 16-bit
+// wrap to 7), so the one short record the file holds is past its end.
+TEST_F(KeySearch, ARecordSizeNear65535FindsNoRecordPastTheEnd) {
+  write_lockout({"JOHN SMITH"});
+  patch_bytes("VPLOKOUT.DAT", 4, le16(65535));
+  open_locked();
+  EXPECT_EQ(search("JOHN SMITH"), -1);
+  EXPECT_EQ(errno, B_EEOF);
+  EXPECT_EQ(cbp->recfile->curpos, 1u);
+}
+
 TEST_F(KeySearch, TheSearchKeyIsFreedWhenTheSearchFails) {
   write_lockout({"ALICE"});
   open_locked();
