@@ -4,6 +4,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "trace.h"
+
 namespace bench {
 
 namespace {
@@ -37,46 +39,11 @@ enum class File { Other, Record, Index };
 
 File file_of(const std::string& fd_path)
 {
-    auto ends_with = [&](const char* suffix) {
-        std::string s(suffix);
-        return fd_path.size() >= s.size() && fd_path.compare(fd_path.size() - s.size(), s.size(), s) == 0;
-    };
-    if (ends_with("VPLOKOUT.DAT"))
+    if (path_ends_with(fd_path, "VPLOKOUT.DAT"))
         return File::Record;
-    if (ends_with("VPLOKOUT.NDX"))
+    if (path_ends_with(fd_path, "VPLOKOUT.NDX"))
         return File::Index;
     return File::Other;
-}
-
-// One traced call: "[pid N ]read(3</dir/VPLOKOUT.NDX>, ""..., 92) = 92".
-struct Call {
-    std::string name;
-    std::string fd_path;
-    long long asked = -1;
-    long long returned = -1;
-};
-
-bool parse_call(const std::string& line, Call& call)
-{
-    std::size_t open = line.find('(');
-    if (open == std::string::npos)
-        return false;
-    std::size_t name_start = line.find_last_of(" ]", open);
-    call.name = line.substr(name_start == std::string::npos ? 0 : name_start + 1, open - (name_start == std::string::npos ? 0 : name_start + 1));
-    std::size_t lt = line.find('<', open);
-    std::size_t gt = line.find(">,", open);
-    if (lt == std::string::npos || gt == std::string::npos || lt > gt)
-        return false;
-    call.fd_path = line.substr(lt + 1, gt - lt - 1);
-    // The buffer is printed as ""... with -s 0, so commas after it separate
-    // the count (and for pread64 the offset).
-    std::size_t count_start = line.find(", ", line.find("\"", gt));
-    std::size_t eq = line.rfind(") = ");
-    if (count_start == std::string::npos || eq == std::string::npos)
-        return false;
-    call.asked = std::stoll(line.substr(count_start + 2));
-    call.returned = std::stoll(line.substr(eq + 4));
-    return true;
 }
 
 std::uint32_t blocks(long long bytes, std::uint32_t block_size)
@@ -106,8 +73,8 @@ BlockReads count_block_reads(std::istream& trace, const LockoutGeometry& geometr
     BlockReads reads;
     std::string line;
     while (std::getline(trace, line)) {
-        Call call;
-        if (!parse_call(line, call) || (call.name != "read" && call.name != "pread64"))
+        TraceCall call;
+        if (!parse_trace_line(line, call) || (call.name != "read" && call.name != "pread64"))
             continue;
         File file = file_of(call.fd_path);
         if (file == File::Other)

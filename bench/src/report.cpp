@@ -128,6 +128,22 @@ Row lookup_reads(const Suite& s)
     return row;
 }
 
+Row user_write(const Suite& s)
+{
+    const WriteTrace& t = s.user_write_trace();
+    Row row{"6b writes to the user file in that run", "", "1 of 315 bytes", ""};
+    if (!t.unavailable.empty()) {
+        row.result = t.unavailable;
+        return row;
+    }
+    std::string sizes;
+    for (long long n : t.writes)
+        sizes += (sizes.empty() ? "" : ", ") + std::to_string(n);
+    row.measured = t.writes.empty() ? "none" : std::to_string(t.writes.size()) + " of " + sizes + " bytes";
+    row.result = t.writes.size() == 1 && t.writes[0] == 315 ? "pass" : "FAIL";
+    return row;
+}
+
 void print_rows(const std::vector<Row>& rows, std::ostream& out)
 {
     std::size_t w0 = 6, w1 = 8, w2 = 5;
@@ -178,6 +194,7 @@ bool print_report(const Suite& s, std::ostream& out)
         memory_growth(s),
         ratio(s, "5  1 GiB run on a terminal / output to /dev/null", "vpl-end-1g-tty", "vpl-end-1g", 1.2),
         ratio(s, "6  user file of 1,000,000 records: vorplund / cat", "vpl-users-1m", "cat-users-1m", 2.0),
+        user_write(s),
         ratio(s, "7a lockout check / sqlite3, 1,000,000 names", "lockout-check", "sqlite-check", 1.0),
         lookup_reads(s),
         ratio(s, "8  lockout import / sort -u, 1,000,000 names", "lockout-import", "sort-u", 2.0),

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "block_reads.h"
+#include "trace.h"
 
 namespace bench {
 
@@ -281,6 +282,7 @@ void Suite::run(std::ostream& log)
         timed_round(round % 2 == 0);
     }
     trace_lookup();
+    trace_user_write();
 }
 
 void Suite::timed_round(bool backwards)
@@ -321,28 +323,34 @@ void Suite::run_once(Bench& b)
     b.samples.push_back(std::move(r));
 }
 
+std::string Suite::run_traced(const Bench& b, const std::string& calls, const std::string& trace_file)
+{
+    if (!b.unavailable.empty())
+        return b.unavailable;
+    if (!is_executable("strace"))
+        return "strace missing";
+    RunSpec spec = b.spec;
+    spec.argv = {"strace", "-f", "-qq", "-y", "-s", "0", "-e", "trace=" + calls, "-o", trace_file};
+    spec.argv.insert(spec.argv.end(), b.spec.argv.begin(), b.spec.argv.end());
+    try {
+        if (b.prepare)
+            b.prepare();
+    } catch (const std::exception& e) {
+        return std::string("failed: ") + e.what();
+    }
+    RunResult r = run_process(spec);
+    if (!r.started || r.exit_code != b.expected_exit)
+        return "strace run " + describe_failure(r);
+    return {};
+}
+
 void Suite::trace_lookup()
 {
     const Bench* check = find("lockout-check");
-    if (check == nullptr || !check->unavailable.empty()) {
-        trace_.unavailable = check == nullptr ? "not built" : check->unavailable;
-        return;
-    }
-    if (!is_executable("strace")) {
-        trace_.unavailable = "strace missing";
-        return;
-    }
     std::string trace_file = runs_ + "/lookup.trace";
-    RunSpec spec = check->spec;
-    std::vector<std::string> argv = {"strace", "-f", "-qq", "-y", "-s", "0", "-e", "trace=read,pread64", "-o",
-                                     trace_file};
-    argv.insert(argv.end(), spec.argv.begin(), spec.argv.end());
-    spec.argv = argv;
-    RunResult r = run_process(spec);
-    if (!r.started || r.exit_code != check->expected_exit) {
-        trace_.unavailable = "strace run " + describe_failure(r);
+    trace_.unavailable = run_traced(*check, "read,pread64", trace_file);
+    if (!trace_.unavailable.empty())
         return;
-    }
     try {
         LockoutGeometry g = read_lockout_geometry(check->spec.cwd);
         std::ifstream in(trace_file);
@@ -354,6 +362,16 @@ void Suite::trace_lookup()
     } catch (const std::exception& e) {
         trace_.unavailable = std::string("failed: ") + e.what();
     }
+}
+
+void Suite::trace_user_write()
+{
+    std::string trace_file = runs_ + "/user-write.trace";
+    write_trace_.unavailable = run_traced(*find("vpl-users-1m"), "write,pwrite64,writev,pwritev", trace_file);
+    if (!write_trace_.unavailable.empty())
+        return;
+    std::ifstream in(trace_file);
+    write_trace_.writes = write_sizes(in, "sfusers.dat");
 }
 
 bool Suite::profile(const std::string& id, const std::string& report_path, std::ostream& log)
@@ -383,7 +401,7 @@ bool Suite::profile(const std::string& id, const std::string& report_path, std::
     RunSpec report;
     report.argv = {"sh", "-c",
                    "perf report -i '" + data + "' --stdio --no-children -g none --percent-limit 0.5 --sort dso,sym "
-                   "2>/dev/null | grep -v '^#' | grep -v '^$' > '" + report_path + "'"};
+                   "2>/dev/null | grep -v '^#' | grep -v '^$' | cut -c1-150 > '" + report_path + "'"};
     RunResult rr = run_process(report);
     if (rr.exit_code != 0) {
         log << "perf report " << describe_failure(rr) << "\n";

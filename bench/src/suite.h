@@ -38,6 +38,11 @@ struct LookupTrace {
     std::uint32_t index_blocks = 0, record_blocks = 0, header_reads = 0, height = 0;
 };
 
+struct WriteTrace {
+    std::string unavailable;
+    std::vector<long long> writes; // bytes of each write to the user file
+};
+
 class Suite {
 public:
     Suite(SuiteOptions options, Dataset data);
@@ -57,6 +62,7 @@ public:
 
     const Bench* find(const std::string& id) const;
     const LookupTrace& lookup_trace() const { return trace_; }
+    const WriteTrace& user_write_trace() const { return write_trace_; }
     const std::vector<Bench>& benches() const { return benches_; }
 
 private:
@@ -65,6 +71,10 @@ private:
     void add_user_file_runs();
     void add_lockout_runs();
     void trace_lookup();
+    void trace_user_write();
+    // Runs the command once under strace; returns why not, or "" when the
+    // trace is in trace_file.
+    std::string run_traced(const Bench& b, const std::string& calls, const std::string& trace_file);
     Bench& add(std::string id, std::string label, std::vector<std::string> argv);
     void warm_page_cache(std::ostream& log) const;
     void check_round(std::ostream& log);
@@ -77,6 +87,7 @@ private:
     std::string vorplund_, lockout_;
     std::vector<Bench> benches_;
     LookupTrace trace_;
+    WriteTrace write_trace_;
 };
 
 // Median of the samples' wall times; nullopt when there are none.

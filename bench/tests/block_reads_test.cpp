@@ -1,4 +1,5 @@
-// Counting the blocks a lookup reads from an strace trace.
+// What the benchmark reads from strace traces: the blocks a lookup reads,
+// the writes to the user file.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <sstream>
 
 #include "block_reads.h"
+#include "trace.h"
 
 namespace {
 
@@ -46,6 +48,17 @@ TEST(BlockReads, GeometryFromTheHeaders)
     std::filesystem::remove(dir + "/VPLOKOUT.NDX");
     EXPECT_THROW(bench::read_lockout_geometry(dir), std::runtime_error);
     std::filesystem::remove_all(dir);
+}
+
+TEST(Trace, WritesToOneFileOnly)
+{
+    std::istringstream trace(
+        "12 write(1</dev/pts/3>, \"\"..., 40) = 40\n"
+        "12 pwrite64(3</bbs/sfusers.dat>, \"\"..., 315, 3149685) = 315\n"
+        "12 write(4</bbs/old-sfusers.dat>, \"\"..., 315) = 315\n"
+        "12 write(3</bbs/sfusers.dat>, \"\"..., 2) = -1 ENOSPC (No space left on device)\n"
+        "12 write(3</bbs/sfusers.dat>, \"\"..., 2) = 2\n");
+    EXPECT_EQ(bench::write_sizes(trace, "sfusers.dat"), (std::vector<long long>{315, 2}));
 }
 
 } // namespace
