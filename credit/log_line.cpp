@@ -1,17 +1,22 @@
 #include "log_line.h"
 
+#include <array>
 #include <climits>
 #include <cstring>
 
 #include "ascii.h"
 #include "vorplund.h"
 
-void normalise_line(char* line) {
-  for (char* p = line; *p != '\0'; ++p) *p = ascii_upper(*p);
-  std::size_t blanks = std::strspn(line, " ");
-  std::size_t length = std::strlen(line) - blanks;
-  std::memmove(line, line + blanks, length + 1);
-  if (length >= 2) line[length - 2] = '\0';
+void normalise_line(const char* piece, std::size_t size, char* line) {
+  // This runs for every line of the caller's block: find the text's end
+  // first, so that the copy itself is a simple loop without early exit.
+  const void* nul = std::memchr(piece, '\0', size);
+  const std::size_t end = nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - piece) : size;
+  std::size_t from = 0;
+  while (from < end && piece[from] == ' ') ++from;
+  const std::size_t length = end - from;
+  for (std::size_t i = 0; i < length; ++i) line[i] = ascii_upper(piece[from + i]);
+  line[length >= 2 ? length - 2 : length] = '\0';
 }
 
 void take_name(const char* line, char* name, std::size_t name_size) {
@@ -43,7 +48,29 @@ void take_name(const char* line, char* name, std::size_t name_size) {
 
 namespace {
 
-std::size_t span(const char* text, const char* keyword) { return std::strspn(text, keyword); }
+// The keyword tests look at sets of letters only, so each keyword is a bit
+// in one table over all byte values; NUL is in no set.
+enum Keyword { kNonPublic, kPrivate, kPublic, kMessage };
+
+constexpr std::array<uint8_t, 256> keyword_letters() {
+  const char* keywords[] = {"NON-PUBLIC", "PRIVATE", "PUBLIC", "MESSAGE"};
+  std::array<uint8_t, 256> letters{};
+  for (int k = 0; k < 4; ++k) {
+    for (const char* p = keywords[k]; *p != '\0'; ++p) letters[static_cast<unsigned char>(*p)] |= uint8_t(1u << k);
+  }
+  return letters;
+}
+
+constexpr std::array<uint8_t, 256> kKeywordLetters = keyword_letters();
+
+// The number of characters at the start of text that all occur in the
+// keyword (strspn of the text and the keyword).
+std::size_t span(const char* text, Keyword keyword) {
+  const uint8_t bit = uint8_t(1u << keyword);
+  std::size_t n = 0;
+  while (kKeywordLetters[static_cast<unsigned char>(text[n])] & bit) ++n;
+  return n;
+}
 
 // The message-area number: the run of digits at the very end of the text.
 bool area_number(const char* text, int16_t* area) {
@@ -81,7 +108,7 @@ LineCount count_line(const char* line, const CountRules& rules) {
   if (!is_digit(line[0])) return {};
   const char* blank = std::strchr(line, ' ');
   const char* rest = blank ? blank + 1 : line + std::strlen(line);
-  std::size_t message_span = span(rest, "MESSAGE");
+  std::size_t message_span = span(rest, kMessage);
   if (message_span != 7 && message_span != 8) return {};
   int32_t n = leading_count(line);
   if (rules.opt_m > 0) return rules.opt_p < 0 ? LineCount{LineCount::kPrivate, n} : LineCount{};
@@ -92,17 +119,17 @@ LineCount count_line(const char* line, const CountRules& rules) {
 }  // namespace
 
 LineCount classify_line(const char* line, const CountRules& rules) {
-  if (span(line, "NON-PUBLIC") == 10 && rules.opt_p <= 0) {
+  if (span(line, kNonPublic) == 10 && rules.opt_p <= 0) {
     return counts_in_area(line, rules) ? LineCount{LineCount::kPrivate, 1} : LineCount{};
   }
-  if (span(line, "PRIVATE") == 7 && rules.opt_p <= 0) {
+  if (span(line, kPrivate) == 7 && rules.opt_p <= 0) {
     if (!counts_in_area(line, rules) || rules.opt_r > 0) return {};
     return {LineCount::kPrivate, 1};
   }
-  if (span(line, "PUBLIC") == 6 && rules.opt_p >= 0) {
+  if (span(line, kPublic) == 6 && rules.opt_p >= 0) {
     // The text after the keyword and the one character that follows it.
     const char* rest = std::strlen(line) > 7 ? line + 7 : "";
-    if (span(rest, "MESSAGE") == 7 && rules.opt_r > 0) return {LineCount::kEndScan, 0};
+    if (span(rest, kMessage) == 7 && rules.opt_r > 0) return {LineCount::kEndScan, 0};
     return counts_in_area(rest, rules) ? LineCount{LineCount::kPublic, 1} : LineCount{};
   }
   return count_line(line, rules);

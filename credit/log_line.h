@@ -12,9 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// Upper-cases a-z, drops the blanks at the start, then drops the last two
-// characters (the CR LF) when at least two remain.
-void normalise_line(char* line);
+// Copies a piece of the log into `line` (room for the piece and a NUL) as
+// the tests see it: its text up to any NUL byte, with a-z upper-cased, the
+// blanks at its start dropped and then its last two characters (the CR LF)
+// dropped when at least two remain.
+void normalise_line(const char* piece, std::size_t size, char* line);
 
 // Takes the caller's name from the line after the marker line, as read (its
 // line end included): the text after the first three characters, up to the

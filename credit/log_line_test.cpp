@@ -8,9 +8,9 @@
 
 namespace {
 
-std::string normalised(std::string line) {
-  line.push_back('\0');
-  normalise_line(line.data());
+std::string normalised(const std::string& piece) {
+  std::string line(piece.size() + 1, 'x');
+  normalise_line(piece.data(), piece.size(), line.data());
   return line.c_str();
 }
 
@@ -21,6 +21,9 @@ TEST(NormaliseLine, UpperCasesDropsLeadingBlanksAndTheLineEnd) {
   EXPECT_EQ(normalised("x\n"), "");
   EXPECT_EQ(normalised("\n"), "\n");  // fewer than two characters stay
   EXPECT_EQ(normalised("   "), "");
+  EXPECT_EQ(normalised(std::string("ab\0cd\r\n", 7)), "");  // the text ends at the NUL
+  EXPECT_EQ(normalised(std::string("abcd\0\r\n", 7)), "AB");
+  EXPECT_EQ(normalised("`az{@AZ[\r\n"), "`AZ{@AZ[");
   // An 81-byte piece of a longer line loses its last two characters.
   EXPECT_EQ(normalised(std::string(81, 'a')), std::string(79, 'A'));
 }

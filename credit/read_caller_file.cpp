@@ -21,6 +21,7 @@ void add_count(int32_t& count, int32_t amount) {
   count = amount > INT32_MAX - count ? INT32_MAX : count + amount;
 }
 
+// "EMPTY" is the name's value until the name line has been read.
 bool named(const Vorplund& v) { return std::strcmp(v.caller_name, "EMPTY") != 0; }
 
 // Reports the lock-out answer for the name just taken; true when the
@@ -44,6 +45,7 @@ ScanEnd scan_log(Vorplund& v, ProgressLine& progress) {
   const CountRules rules{v.opt_p, v.opt_m, v.opt_r, v.opt_l, v.excluded_areas, v.excluded_count};
   bool in_block = false;
   bool want_name = false;
+  bool have_name = named(v);  // changes only where the name is taken
   long line_no = 0;
   for (;;) {
     progress.update(line_no);
@@ -59,12 +61,16 @@ ScanEnd scan_log(Vorplund& v, ProgressLine& progress) {
       want_name = in_block;
       continue;
     }
-    std::memcpy(v.line, piece, size);
-    v.line[size] = '\0';
     // The name line itself is used exactly as read.
-    if (named(v)) normalise_line(v.line);
+    if (have_name) {
+      normalise_line(piece, size, v.line);
+    } else {
+      std::memcpy(v.line, piece, size);
+      v.line[size] = '\0';
+    }
     if (want_name) {
       take_name(v.line, v.caller_name, sizeof v.caller_name);
+      have_name = named(v);
       // Only the line right after the marker names the caller: taking a
       // message line for the name would credit somebody else.
       want_name = false;
@@ -73,7 +79,7 @@ ScanEnd scan_log(Vorplund& v, ProgressLine& progress) {
         if (locked_out(v)) return ScanEnd::kLockedOut;
       }
     }
-    if (!named(v)) continue;
+    if (!have_name) continue;
     LineCount counted = classify_line(v.line, rules);
     if (counted.kind == LineCount::kPublic) add_count(v.public_count, counted.amount);
     if (counted.kind == LineCount::kPrivate) add_count(v.private_count, counted.amount);
