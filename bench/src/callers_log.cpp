@@ -114,15 +114,40 @@ public:
     {
         indent();
         switch (rng_.below(11)) {
-        case 0: text_ += "Downloaded: "; text_ += pick(rng_, kFiles); text_ += " ("; text_ += pick(rng_, kProtocols); text_ += ')'; break;
-        case 1: text_ += "Uploaded: "; text_ += pick(rng_, kFiles); text_ += " ("; text_ += pick(rng_, kProtocols); text_ += ')'; break;
-        case 2: text_ += "Read Bulletin #"; number(rng_.between(1, 12)); break;
-        case 3: text_ += "Paged Sysop at "; clock(minute_of_day); break;
-        case 4: text_ += "Opened Door: "; text_ += pick(rng_, kDoors); break;
+        case 0:
+        case 1:
+            text_ += rng_.chance(1, 2) ? "Downloaded: " : "Uploaded: ";
+            text_ += pick(rng_, kFiles);
+            text_ += " (";
+            text_ += pick(rng_, kProtocols);
+            text_ += ')';
+            break;
+        case 2:
+            text_ += "Read Bulletin #";
+            number(rng_.between(1, 12));
+            break;
+        case 3:
+            text_ += "Paged Sysop at ";
+            clock(minute_of_day);
+            break;
+        case 4:
+            text_ += "Opened Door: ";
+            text_ += pick(rng_, kDoors);
+            break;
         case 5: text_ += "Scanned Message Areas"; break;
-        case 6: text_ += "Joined Conference "; number(rng_.between(1, 9)); break;
-        case 7: number(rng_.between(2, 9)); text_ += " Files Downloaded"; break;
-        case 8: text_ += "Viewed File Listing Of Area "; number(rng_.between(1, 30)); break;
+        case 6:
+            text_ += "Joined Conference ";
+            number(rng_.between(1, 9));
+            break;
+        case 7:
+            // Starts with a number but counts no message.
+            number(rng_.between(2, 9));
+            text_ += " Files Downloaded";
+            break;
+        case 8:
+            text_ += "Viewed File Listing Of Area ";
+            number(rng_.between(1, 30));
+            break;
         case 9: text_ += "Changed Terminal Settings"; break;
         default: text_ += "Answered Questionnaire"; break;
         }

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Raise whenever a generator's output changes, so old data is made again.
-constexpr int kGeneratorVersion = 2;
+constexpr int kGeneratorVersion = 3;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr std::uint32_t kLockoutNames = 1000000;

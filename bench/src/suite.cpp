@@ -257,23 +257,27 @@ void Suite::check_round(std::ostream& log)
     }
 }
 
-void Suite::run(std::ostream& log)
+void Suite::build_lookup_database(std::ostream& log)
 {
     Bench* check = nullptr;
     for (auto& b : benches_)
         if (b.id == "lockout-check")
             check = &b;
-    if (check != nullptr && check->unavailable.empty()) {
-        log << "building the lock-out database of 1,000,000 names for the lookups\n";
-        const std::string& dir = check->spec.cwd;
-        empty_directory(dir);
-        RunResult r = run_setup({lockout_, "create"}, dir);
-        if (r.exit_code == 0)
-            r = run_setup({lockout_, "import", data_.lockout_list}, dir);
-        if (r.exit_code != 0)
-            check->unavailable = "database set-up " + describe_failure(r);
-    }
+    if (check == nullptr || !check->unavailable.empty())
+        return;
+    log << "building the lock-out database of 1,000,000 names for the lookups\n";
+    const std::string& dir = check->spec.cwd;
+    empty_directory(dir);
+    RunResult r = run_setup({lockout_, "create"}, dir);
+    if (r.exit_code == 0)
+        r = run_setup({lockout_, "import", data_.lockout_list}, dir);
+    if (r.exit_code != 0)
+        check->unavailable = "database set-up " + describe_failure(r);
+}
 
+void Suite::run(std::ostream& log)
+{
+    build_lookup_database(log);
     warm_page_cache(log);
     log << "checking every command once (not timed)\n";
     check_round(log);
@@ -376,6 +380,8 @@ void Suite::trace_user_write()
 
 bool Suite::profile(const std::string& id, const std::string& report_path, std::ostream& log)
 {
+    if (id == "lockout-check")
+        build_lookup_database(log);
     const Bench* found = find(id);
     if (found == nullptr || !found->unavailable.empty()) {
         log << "cannot profile " << id << ": " << (found == nullptr ? "no such command" : found->unavailable) << "\n";

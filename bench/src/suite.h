@@ -70,6 +70,7 @@ private:
     void add_log_runs();
     void add_user_file_runs();
     void add_lockout_runs();
+    void build_lookup_database(std::ostream& log);
     void trace_lookup();
     void trace_user_write();
     // Runs the command once under strace; returns why not, or "" when the
