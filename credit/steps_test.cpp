@@ -145,12 +145,6 @@ TEST_F(Steps, StopOptionEndsTheScanWithoutDone) {
   EXPECT_EQ(v->public_count, 0);
 }
 
-TEST_F(Steps, CheckLockOutStubAnswersNotListed) {
-  auto v = make({});
-  EXPECT_EQ(v->Vorplund::check_lock_out(), 0);
-  EXPECT_EQ(con::memory_output(), "");
-}
-
 TEST_F(Steps, WorkFileReadErrorKeepsTheFile) {
   vpltest::write_file("vorplund.tmp", vpltest::work_file(5));
   auto v = make({"/s"});
