@@ -17,17 +17,6 @@ using fuzz_support::require;
 
 namespace {
 
-// The lock-out database's one key field, as the lock-out check opens it.
-cbfield_t lockout_fields() {
-  cbfield_t field{};
-  field.offset = 0;
-  field.len = 31;
-  field.type = t_ucharv;
-  field.flags = 3;
-  std::strcpy(field.ndxname, "VPLOKOUT.NDX");
-  return field;
-}
-
 // A corrupt file may chain its leaves into a loop; the walk stops after this
 // many steps, which no seed's tree comes near.
 constexpr int kWalkSteps = 2000;
@@ -53,8 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   unsigned char name[31] = {};
   std::memcpy(name, parts[0].data(), std::min(parts[0].size(), sizeof name));
 
-  cbfield_t fields[] = {lockout_fields()};
-  cbase_t* base = cbopen("VPLOKOUT.DAT", "r+", 1, fields);
+  cbase_t* base = cbopen("VPLOKOUT.DAT", "r+", 1, fldv);
   if (base != nullptr) {
     if (rdlock(base, LK_WRITE) == 0) {
       const int found = cbkeysrch(base, 0, name);
