@@ -1,0 +1,259 @@
+// The lockout tool end to end: round trips through every command, the
+// files' bytes against hand-computed layouts, refusals, verify on damaged
+// files, recovery after an interrupted update.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <set>
+
+#include "bbs.h"
+#include "runner.h"
+
+namespace lockout_test {
+namespace {
+
+std::string joined_lines(const std::set<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) out += name + "\n";
+  return out;
+}
+
+// 10,000 lines of names as a shared ban list might hold them: mixed letter
+// case, blanks, bytes above 127, lengths up to 31, some names twice, CR LF
+// and LF line ends and a few empty lines.
+std::string name_list(std::set<std::string>& names) {
+  static const char* const kFirst[] = {"JOHN", "Mary", "al", "BETTY", "Zo\xEB", "o'neil"};
+  static const char* const kLast[] = {"SMITH", "Jones", "van der Berg", "X", "\xC9LAN"};
+  std::string text;
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int i = 0; i < 10000; ++i) {
+    std::string name = std::string(kFirst[next() % 6]) + " " + kLast[next() % 5] + " " +
+                       std::to_string(next() % 4000);
+    if (i % 97 == 0) name = std::string(31, static_cast<char>('A' + i % 26));
+    name.resize(std::min<std::size_t>(name.size(), 31));
+    names.insert(name);
+    text += name + (i % 2 ? "\r\n" : "\n");
+    if (i % 1000 == 0) text += "\n";
+  }
+  return text;
+}
+
+struct FileId {
+  ino_t inode;
+  std::string bytes;
+  bool operator==(const FileId&) const = default;
+};
+
+FileId id_of(const std::string& path) {
+  struct stat st{};
+  ::stat(path.c_str(), &st);
+  return {st.st_ino, vpltest::read_file(path)};
+}
+
+TEST(LockoutTool, RoundTripOfTenThousandNames) {
+  vpltest::TempDir dir, elsewhere;
+  const auto tool = [&](std::vector<std::string> args, const std::string& input = "") {
+    args.insert(args.begin(), {"-C", dir.path()});
+    return lockout(elsewhere.path(), args, input);
+  };
+  std::set<std::string> names;
+  vpltest::write_file(elsewhere.file("list.txt"), name_list(names));
+
+  ASSERT_EQ(tool({"create"}).code, 0);
+  EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.DAT")).size(), 20u);
+  EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.NDX")).size(), 30u);
+  Outcome r = tool({"import", "list.txt"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "lockout: imported " + std::to_string(names.size()) + " names from " + elsewhere.file("list.txt") + ", " +
+                       std::to_string(10000 - names.size()) + " were listed already\n");
+  EXPECT_EQ(tool({"list"}).out, joined_lines(names));
+
+  const std::string listed = *names.begin(), gone = *names.rbegin();
+  r = tool({"add", "JOHN SMITH", "John Smith", listed});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "lockout: \"" + listed + "\" is already listed\n");
+  names.insert({"JOHN SMITH", "John Smith"});
+  r = tool({"remove", gone, "NOT THERE"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "lockout: \"NOT THERE\" is not listed\n");
+  names.erase(gone);
+  EXPECT_EQ(tool({"list"}).out, joined_lines(names));
+
+  EXPECT_EQ(tool({"check", "JOHN SMITH"}).code, 0);
+  EXPECT_EQ(tool({"check", "john smith"}).code, 1);
+  EXPECT_EQ(tool({"check", gone}).code, 1);
+  r = tool({"verify"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out.rfind("lockout: sound: " + std::to_string(names.size()) + " names", 0), 0u) << r.out;
+
+  // Adding a listed name leaves both files exactly as they were.
+  const FileId data = id_of(dir.file("VPLOKOUT.DAT")), index = id_of(dir.file("VPLOKOUT.NDX"));
+  EXPECT_EQ(tool({"add", "JOHN SMITH"}).code, 0);
+  EXPECT_EQ(id_of(dir.file("VPLOKOUT.DAT")), data);
+  EXPECT_EQ(id_of(dir.file("VPLOKOUT.NDX")), index);
+
+  // vorplund reads what the tool wrote.
+  write_bbs(dir.path(), "JOHN SMITH");
+  EXPECT_EQ(run(vpltest::program_path("vorplund"), kRunArgs, dir.path()).code, 1);
+  write_bbs(dir.path(), "JOHN SMITHS");
+  EXPECT_EQ(run(vpltest::program_path("vorplund"), kRunArgs, dir.path()).code, 0);
+}
+
+std::string u16(unsigned v) { return vpltest::bytes({int(v & 0xFF), int(v >> 8)}); }
+std::string u32(unsigned v) { return u16(v & 0xFFFF) + u16(v >> 16); }
+std::string name31(const std::string& name) { return name + std::string(31 - name.size(), '\0'); }
+std::string key(const std::string& name, unsigned position) { return name31(name) + u32(position); }
+
+// Record file: header (free list, record size, status, first and last
+// record, count), then per record its next and previous record and the name.
+std::string record_file(const std::vector<std::string>& names) {
+  const unsigned n = static_cast<unsigned>(names.size());
+  std::string out = u32(0) + u16(31) + u16(0) + u32(n ? 1 : 0) + u32(n) + u32(n);
+  for (unsigned p = 1; p <= n; ++p) out += u32(p == n ? 0 : p + 1) + u32(p - 1) + name31(names[p - 1]);
+  return out;
+}
+
+// An order-3 node: 92 bytes, two key slots of 35 bytes, three child slots.
+std::string node(unsigned left, unsigned right, const std::vector<std::string>& keys,
+                 const std::vector<unsigned>& children = {}) {
+  std::string out = u32(left) + u32(right) + u16(static_cast<unsigned>(keys.size()));
+  for (const std::string& k : keys) out += k;
+  out += std::string(70 - 35 * keys.size(), '\0');
+  for (unsigned c : children) out += u32(c);
+  return out + std::string(12 - 4 * children.size(), '\0');
+}
+
+std::string index_header(unsigned root, unsigned first, unsigned last, unsigned count, unsigned height) {
+  return u32(0) + u16(3) + u16(35) + u16(0) + u32(root) + u32(first) + u32(last) + u32(count) + u32(height);
+}
+
+TEST(LockoutTool, FilesFollowTheFormatsByteForByte) {
+  vpltest::TempDir dir;
+  ASSERT_EQ(lockout(dir.path(), {"create", "--order", "3"}).code, 0);
+  EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.NDX")), index_header(0, 0, 0, 0, 0));
+  ASSERT_EQ(lockout(dir.path(), {"add", "ALAN", "BETTY", "CAROL"}).code, 0);
+  // Leaves {ALAN} and {BETTY, CAROL} at 30 and 122, the root {BETTY} at 214.
+  EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.DAT")), record_file({"ALAN", "BETTY", "CAROL"}));
+  EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.NDX")),
+            index_header(3, 1, 2, 3, 2) + node(0, 2, {key("ALAN", 1)}) +
+                node(1, 0, {key("BETTY", 2), key("CAROL", 3)}) + node(0, 0, {key("BETTY", 2)}, {1, 2}));
+
+  ASSERT_EQ(lockout(dir.path(), {"remove", "BETTY"}).code, 0);
+  EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.DAT")), record_file({"ALAN", "CAROL"}));
+  EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.NDX")),
+            index_header(1, 1, 1, 2, 1) + node(0, 0, {key("ALAN", 1), key("CAROL", 2)}));
+
+  // The name that opens the second leaf, found only through the step to
+  // the right neighbour, by the tool and by vorplund.
+  ASSERT_EQ(lockout(dir.path(), {"add", "BETTY"}).code, 0);
+  EXPECT_EQ(lockout(dir.path(), {"check", "BETTY"}).code, 0);
+  write_bbs(dir.path(), "BETTY");
+  EXPECT_EQ(run(vpltest::program_path("vorplund"), kRunArgs, dir.path()).code, 1);
+}
+
+TEST(LockoutTool, RefusalsChangeNothing) {
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    const char* message;
+  } cases[] = {
+      {{"add", "OK", std::string(32, 'X')}, "", "name is 32 bytes long; at most 31 are kept"},
+      {{"add", ""}, "", "an empty name cannot be listed"},
+      {{"check", std::string(40, 'X')}, "", "name is 40 bytes long"},
+      {{"import", "-"}, std::string("GOOD\r\n\r\nZ\0Z\r\n", 13),
+       "standard input:3: a name cannot hold a zero byte; nothing was imported"},
+      {{"import", "missing.txt"}, "", "missing.txt: No such file or directory"},
+      {{"create"}, "", "VPLOKOUT.DAT already exists; nothing was changed"},
+      {{"list", "extra"}, "", "usage: lockout list"},
+      {{"create", "--order", "2"}, "", "an index order is 3 to 1681"},
+      {{"frobnicate"}, "", "unknown command frobnicate"},
+      {{"-C", "no/such/dir", "list"}, "", "no/such/dir: No such file or directory"},
+  };
+  vpltest::TempDir dir;
+  ASSERT_EQ(lockout(dir.path(), {"create"}).code, 0);
+  ASSERT_EQ(lockout(dir.path(), {"add", "KEPT"}).code, 0);
+  const std::string data = vpltest::read_file(dir.file("VPLOKOUT.DAT"));
+  for (const auto& c : cases) {
+    const Outcome r = lockout(dir.path(), c.args, c.input);
+    EXPECT_EQ(r.code, 2) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.DAT")), data) << c.message;
+  }
+  vpltest::TempDir empty;
+  const Outcome r = lockout(empty.path(), {"list"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "lockout: no lock-out database here (VPLOKOUT.DAT is missing); lockout create makes one\n");
+}
+
+TEST(LockoutTool, ImportsStandardInputAndFindsFilesInAnyLetterCase) {
+  vpltest::TempDir dir;
+  ASSERT_EQ(lockout(dir.path(), {"create"}).code, 0);
+  // A database copied from a DOS machine may be spelled in lower case.
+  std::rename(dir.file("VPLOKOUT.DAT").c_str(), dir.file("vplokout.dat").c_str());
+  std::rename(dir.file("VPLOKOUT.NDX").c_str(), dir.file("vplokout.ndx").c_str());
+  ASSERT_EQ(lockout(dir.path(), {"import", "-"}, "b\r\n\r\nA\nc").code, 0);
+  EXPECT_EQ(lockout(dir.path(), {"list"}).out, "A\nb\nc\n");
+  EXPECT_FALSE(vpltest::file_exists(dir.file("VPLOKOUT.DAT")));
+  EXPECT_FALSE(vpltest::file_exists(dir.file("VPLOKOUT.NDX")));
+}
+
+TEST(LockoutTool, VerifyReportsTheFaultOfADamagedIndex) {
+  const struct {
+    std::size_t at;  // byte of VPLOKOUT.NDX, in the three-name order-3 tree
+    int value;
+    const char* fault;
+  } cases[] = {
+      {8, 1, "VPLOKOUT.NDX: marked inconsistent"},
+      {26, 3, "block 1: a leaf at depth 2, but the height is 3"},
+      {214 + 84, 3, "block 3: reached twice in the tree"},
+      {122 + 10 + 35 + 31, 9, "key 3 \"CAROL\": record position 9 is past the end of VPLOKOUT.DAT"},
+      {122 + 8, 0, "block 2: holds 0 keys"},
+  };
+  for (const auto& c : cases) {
+    vpltest::TempDir dir;
+    ASSERT_EQ(lockout(dir.path(), {"create", "--order", "3"}).code, 0);
+    ASSERT_EQ(lockout(dir.path(), {"add", "ALAN", "BETTY", "CAROL"}).code, 0);
+    std::string index = vpltest::read_file(dir.file("VPLOKOUT.NDX"));
+    index[c.at] = static_cast<char>(c.value);
+    vpltest::write_file(dir.file("VPLOKOUT.NDX"), index);
+    const Outcome r = lockout(dir.path(), {"verify"});
+    EXPECT_EQ(r.code, 1) << c.fault;
+    EXPECT_EQ(r.out.rfind("lockout: fault: VPLOKOUT.", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(c.fault), std::string::npos) << r.out;
+    // A damaged database is not rewritten either.
+    EXPECT_EQ(lockout(dir.path(), {"add", "DORIS"}).code, 2);
+    EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.NDX")), index);
+  }
+}
+
+// What a crash after the point of no return leaves: the new files staged,
+// the live record file marked inconsistent.
+TEST(LockoutTool, RecoverFinishesAnInterruptedUpdate) {
+  vpltest::TempDir dir, next;
+  for (const auto* d : {&dir, &next}) ASSERT_EQ(lockout(d->path(), {"create"}).code, 0);
+  ASSERT_EQ(lockout(dir.path(), {"add", "OLD"}).code, 0);
+  ASSERT_EQ(lockout(next.path(), {"add", "NEW"}).code, 0);
+  for (const char* f : {"VPLOKOUT.DAT", "VPLOKOUT.NDX"})
+    vpltest::write_file(dir.file(std::string(f) + ".new"), vpltest::read_file(next.file(f)));
+  std::string data = vpltest::read_file(dir.file("VPLOKOUT.DAT"));
+  data[6] = 1;
+  vpltest::write_file(dir.file("VPLOKOUT.DAT"), data);
+
+  Outcome r = lockout(dir.path(), {"check", "OLD"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("marked inconsistent"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("lockout recover finishes it"), std::string::npos) << r.err;
+  r = lockout(dir.path(), {"recover"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "lockout: finished an update that was interrupted\n");
+  EXPECT_EQ(lockout(dir.path(), {"list"}).out, "NEW\n");
+  EXPECT_FALSE(vpltest::file_exists(dir.file("VPLOKOUT.DAT.new")));
+  EXPECT_EQ(lockout(dir.path(), {"recover"}).out, "lockout: no interrupted update to finish\n");
+}
+
+}  // namespace
+}  // namespace lockout_test

@@ -1,0 +1,128 @@
+// The commands that only read the database. They hold the shared directory
+// lock, so no other run of the tool replaces the files under them, and need
+// no write access to the files.
+#include <algorithm>
+#include <cstdio>
+
+#include "commands.h"
+#include "database_files.h"
+#include "directory_lock.h"
+#include "library_view.h"
+#include "report.h"
+#include "structure.h"
+
+namespace lockout {
+namespace {
+
+// Locks, and finds the database or says why not.
+std::string prepare(DirectoryLock& lock, const DatabaseNames& names) {
+  if (std::string why = lock.take(false); !why.empty()) return why;
+  if (!file_exists(names.data.live)) return no_database_text();
+  return "";
+}
+
+// A fault of a database that an interrupted update of this tool left marked
+// inconsistent says how to finish that update.
+std::string with_recovery_hint(const std::string& fault, const DatabaseNames& names) {
+  if (file_exists(names.data.staged) || file_exists(names.index.staged))
+    return fault + " (an update by lockout was interrupted; lockout recover finishes it)";
+  return fault;
+}
+
+// A name followed by anything but zero bytes can never equal a caller's
+// name, which vorplund always pads with zero bytes.
+std::string unmatchable_name(const DatabaseContents& contents) {
+  for (std::size_t i = 0; i < contents.entries.size(); ++i) {
+    const NameKey& name = contents.entries[i].name;
+    const auto end = std::find(name.begin(), name.end(), std::uint8_t{0});
+    if (std::any_of(end, name.end(), [](std::uint8_t b) { return b != 0; }))
+      return std::string(kIndexFileName) + ": key " + std::to_string(i + 1) + " " +
+             quoted_name(key_name(name.data())) +
+             ": bytes follow the end of the name, so no caller can match it";
+  }
+  return "";
+}
+
+// Searches every name through the library, as vorplund would: each must be
+// found, on the record of the smallest position among equal names (the
+// first of them in key order).
+std::string library_finds_all(const DatabaseContents& contents, LibraryView& view) {
+  for (std::size_t i = 0; i < contents.entries.size(); ++i) {
+    const IndexEntry& entry = contents.entries[i];
+    if (i > 0 && contents.entries[i - 1].name == entry.name) continue;
+    std::uint32_t position = 0;
+    const int found = view.search(entry.name, position);
+    const std::string name = quoted_name(key_name(entry.name.data()));
+    if (found < 0) return "searching " + name + " failed: " + library_error_text(errno);
+    if (found == 0 || position != entry.position)
+      return "the record base's search does not find " + name + " at record " +
+             std::to_string(entry.position);
+  }
+  return "";
+}
+
+}  // namespace
+
+int command_list(const Operands&) {
+  DirectoryLock lock;
+  const DatabaseNames names = database_names();
+  if (std::string why = prepare(lock, names); !why.empty()) return trouble(why);
+  LibraryView view;
+  if (std::string why = view.open(); !why.empty()) return trouble(with_recovery_hint(why, names));
+  Bytes data, index;
+  DatabaseContents contents;
+  if (std::string why = read_database(names, data, index); !why.empty()) return trouble(why);
+  if (std::string why = check_structure(data, index, contents); !why.empty())
+    return trouble(why + " (lockout verify)");
+  std::string out;
+  for (const IndexEntry& entry : contents.entries) {
+    out += key_name(entry.name.data());
+    out += '\n';
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  if (std::string why = view.close(); !why.empty()) return trouble(why);
+  return kExitOk;
+}
+
+int command_check(const Operands& operands) {
+  const std::string& name = operands[0];
+  if (std::string why = name_fault(name); !why.empty()) return trouble(quoted_name(name) + ": " + why);
+  DirectoryLock lock;
+  const DatabaseNames names = database_names();
+  if (std::string why = prepare(lock, names); !why.empty()) return trouble(why);
+  LibraryView view;
+  if (std::string why = view.open(); !why.empty()) return trouble(with_recovery_hint(why, names));
+  std::uint32_t position = 0;
+  const int found = view.search(name_key(name), position);
+  const int error = errno;
+  if (std::string why = view.close(); !why.empty()) return trouble(why);
+  if (found < 0) return trouble("searching " + quoted_name(name) + " failed: " + library_error_text(error));
+  say(quoted_name(name) + (found ? " is listed" : " is not listed"));
+  return found ? kExitOk : kExitNo;
+}
+
+int command_verify(const Operands&) {
+  DirectoryLock lock;
+  const DatabaseNames names = database_names();
+  if (std::string why = prepare(lock, names); !why.empty()) return trouble(why);
+  Bytes data, index;
+  if (std::string why = read_database(names, data, index); !why.empty()) return trouble(why);
+  DatabaseContents contents;
+  std::string fault = check_structure(data, index, contents);
+  if (fault.empty()) fault = unmatchable_name(contents);
+  LibraryView view;
+  if (fault.empty()) fault = view.open();
+  if (fault.empty()) fault = library_finds_all(contents, view);
+  if (fault.empty()) fault = view.close();
+  if (!fault.empty()) {
+    say("fault: " + with_recovery_hint(fault, names));
+    return kExitNo;
+  }
+  say("sound: " + std::to_string(contents.entries.size()) + " names, " +
+      std::to_string(contents.record_count) + " records of " + std::to_string(contents.recsize) +
+      " bytes, index order " + std::to_string(contents.order) + ", height " +
+      std::to_string(contents.height));
+  return kExitOk;
+}
+
+}  // namespace lockout

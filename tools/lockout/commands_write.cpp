@@ -1,0 +1,152 @@
+// The commands that change the database. Each one works under the exclusive
+// directory lock, first finishes or discards what an interrupted update
+// left, and writes a new database only when something changed.
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+
+#include "commands.h"
+#include "database.h"
+#include "directory_lock.h"
+#include "name_list.h"
+#include "replace.h"
+#include "report.h"
+
+namespace lockout {
+namespace {
+
+// Takes the lock and clears up after an interrupted update.
+std::string prepare(DirectoryLock& lock, const DatabaseNames& names) {
+  if (std::string why = lock.take(true); !why.empty()) return why;
+  Leftover leftover;
+  if (std::string why = recover_interrupted(names, leftover); !why.empty()) return why;
+  if (leftover == Leftover::kFinished) say("finished an update that was interrupted");
+  return "";
+}
+
+std::string write_database(const DatabaseNames& names, const Database& database) {
+  KeyedFiles files;
+  if (std::string why = database.build(files); !why.empty()) return why;
+  return replace_database(names, files);
+}
+
+// Loads the database, lets `change` work on it, and writes it back when
+// `change` reports a change.
+using Change = std::function<bool(Database&)>;
+
+int change_database(const Change& change) {
+  DirectoryLock lock;
+  const DatabaseNames names = database_names();
+  if (std::string why = prepare(lock, names); !why.empty()) return trouble(why);
+  if (!file_exists(names.data.live)) return trouble(no_database_text());
+  Database database;
+  if (std::string why = Database::load(names, database); !why.empty())
+    return trouble(why + "; nothing was changed (lockout verify)");
+  if (!change(database)) return kExitOk;
+  if (std::string why = write_database(names, database); !why.empty()) return trouble(why);
+  return kExitOk;
+}
+
+// The keys of names given on the command line; refuses them all when one is
+// not a valid name.
+std::string keys_of(const Operands& names, std::vector<NameKey>& keys) {
+  for (const std::string& name : names) {
+    if (std::string why = name_fault(name); !why.empty()) return quoted_name(name) + ": " + why;
+    keys.push_back(name_key(name));
+  }
+  return "";
+}
+
+bool parse_number(const std::string& text, long& number) {
+  char* end = nullptr;
+  errno = 0;
+  number = std::strtol(text.c_str(), &end, 10);
+  return !text.empty() && *end == '\0' && errno == 0;
+}
+
+}  // namespace
+
+int command_create(const Operands& operands) {
+  long order = kDefaultOrder;
+  if (!operands.empty()) {
+    if (operands.size() != 2 || operands[0] != "--order" || !parse_number(operands[1], order))
+      return trouble("usage: lockout create [--order N]");
+    if (std::string why = order_fault(order); !why.empty()) return trouble(why);
+  }
+  DirectoryLock lock;
+  const DatabaseNames names = database_names();
+  if (std::string why = prepare(lock, names); !why.empty()) return trouble(why);
+  for (const FileNames* file : {&names.data, &names.index})
+    if (file_exists(file->live)) return trouble(file->live + " already exists; nothing was changed");
+  if (std::string why = write_database(names, Database(static_cast<std::int16_t>(order)));
+      !why.empty())
+    return trouble(why);
+  return kExitOk;
+}
+
+int command_add(const Operands& operands) {
+  std::vector<NameKey> keys;
+  if (std::string why = keys_of(operands, keys); !why.empty()) return trouble(why);
+  return change_database([&](Database& database) {
+    const std::vector<bool> added = database.add(keys);
+    bool changed = false;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (!added[i]) say(quoted_name(operands[i]) + " is already listed");
+      changed = changed || added[i];
+    }
+    return changed;
+  });
+}
+
+int command_remove(const Operands& operands) {
+  std::vector<NameKey> keys;
+  if (std::string why = keys_of(operands, keys); !why.empty()) return trouble(why);
+  return change_database([&](Database& database) {
+    const std::vector<bool> removed = database.remove(keys);
+    bool changed = false;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (!removed[i]) say(quoted_name(operands[i]) + " is not listed");
+      changed = changed || removed[i];
+    }
+    return changed;
+  });
+}
+
+int command_import(const Operands& operands) {
+  const std::string& path = operands[0];
+  const std::string source = path == "-" ? "standard input" : path;
+  // The whole list is read before the lock is taken, so a slow pipe never
+  // holds up other runs.
+  std::string text;
+  if (std::string why = read_whole_input(path, text); !why.empty()) return trouble(why);
+  std::vector<NameKey> keys;
+  if (std::string why = parse_name_lines(text, source, keys); !why.empty())
+    return trouble(why + "; nothing was imported");
+  text = {};
+  return change_database([&](Database& database) {
+    const std::vector<bool> added = database.add(keys);
+    std::size_t count = 0;
+    for (const bool was_added : added) count += was_added;
+    say("imported " + std::to_string(count) + " names from " + source + ", " +
+        std::to_string(keys.size() - count) + " were listed already");
+    return count > 0;
+  });
+}
+
+int command_recover(const Operands&) {
+  DirectoryLock lock;
+  const DatabaseNames names = database_names();
+  if (std::string why = lock.take(true); !why.empty()) return trouble(why);
+  Leftover leftover;
+  if (std::string why = recover_interrupted(names, leftover); !why.empty()) return trouble(why);
+  switch (leftover) {
+    case Leftover::kNone: say("no interrupted update to finish"); break;
+    case Leftover::kFinished: say("finished an update that was interrupted"); break;
+    case Leftover::kDiscarded:
+      say("discarded the files of an update that had not got far; the database is as it was");
+      break;
+  }
+  return kExitOk;
+}
+
+}  // namespace lockout
