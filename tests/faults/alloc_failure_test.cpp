@@ -11,6 +11,7 @@
 
 #include "blockfile/blockfile_internal.h"
 #include "blockfile/rb_hooks.h"
+#include "base/cb_internal.h"
 #include "btree/btree_internal.h"
 #include "lockout_fixture.h"
 #include "recordbase.h"
@@ -39,7 +40,14 @@ bool btrees_free() {
   return true;
 }
 
-bool tables_free() { return block_files_free() && record_files_free() && btrees_free(); }
+bool bases_free() {
+  for (const cbase_t& entry : cbb)
+    if (entry.flags != 0 || entry.recfile != nullptr || entry.fields != nullptr || entry.indexes != nullptr)
+      return false;
+  return true;
+}
+
+bool tables_free() { return block_files_free() && record_files_free() && btrees_free() && bases_free(); }
 
 // The index key of the lock-out database: a 31-byte name, then the record
 // position.
@@ -47,10 +55,14 @@ const btfield_t kIndexFields[] = {{0, 31, ucharvcmp, BTF_ASC}, {31, 4, ulongcmp,
 
 // Makes allocation n fail for n = 1, 2, ... until `attempt` succeeds, and
 // returns how many allocations the successful attempt made. `attempt`
-// returns whether the operation succeeded and cleans up after a success.
-template <typename Attempt>
-int fail_each_allocation(Attempt attempt) {
+// returns whether the operation succeeded and cleans up after a success;
+// `prepare` runs before each attempt with no failure armed. For an open, a
+// failure must leave every table entry free; a search works on a handle
+// that stays open, whose close the fixture checks instead.
+template <typename Prepare, typename Attempt>
+int fail_each_allocation(Prepare prepare, Attempt attempt, bool is_open_call = false) {
   for (int n = 1; n <= 64; ++n) {
+    prepare();
     rb_hook_fail_alloc(n);
     errno = 0;
     const bool ok = attempt();
@@ -58,10 +70,17 @@ int fail_each_allocation(Attempt attempt) {
     rb_hook_reset();
     if (ok) return n - 1;
     EXPECT_EQ(failure_errno, ENOMEM) << "allocation " << n;
-    EXPECT_TRUE(tables_free()) << "allocation " << n;
+    if (is_open_call) {
+      EXPECT_TRUE(tables_free()) << "allocation " << n;
+    }
   }
   ADD_FAILURE() << "the operation never succeeded";
   return -1;
+}
+
+template <typename Attempt>
+int fail_each_open_allocation(Attempt attempt) {
+  return fail_each_allocation([] {}, attempt, true);
 }
 
 class AllocationFailure : public ::testing::Test {
@@ -86,7 +105,7 @@ class AllocationFailure : public ::testing::Test {
 };
 
 TEST_F(AllocationFailure, BopenWithBuffers) {
-  const int allocations = fail_each_allocation([] {
+  const int allocations = fail_each_open_allocation([] {
     BLKFILE* bp = bopen("VPLOKOUT.DAT", "r+", 20, 39, 5);
     return bp != nullptr && bclose(bp) == 0;
   });
@@ -94,7 +113,7 @@ TEST_F(AllocationFailure, BopenWithBuffers) {
 }
 
 TEST_F(AllocationFailure, Lsopen) {
-  const int allocations = fail_each_allocation([] {
+  const int allocations = fail_each_open_allocation([] {
     lseq_t* lp = lsopen("VPLOKOUT.DAT", "r+");
     return lp != nullptr && lsclose(lp) == 0;
   });
@@ -102,7 +121,7 @@ TEST_F(AllocationFailure, Lsopen) {
 }
 
 TEST_F(AllocationFailure, Btopen) {
-  const int allocations = fail_each_allocation([] {
+  const int allocations = fail_each_open_allocation([] {
     btree_t* btp = btopen("VPLOKOUT.NDX", "r+", 2, kIndexFields);
     return btp != nullptr && btclose(btp) == 0;
   });
@@ -117,7 +136,8 @@ TEST_F(AllocationFailure, BtreeLockAndSearch) {
   ASSERT_NE(btp, nullptr);
   unsigned char key[35] = "SYSOP";
   key[31] = 3;  // record 3
-  const int allocations = fail_each_allocation([&] {
+  const int allocations = fail_each_allocation([] {}, [&] {
+    // The first lock of the handle sizes the search path from the header.
     const bool ok = btlock(btp, LK_READ) == 0 && btsearch(btp, key) == 1;
     const int error = errno;
     EXPECT_EQ(btlock(btp, LK_UNLOCK), 0);
@@ -126,6 +146,33 @@ TEST_F(AllocationFailure, BtreeLockAndSearch) {
   });
   EXPECT_GE(allocations, 1);
   EXPECT_EQ(btclose(btp), 0);
+}
+
+TEST_F(AllocationFailure, Cbopen) {
+  const int allocations = fail_each_open_allocation([] {
+    cbase_t* cbp = cbopen("VPLOKOUT.DAT", "r+", 1, fldv);
+    return cbp != nullptr && cbclose(cbp) == 0;
+  });
+  EXPECT_GE(allocations, 9);  // its own two, then the record file's and the index's
+}
+
+// The lock-out check's whole sequence with the search under allocation
+// failure: a failed search reports ENOMEM and the base still unlocks and
+// closes cleanly.
+TEST_F(AllocationFailure, Cbkeysrch) {
+  cbase_t* cbp = cbopen("VPLOKOUT.DAT", "r+", 1, fldv);
+  ASSERT_NE(cbp, nullptr);
+  unsigned char name[31] = "SYSOP";
+  const int allocations = fail_each_allocation([&] { EXPECT_EQ(rdlock(cbp, LK_WRITE), 0); }, [&] {
+    const int found = cbkeysrch(cbp, 0, name);
+    const int error = errno;
+    EXPECT_EQ(rdlock(cbp, LK_UNLOCK), 0);
+    errno = error;
+    EXPECT_NE(found, 0) << "a failed search must not look like a name that is not listed";
+    return found == 1;
+  });
+  EXPECT_GE(allocations, 3);  // search key, node scratch block, record block
+  EXPECT_EQ(cbclose(cbp), 0);
 }
 
 }  // namespace
