@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -193,6 +195,15 @@ TEST(CreditRun, UserFileFailures) {
   EXPECT_TRUE(has(r.out, "User # 00002...")) << r.out;
   EXPECT_TRUE(has(r.out, "\r\nEnd Of File User JOHN SMITH Not Found!!")) << r.out;
   EXPECT_FALSE(has(r.out, "Press a key"));
+
+  if (geteuid() != 0) {  // permissions do not stop root
+    BbsDir read_only;
+    read_only.caller_12("");
+    ASSERT_EQ(chmod(read_only.path("SFUSERS.DAT").c_str(), 0444), 0);
+    r = read_only.run({"/rpub1"});
+    EXPECT_EQ(r.exit_code, 207);
+    EXPECT_TRUE(has(r.out, "\r\nError: Permission denied: In Opening SFUSERS.DAT!")) << r.out;
+  }
 
   // The host's file in memory fails to read: 208.
   BbsDir unreadable;

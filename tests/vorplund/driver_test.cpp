@@ -54,6 +54,16 @@ TEST(Driver, WorkFileWithoutCallersLogIs204) {
   EXPECT_FALSE(bbs.exists("vorplund.tmp"));
 }
 
+TEST(Driver, WorkFileThatCannotBeOpenedIs202) {
+  BbsDir bbs;
+  bbs.mkdir("VORPLUND.TMP");
+  RunResult r = bbs.run({"/s"});
+  EXPECT_EQ(r.exit_code, 202);
+  EXPECT_TRUE(has(r.out, "Reading Temporary Work File...\r\nError: Is a directory: In Opening Temporary Work File!"))
+      << r.out;
+  EXPECT_TRUE(bbs.exists("VORPLUND.TMP"));
+}
+
 TEST(Driver, WorkFileGivesTheCallerNumber) {
   const struct {
     std::string content;
