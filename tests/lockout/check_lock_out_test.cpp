@@ -1,0 +1,127 @@
+// vorplund's lock-out check in process, over the memory console: each
+// result with its message, and the database closed again on every way out.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <set>
+
+#include "builder.h"
+#include "console.h"
+#include "dosfile.h"
+#include "support.h"
+#include "vorplund.h"
+
+namespace {
+
+class CheckLockOut : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    old_cwd_ = cwd;
+    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    con::use_memory_console("");
+  }
+  void TearDown() override {
+    dosfile::clear_faults();
+    EXPECT_EQ(::chdir(old_cwd_.c_str()), 0);
+  }
+
+  // The database of `names`; `name_length` other than 31 gives an index
+  // whose keys do not fit the name field.
+  static void write_database(const std::vector<std::string>& names, std::uint16_t name_length = 31) {
+    std::vector<lockout::Bytes> records;
+    for (const std::string& name : names) records.emplace_back(name.begin(), name.end());
+    lockout::TreeShape shape;
+    shape.order = 3;
+    lockout::KeyedFiles files;
+    ASSERT_EQ(lockout::build_keyed_files(name_length, lockout::KeyField{0, name_length}, shape, records, files), "");
+    ASSERT_EQ(lockout::write_keyed_files("VPLOKOUT.DAT", "VPLOKOUT.NDX", files), "");
+  }
+
+  // Asks for `caller` and returns the result; `output` gets what it printed.
+  int16_t check(const char* caller, std::string& output) {
+    char arg0[] = "vorplund";
+    unsigned char* argv[] = {reinterpret_cast<unsigned char*>(arg0)};
+    Vorplund v(1, argv);
+    std::memset(v.caller_name, 0, sizeof v.caller_name);
+    std::strcpy(v.caller_name, caller);
+    con::use_memory_console("");
+    const int16_t result = v.check_lock_out();
+    output = con::memory_output();
+    return result;
+  }
+
+  vpltest::TempDir dir_;
+  std::string old_cwd_;
+};
+
+TEST_F(CheckLockOut, ResultsAndTheirMessages) {
+  const struct {
+    const char* what;
+    std::function<void()> setup;
+    const char* caller;
+    int16_t result;
+    const char* output;
+  } cases[] = {
+      {"listed", [] { write_database({"ALAN", "JOHN SMITH", "ZED"}); }, "JOHN SMITH", 1, ""},
+      {"letter case", [] { write_database({"JOHN SMITH"}); }, "John Smith", 0, ""},
+      {"longer name", [] { write_database({"JOHN SMITH"}); }, "JOHN SMITHS", 0, ""},
+      {"first 31 bytes", [] { write_database({std::string(31, 'L')}); }, "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL", 1, ""},
+      {"empty", [] { write_database({}); }, "JOHN SMITH", 0, ""},
+      {"no database", [] {}, "JOHN SMITH", 212, ""},
+      {"index missing", [] { write_database({"JOHN SMITH"}); std::remove("VPLOKOUT.NDX"); }, "JOHN SMITH", 212, ""},
+      {"marked inconsistent",
+       [] {
+         write_database({"JOHN SMITH"});
+         std::string data = vpltest::read_file("VPLOKOUT.DAT");
+         data[6] = 1;
+         vpltest::write_file("VPLOKOUT.DAT", data);
+       },
+       "JOHN SMITH", 212, "\r\nError Unknown error in opening VPLOKOUT.DAT"},
+      {"index keys too long for the field", [] { write_database({"JOHN SMITH"}, 32); }, "JOHN SMITH", -1,
+       "\r\nError Unknown error Searching for JOHN SMITH"},
+  };
+  for (const auto& c : cases) {
+    std::remove("VPLOKOUT.DAT");
+    std::remove("VPLOKOUT.NDX");
+    c.setup();
+    std::string output;
+    EXPECT_EQ(check(c.caller, output), c.result) << c.what;
+    EXPECT_EQ(output, c.output) << c.what;
+  }
+}
+
+// A read failure at each read of the open, the lock and the search in
+// turn. Three rounds of that would exhaust the library's tables of 20 if any
+// way out left the database open.
+TEST_F(CheckLockOut, EveryWayOutClosesTheDatabase) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) names.push_back("NAME " + std::to_string(100 + i));
+  write_database(names);
+  const std::string io = dosfile::error_text(EIO);
+  std::set<int> seen;
+  for (int round = 0; round < 3; ++round) {
+    for (long nth = 1;; ++nth) {
+      dosfile::inject_fault(false, nth, EIO);
+      std::string output;
+      const int16_t result = check("NAME 139", output);
+      dosfile::clear_faults();
+      seen.insert(result);
+      if (result == 1) break;  // every read came before the fault
+      if (result == 212) EXPECT_EQ(output, "\r\nError " + io + " in opening VPLOKOUT.DAT");
+      else if (result == 213) EXPECT_EQ(output, "\r\nError " + io + " locking VPLOKOUT.DAT");
+      else if (result == -1) EXPECT_EQ(output, "\r\nError " + io + " Searching for NAME 139");
+      else ADD_FAILURE() << "read " << nth << " gave " << result << ": " << output;
+    }
+  }
+  EXPECT_EQ(seen, (std::set<int>{-1, 1, 212, 213}));
+  std::string output;
+  EXPECT_EQ(check("NAME 100", output), 1);
+}
+
+}  // namespace
