@@ -155,6 +155,19 @@ TEST(CreditRun, NoScreenForExemptOrCreditlessCallers) {
   }
 }
 
+TEST(CreditRun, NameLineWithoutFurtherTextNamesTheCaller) {
+  // The following message line must neither become the name nor go
+  // uncounted.
+  BbsDir bbs;
+  bbs.write("vorplund.tmp", work_file(5));
+  bbs.write("callers.log", "CALLER #5\r\n   SYSOP\r\nPUBLIC MESSAGE IN AREA 4\r\nPRIVATE MAIL 2\r\n");
+  const std::string users = user_record("PUBLIC", 1, 0) + user_record("SYSOP", 255, 40);
+  bbs.write("SFUSERS.DAT", users);
+  RunResult r = bbs.run({"/rpub1", "/rprv1", "/q"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(users, 2, 42)), "");
+}
+
 TEST(CreditRun, StatisticsFileFailuresKeepExitCodeZero) {
   BbsDir bbs;
   bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
