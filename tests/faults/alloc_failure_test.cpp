@@ -9,45 +9,13 @@
 #include <cerrno>
 #include <string>
 
-#include "blockfile/blockfile_internal.h"
 #include "blockfile/rb_hooks.h"
-#include "base/cb_internal.h"
-#include "btree/btree_internal.h"
+#include "handle_tables.h"
 #include "lockout_fixture.h"
 #include "recordbase.h"
-#include "recordfile/recordfile_internal.h"
 #include "support.h"
 
 namespace {
-
-bool block_files_free() {
-  for (const BLKFILE& entry : biob)
-    if (entry.flags != 0 || entry.buflist != nullptr || entry.bufmem != nullptr) return false;
-  return true;
-}
-
-bool record_files_free() {
-  for (const lseq_t& entry : lsb)
-    if (entry.flags != 0 || entry.bp != nullptr || entry.currec != nullptr) return false;
-  return true;
-}
-
-bool btrees_free() {
-  for (const btree_t& entry : btb)
-    if (entry.flags != 0 || entry.bp != nullptr || entry.fields != nullptr || entry.curnode != nullptr ||
-        entry.path != nullptr)
-      return false;
-  return true;
-}
-
-bool bases_free() {
-  for (const cbase_t& entry : cbb)
-    if (entry.flags != 0 || entry.recfile != nullptr || entry.fields != nullptr || entry.indexes != nullptr)
-      return false;
-  return true;
-}
-
-bool tables_free() { return block_files_free() && record_files_free() && btrees_free() && bases_free(); }
 
 // The index key of the lock-out database: a 31-byte name, then the record
 // position.
@@ -71,7 +39,7 @@ int fail_each_allocation(Prepare prepare, Attempt attempt, bool is_open_call = f
     if (ok) return n - 1;
     EXPECT_EQ(failure_errno, ENOMEM) << "allocation " << n;
     if (is_open_call) {
-      EXPECT_TRUE(tables_free()) << "allocation " << n;
+      EXPECT_TRUE(handle_tables_free()) << "allocation " << n;
     }
   }
   ADD_FAILURE() << "the operation never succeeded";
@@ -94,7 +62,7 @@ class AllocationFailure : public ::testing::Test {
   }
   void TearDown() override {
     rb_hook_reset();
-    EXPECT_TRUE(tables_free());
+    EXPECT_TRUE(handle_tables_free());
     ASSERT_EQ(chdir(saved_dir_), 0);
     free(saved_dir_);
   }

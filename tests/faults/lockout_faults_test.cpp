@@ -1,0 +1,119 @@
+// Read failures and short reads inside the lock-out check: at every read the
+// record base sends to the file layer while the check opens, locks and
+// searches the database. Each must give the check's result and message for
+// the call that failed (open 212, lock 213, search -1), never a false "not
+// listed" or "listed", and leave every handle table free.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "dosfile.h"
+#include "handle_tables.h"
+#include "lockout_fixture.h"
+#include "support.h"
+#include "vorplund.h"
+
+namespace {
+
+struct Answer {
+  int16_t result;
+  std::string screen;
+};
+
+class LockoutFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_dir_ = get_current_dir_name();
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i) names.push_back("CALLER " + std::to_string(i));
+    names.push_back("JOHN SMITH");
+    const auto db = lockout_fixture::build(names, 3);
+    vpltest::write_file("VPLOKOUT.DAT", db.dat);
+    vpltest::write_file("VPLOKOUT.NDX", db.ndx);
+  }
+  void TearDown() override {
+    dosfile::clear_faults();
+    ASSERT_EQ(chdir(saved_dir_), 0);
+    free(saved_dir_);
+  }
+
+  Answer check(const char* name, long nth_read, int error_number, size_t short_count = 0) {
+    char program[] = "vorplund";
+    unsigned char* argv[] = {reinterpret_cast<unsigned char*>(program), nullptr};
+    Vorplund v(1, argv);
+    std::memset(v.caller_name, 0, sizeof v.caller_name);
+    std::strcpy(v.caller_name, name);
+    con::use_memory_console("");
+    if (nth_read > 0) dosfile::inject_fault(false, nth_read, error_number, short_count);
+    const int16_t result = v.check_lock_out();
+    dosfile::clear_faults();
+    return {result, con::memory_output()};
+  }
+
+  // The reads (or writes) of one clean check, counted the way the step tests
+  // count them.
+  long calls_of_a_check(bool on_write) {
+    constexpr long kFar = 20000;
+    char program[] = "vorplund";
+    unsigned char* argv[] = {reinterpret_cast<unsigned char*>(program), nullptr};
+    Vorplund v(1, argv);
+    std::strcpy(v.caller_name, "JOHN SMITH");
+    con::use_memory_console("");
+    dosfile::inject_fault(on_write, kFar, EIO);
+    EXPECT_EQ(v.check_lock_out(), 1);
+    const int fd = dosfile::open(on_write ? "/dev/null" : "/dev/zero", on_write ? dosfile::kWriteOnly : dosfile::kReadOnly);
+    char byte = 0;
+    long calls = -1;
+    for (long probe = 1; probe <= kFar && calls < 0; ++probe)
+      if ((on_write ? dosfile::write(fd, &byte, 1) : dosfile::read(fd, &byte, 1)) < 0) calls = kFar - probe;
+    dosfile::close(fd);
+    dosfile::clear_faults();
+    return calls;
+  }
+
+ private:
+  vpltest::TempDir dir_;
+  char* saved_dir_ = nullptr;
+};
+
+TEST_F(LockoutFaults, EveryFailingReadGivesTheResultOfTheCallThatFailed) {
+  ASSERT_EQ(check("JOHN SMITH", 0, 0).result, 1);
+  EXPECT_EQ(calls_of_a_check(true), 0) << "the database is only read";
+  const long reads = calls_of_a_check(false);
+  ASSERT_GE(reads, 4) << "headers of both files, index nodes and the record";
+  for (const bool cut_short : {false, true}) {
+    // A read cut short is a read that failed: the library reports its own
+    // end-of-file code, which has no text of its own.
+    const std::string error = cut_short ? "Unknown error" : dosfile::error_text(EIO);
+    int phase = 0;  // open, lock, search: a later read never fails an earlier call
+    for (long n = 1; n <= reads; ++n) {
+      SCOPED_TRACE("read " + std::to_string(n) + (cut_short ? " cut short" : " failing"));
+      const Answer a = cut_short ? check("JOHN SMITH", n, 0, 1) : check("JOHN SMITH", n, EIO);
+      EXPECT_TRUE(handle_tables_free());
+      if (a.result == 212) {
+        EXPECT_EQ(phase, 0);
+        EXPECT_EQ(a.screen, "\r\nError " + error + " in opening VPLOKOUT.DAT");
+      } else if (a.result == 213) {
+        EXPECT_LE(phase, 1);
+        phase = 1;
+        EXPECT_EQ(a.screen, "\r\nError " + error + " locking VPLOKOUT.DAT");
+      } else {
+        EXPECT_EQ(a.result, -1);
+        phase = 2;
+        EXPECT_EQ(a.screen, "\r\nError " + error + " Searching for JOHN SMITH");
+      }
+    }
+    EXPECT_EQ(phase, 2) << "the search's own reads were reached";
+  }
+  EXPECT_EQ(check("JOHN SMITH", 0, 0).result, 1) << "a following check still finds the name";
+}
+
+}  // namespace
