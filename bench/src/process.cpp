@@ -23,6 +23,30 @@ namespace {
 
 constexpr std::size_t kKeptOutput = 8192;
 
+// The process group of the command running now. Commands run in a group of
+// their own (so that a timeout kills the command with its starter), which
+// also keeps a Ctrl-C at the terminal from reaching them: the driver passes
+// it on before it ends.
+volatile sig_atomic_t running_group = 0;
+
+extern "C" void pass_on_signal(int sig)
+{
+    if (running_group > 0)
+        ::kill(-static_cast<pid_t>(running_group), SIGKILL);
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+void install_signal_handlers()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        ::signal(sig, pass_on_signal);
+}
+
 // Every child runs in the C locale, so that the reference tools take their
 // fastest paths and sort in byte order, and with a terminal type set for
 // the programs that draw on a terminal.
@@ -281,6 +305,7 @@ RunResult run_process(const RunSpec& spec)
     std::vector<char*> argv = c_strings(args);
     std::vector<char*> envp = c_strings(env);
 
+    install_signal_handlers();
     auto start = std::chrono::steady_clock::now();
     pid_t pid = -1;
     int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
@@ -292,6 +317,7 @@ RunResult run_process(const RunSpec& spec)
         return result;
     }
     result.started = true;
+    running_group = pid;
 
     // A pidfd becomes readable the moment the child ends, which stops the
     // clock without polling and without depending on the child's output.
@@ -300,6 +326,7 @@ RunResult run_process(const RunSpec& spec)
         result.error = std::string("pidfd_open: ") + std::strerror(errno);
         ::kill(-pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
+        running_group = 0;
         return result;
     }
     std::string* kept = spec.output == Output::Capture || spec.output == Output::Terminal ? &result.output : nullptr;
@@ -324,6 +351,7 @@ RunResult run_process(const RunSpec& spec)
     int status = 0;
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
+    running_group = 0;
     auto end = std::chrono::steady_clock::now();
     result.seconds = std::chrono::duration<double>(end - start).count();
     result.max_rss_kib = usage.ru_maxrss;
