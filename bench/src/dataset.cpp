@@ -132,11 +132,11 @@ void build_sqlite(const std::string& db, const std::string& list)
             << ".import '" << list << "' lockout\n"
             << "CREATE INDEX lockout_name ON lockout(name);\n";
     }
-    RunSpec spec;
-    spec.argv = {"sqlite3", "-batch", part};
-    spec.stdin_path = script;
-    spec.output = Output::Capture;
-    RunResult r = run_process(spec);
+    Invocation command;
+    command.argv = {"sqlite3", "-batch", part};
+    command.stdin_path = script;
+    command.output = Output::Capture;
+    RunResult r = run_process(command);
     fs::remove(script);
     if (!r.started || r.exit_code != 0)
         throw std::runtime_error("sqlite3 could not build " + db + ": " + r.error + r.output);

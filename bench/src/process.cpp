@@ -252,13 +252,13 @@ bool is_executable(const std::string& argv0)
     }
 }
 
-RunResult run_process(const RunSpec& spec)
+RunResult run_process(const Invocation& command)
 {
     RunResult result;
     OutputChannel channel;
-    if (spec.output == Output::Terminal)
+    if (command.output == Output::Terminal)
         channel = open_terminal();
-    else if (spec.output == Output::Capture)
+    else if (command.output == Output::Capture)
         channel = open_capture();
     if (!channel.error.empty()) {
         result.error = channel.error;
@@ -267,10 +267,10 @@ RunResult run_process(const RunSpec& spec)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!spec.cwd.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, spec.cwd.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, spec.stdin_path.c_str(), O_RDONLY, 0);
-    if (spec.output == Output::Null) {
+    if (!command.cwd.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, command.cwd.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, command.stdin_path.c_str(), O_RDONLY, 0);
+    if (command.output == Output::Null) {
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     } else {
@@ -300,7 +300,7 @@ RunResult run_process(const RunSpec& spec)
     posix_spawnattr_setpgroup(&attr, 0);
 
     std::vector<std::string> args = {exec_helper(), "3"};
-    args.insert(args.end(), spec.argv.begin(), spec.argv.end());
+    args.insert(args.end(), command.argv.begin(), command.argv.end());
     std::vector<std::string> env = child_environment();
     std::vector<char*> argv = c_strings(args);
     std::vector<char*> envp = c_strings(env);
@@ -329,8 +329,8 @@ RunResult run_process(const RunSpec& spec)
         running_group = 0;
         return result;
     }
-    std::string* kept = spec.output == Output::Capture || spec.output == Output::Terminal ? &result.output : nullptr;
-    auto deadline = start + std::chrono::duration<double>(spec.timeout_seconds);
+    std::string* kept = command.output == Output::Capture || command.output == Output::Terminal ? &result.output : nullptr;
+    auto deadline = start + std::chrono::duration<double>(command.timeout_seconds);
     for (;;) {
         pollfd fds[2] = {{pidfd.get(), POLLIN, 0}, {channel.read_end.get(), POLLIN, 0}};
         nfds_t count = channel.read_end.get() >= 0 ? 2 : 1;
@@ -363,7 +363,7 @@ RunResult run_process(const RunSpec& spec)
     // command could not be started) the exit code above says 127.
     if (!read_report(report_read.get(), result) && result.exit_code == 127 && !result.timed_out) {
         result.started = false;
-        result.error = "cannot start " + spec.argv[0];
+        result.error = "cannot start " + command.argv[0];
     }
 
     // What the child left in the channel after its exit.

@@ -17,7 +17,7 @@ enum class Output {
     Capture,  // both into a pipe; the last part is kept in RunResult::output
 };
 
-struct RunSpec {
+struct Invocation {
     std::vector<std::string> argv; // argv[0] is searched along PATH
     std::string cwd;               // empty: the parent's
     std::string stdin_path = "/dev/null";
@@ -31,11 +31,11 @@ struct RunResult {
     int exit_code = -1; // 128 + signal number when killed by a signal
     double seconds = 0;
     long max_rss_kib = 0;
-    std::string output; // Capture: the last few kilobytes
+    std::string output; // Capture and Terminal: the last few kilobytes
     std::string error;  // why the command could not be started
 };
 
-RunResult run_process(const RunSpec& spec);
+RunResult run_process(const Invocation& command);
 
 // Whether argv0 names an executable file (directly or along PATH).
 bool is_executable(const std::string& argv0);

@@ -88,11 +88,11 @@ std::string describe_failure(const RunResult& r)
 
 RunResult run_setup(std::vector<std::string> argv, const std::string& cwd)
 {
-    RunSpec spec;
-    spec.argv = std::move(argv);
-    spec.cwd = cwd;
-    spec.output = Output::Capture;
-    return run_process(spec);
+    Invocation command;
+    command.argv = std::move(argv);
+    command.cwd = cwd;
+    command.output = Output::Capture;
+    return run_process(command);
 }
 
 } // namespace
@@ -135,9 +135,9 @@ Bench& Suite::add(std::string id, std::string label, std::vector<std::string> ar
     Bench b;
     b.id = std::move(id);
     b.label = std::move(label);
-    b.spec.argv = std::move(argv);
-    if (!is_executable(b.spec.argv[0]))
-        b.unavailable = b.spec.argv[0].find('/') != std::string::npos ? "not built" : b.spec.argv[0] + " missing";
+    b.command.argv = std::move(argv);
+    if (!is_executable(b.command.argv[0]))
+        b.unavailable = b.command.argv[0].find('/') != std::string::npos ? "not built" : b.command.argv[0] + " missing";
     benches_.push_back(std::move(b));
     return benches_.back();
 }
@@ -166,10 +166,10 @@ void Suite::add_log_runs()
         std::vector<std::string> argv = {vorplund_};
         argv.insert(argv.end(), kCreditOptions.begin(), kCreditOptions.end());
         Bench& b = add(r.id, r.label, argv);
-        b.spec.cwd = runs_ + "/" + r.dir;
-        b.spec.output = r.output;
+        b.command.cwd = runs_ + "/" + r.dir;
+        b.command.output = r.output;
         std::uint32_t caller = r.at_end ? r.log->end_caller : r.log->start_caller;
-        std::string dir = b.spec.cwd;
+        std::string dir = b.command.cwd;
         b.prepare = [dir, caller] { write_work_file(dir, caller); };
     }
 }
@@ -180,8 +180,8 @@ void Suite::add_user_file_runs()
     std::vector<std::string> argv = {vorplund_};
     argv.insert(argv.end(), kCreditOptions.begin(), kCreditOptions.end());
     Bench& b = add("vpl-users-1m", "vorplund, user file of 1,000,000 records, caller last", argv);
-    b.spec.cwd = runs_ + "/users-1m";
-    std::string dir = b.spec.cwd;
+    b.command.cwd = runs_ + "/users-1m";
+    std::string dir = b.command.cwd;
     std::uint32_t caller = data_.log_small.end_caller;
     b.prepare = [dir, caller] { write_work_file(dir, caller); };
 }
@@ -191,7 +191,7 @@ void Suite::add_lockout_runs()
     // A lookup takes a few milliseconds: many samples per round.
     constexpr int kLookupsPerRound = 20;
     Bench& check = add("lockout-check", "lockout check, 1,000,000 names", {lockout_, "check", data_.lockout_probe});
-    check.spec.cwd = runs_ + "/lockout-check";
+    check.command.cwd = runs_ + "/lockout-check";
     check.repeat = kLookupsPerRound;
 
     Bench& sql = add("sqlite-check", "sqlite3, indexed table of the same names",
@@ -202,8 +202,8 @@ void Suite::add_lockout_runs()
     sql.repeat = kLookupsPerRound;
 
     Bench& import = add("lockout-import", "lockout import, 1,000,000 names", {lockout_, "import", data_.lockout_list});
-    import.spec.cwd = runs_ + "/lockout-import";
-    std::string dir = import.spec.cwd;
+    import.command.cwd = runs_ + "/lockout-import";
+    std::string dir = import.command.cwd;
     std::string tool = lockout_;
     import.prepare = [dir, tool] {
         empty_directory(dir);
@@ -241,13 +241,13 @@ void Suite::check_round(std::ostream& log)
         try {
             if (b.prepare)
                 b.prepare();
-            RunResult r = run_process(b.spec);
+            RunResult r = run_process(b.command);
             if (r.started && !r.timed_out && r.exit_code == b.expected_exit)
                 continue;
             // Run it again with its output kept, to say why it failed.
             if (b.prepare)
                 b.prepare();
-            RunSpec capture = b.spec;
+            Invocation capture = b.command;
             capture.output = Output::Capture;
             RunResult again = run_process(capture);
             b.unavailable = describe_failure(again.started && again.exit_code != b.expected_exit ? again : r);
@@ -266,7 +266,7 @@ void Suite::build_lookup_database(std::ostream& log)
     if (check == nullptr || !check->unavailable.empty())
         return;
     log << "building the lock-out database of 1,000,000 names for the lookups\n";
-    const std::string& dir = check->spec.cwd;
+    const std::string& dir = check->command.cwd;
     empty_directory(dir);
     RunResult r = run_setup({lockout_, "create"}, dir);
     if (r.exit_code == 0)
@@ -319,7 +319,7 @@ void Suite::run_once(Bench& b)
         b.unavailable = std::string("failed: ") + e.what();
         return;
     }
-    RunResult r = run_process(b.spec);
+    RunResult r = run_process(b.command);
     if (!r.started || r.timed_out || r.exit_code != b.expected_exit) {
         b.unavailable = describe_failure(r);
         return;
@@ -333,16 +333,16 @@ std::string Suite::run_traced(const Bench& b, const std::string& calls, const st
         return b.unavailable;
     if (!is_executable("strace"))
         return "strace missing";
-    RunSpec spec = b.spec;
-    spec.argv = {"strace", "-f", "-qq", "-y", "-s", "0", "-e", "trace=" + calls, "-o", trace_file};
-    spec.argv.insert(spec.argv.end(), b.spec.argv.begin(), b.spec.argv.end());
+    Invocation command = b.command;
+    command.argv = {"strace", "-f", "-qq", "-y", "-s", "0", "-e", "trace=" + calls, "-o", trace_file};
+    command.argv.insert(command.argv.end(), b.command.argv.begin(), b.command.argv.end());
     try {
         if (b.prepare)
             b.prepare();
     } catch (const std::exception& e) {
         return std::string("failed: ") + e.what();
     }
-    RunResult r = run_process(spec);
+    RunResult r = run_process(command);
     if (!r.started || r.exit_code != b.expected_exit)
         return "strace run " + describe_failure(r);
     return {};
@@ -356,7 +356,7 @@ void Suite::trace_lookup()
     if (!trace_.unavailable.empty())
         return;
     try {
-        LockoutGeometry g = read_lockout_geometry(check->spec.cwd);
+        LockoutGeometry g = read_lockout_geometry(check->command.cwd);
         std::ifstream in(trace_file);
         BlockReads reads = count_block_reads(in, g);
         trace_.index_blocks = reads.index_blocks;
@@ -394,17 +394,17 @@ bool Suite::profile(const std::string& id, const std::string& report_path, std::
     Bench b = *found;
     std::string data = runs_ + "/" + id + ".perf";
     std::vector<std::string> argv = {"perf", "record", "-q", "-o", data, "--"};
-    argv.insert(argv.end(), b.spec.argv.begin(), b.spec.argv.end());
-    b.spec.argv = argv;
+    argv.insert(argv.end(), b.command.argv.begin(), b.command.argv.end());
+    b.command.argv = argv;
     warm_page_cache(log);
     if (b.prepare)
         b.prepare();
-    RunResult r = run_process(b.spec);
+    RunResult r = run_process(b.command);
     if (!r.started || r.exit_code != b.expected_exit) {
         log << "perf record " << describe_failure(r) << "\n";
         return false;
     }
-    RunSpec report;
+    Invocation report;
     report.argv = {"sh", "-c",
                    "perf report -i '" + data + "' --stdio --no-children -g none --percent-limit 0.5 --sort dso,sym "
                    "2>/dev/null | grep -v '^#' | grep -v '^$' | cut -c1-150 > '" + report_path + "'"};

@@ -15,7 +15,7 @@ namespace bench {
 struct Bench {
     std::string id;
     std::string label; // what is run, as the table shows it
-    RunSpec spec;
+    Invocation command;
     std::function<void()> prepare; // before every run, not timed
     int expected_exit = 0;
     // Runs per round. Commands of a few milliseconds run many times, and

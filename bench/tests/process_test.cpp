@@ -10,11 +10,11 @@ namespace {
 
 bench::RunResult run(std::vector<std::string> argv, bench::Output output = bench::Output::Null, double timeout = 30)
 {
-    bench::RunSpec spec;
-    spec.argv = std::move(argv);
-    spec.output = output;
-    spec.timeout_seconds = timeout;
-    return bench::run_process(spec);
+    bench::Invocation command;
+    command.argv = std::move(argv);
+    command.output = output;
+    command.timeout_seconds = timeout;
+    return bench::run_process(command);
 }
 
 TEST(Process, OutputChannelsAndExitCodes)
