@@ -12,20 +12,20 @@ struct CommandEntry {
   std::string_view name;
   int (*run)(const Operands&);
   std::size_t least, most;  // operands
-  std::string_view operands;
+  std::string_view usage;
 };
 
 constexpr std::size_t kAny = static_cast<std::size_t>(-1);
 
 constexpr CommandEntry kCommands[] = {
-    {"create", command_create, 0, 2, "[--order N]"},
-    {"add", command_add, 1, kAny, "NAME..."},
-    {"remove", command_remove, 1, kAny, "NAME..."},
-    {"import", command_import, 1, 1, "FILE"},
-    {"list", command_list, 0, 0, ""},
-    {"check", command_check, 1, 1, "NAME"},
-    {"verify", command_verify, 0, 0, ""},
-    {"recover", command_recover, 0, 0, ""},
+    {"create", command_create, 0, 2, "create [--order N]"},
+    {"add", command_add, 1, kAny, "add NAME..."},
+    {"remove", command_remove, 1, kAny, "remove NAME..."},
+    {"import", command_import, 1, 1, "import FILE"},
+    {"list", command_list, 0, 0, "list"},
+    {"check", command_check, 1, 1, "check NAME"},
+    {"verify", command_verify, 0, 0, "verify"},
+    {"recover", command_recover, 0, 0, "recover"},
 };
 
 }  // namespace
@@ -40,8 +40,8 @@ int run_command(const CommandLine& line) {
     if (entry.name != line.command) continue;
     const std::size_t count = line.operands.size();
     if (count < entry.least || count > entry.most) {
-      std::string usage = "usage: lockout " + std::string(entry.name);
-      if (!entry.operands.empty()) usage += " " + std::string(entry.operands);
+      std::string usage("usage: lockout ");
+      usage += entry.usage;
       return trouble(usage);
     }
     return entry.run(line.operands);

@@ -1,10 +1,27 @@
 #include "database.h"
 
 #include <algorithm>
+#include <utility>
 
-#include "structure.h"
+#include "le_bytes.h"
 
 namespace lockout {
+namespace {
+
+bool by_name(const IndexEntry& entry, const NameKey& name) { return name_less(entry.name, name); }
+
+// Renumbers the entries' record positions after records were dropped or
+// the old file had gaps: `kept` lists the surviving old positions in
+// ascending order, and old position kept[i] becomes i + 1. The order of
+// equal names is kept, since the renumbering is monotonic.
+void renumber(std::vector<IndexEntry>& entries, const std::vector<std::uint32_t>& kept) {
+  for (IndexEntry& entry : entries) {
+    const auto at = std::lower_bound(kept.begin(), kept.end(), entry.position);
+    entry.position = static_cast<std::uint32_t>(at - kept.begin() + 1);
+  }
+}
+
+}  // namespace
 
 std::string order_fault(long order) {
   if (order < 3 || index_block_size(static_cast<int>(std::min(order, 0x7FFFL)), kIndexKeySize) == 0)
@@ -24,6 +41,8 @@ std::string Database::load(const DatabaseNames& names, Database& database) {
   // An order the builder cannot make (2) falls back to the default.
   database = Database(order_fault(contents.order).empty() ? contents.order : kDefaultOrder);
   database.recsize_ = contents.recsize;
+  // Only the records the index lists belong to the database; they keep
+  // their order and close up.
   std::vector<std::uint32_t> positions;
   positions.reserve(contents.entries.size());
   for (const IndexEntry& entry : contents.entries) positions.push_back(entry.position);
@@ -33,38 +52,48 @@ std::string Database::load(const DatabaseNames& names, Database& database) {
     const std::uint8_t* record = record_data(data, contents.recsize, position);
     database.records_.emplace_back(record, record + contents.recsize);
   }
-  database.listed_.reserve(contents.entries.size());
-  for (const IndexEntry& entry : contents.entries) database.listed_.push_back(entry.name);
+  database.entries_ = std::move(contents.entries);
+  if (!positions.empty() && positions.back() != positions.size()) renumber(database.entries_, positions);
   return "";
 }
 
 bool Database::lists(const NameKey& name) const {
-  return std::binary_search(listed_.begin(), listed_.end(), name);
+  const auto at = std::lower_bound(entries_.begin(), entries_.end(), name, by_name);
+  return at != entries_.end() && name_equal(at->name, name);
 }
 
 std::vector<bool> Database::add(const std::vector<NameKey>& keys) {
+  // The keys in key order, equal keys by their place in `keys`, so the
+  // first of each is the one that counts.
+  std::vector<std::pair<NameKey, std::size_t>> sorted;
+  sorted.reserve(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) sorted.emplace_back(keys[i], i);
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+    return name_less(a.first, b.first) || (name_equal(a.first, b.first) && a.second < b.second);
+  });
+
   std::vector<bool> added(keys.size(), false);
-  // Keys in key order, the first of equal keys first, to find each new
-  // name's first occurrence.
-  std::vector<std::size_t> order(keys.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const NameKey& key = keys[order[i]];
-    if ((i == 0 || keys[order[i - 1]] != key) && !lists(key)) added[order[i]] = true;
-  }
-  const std::size_t old_count = listed_.size();
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (!added[i]) continue;
+  std::vector<IndexEntry> fresh;
+  auto listed = entries_.begin();
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    const NameKey& name = sorted[i].first;
+    if (i > 0 && name_equal(sorted[i - 1].first, name)) continue;
+    listed = std::lower_bound(listed, entries_.end(), name, by_name);
+    if (listed != entries_.end() && name_equal(listed->name, name)) continue;
+    added[sorted[i].second] = true;
     Bytes record(recsize_, 0);
-    std::copy(keys[i].begin(), keys[i].end(), record.begin());
+    std::copy(name.begin(), name.end(), record.begin());
     records_.push_back(std::move(record));
-    listed_.push_back(keys[i]);
+    fresh.push_back({name, static_cast<std::uint32_t>(records_.size())});
   }
-  std::sort(listed_.begin() + static_cast<std::ptrdiff_t>(old_count), listed_.end());
-  std::inplace_merge(listed_.begin(), listed_.begin() + static_cast<std::ptrdiff_t>(old_count),
-                     listed_.end());
+  if (!fresh.empty()) {
+    // New names are not listed, so merging by name alone keeps key order.
+    std::vector<IndexEntry> merged;
+    merged.reserve(entries_.size() + fresh.size());
+    std::merge(entries_.begin(), entries_.end(), fresh.begin(), fresh.end(), std::back_inserter(merged),
+               [](const IndexEntry& a, const IndexEntry& b) { return name_less(a.name, b.name); });
+    entries_ = std::move(merged);
+  }
   return added;
 }
 
@@ -78,23 +107,40 @@ std::vector<bool> Database::remove(const std::vector<NameKey>& keys) {
     doomed.push_back(keys[i]);
   }
   if (doomed.empty()) return removed;
-  std::sort(doomed.begin(), doomed.end());
+  std::sort(doomed.begin(), doomed.end(), name_less);
   auto is_doomed = [&](const NameKey& name) {
-    return std::binary_search(doomed.begin(), doomed.end(), name);
+    return std::binary_search(doomed.begin(), doomed.end(), name, name_less);
   };
-  std::erase_if(records_, [&](const Bytes& record) {
+
+  std::vector<std::uint32_t> kept;
+  std::vector<Bytes> records;
+  for (std::size_t i = 0; i < records_.size(); ++i) {
     NameKey name;
-    std::copy_n(record.begin(), kNameLength, name.begin());
-    return is_doomed(name);
-  });
-  std::erase_if(listed_, is_doomed);
+    std::copy_n(records_[i].begin(), kNameLength, name.begin());
+    if (is_doomed(name)) continue;
+    kept.push_back(static_cast<std::uint32_t>(i + 1));
+    records.push_back(std::move(records_[i]));
+  }
+  records_ = std::move(records);
+  std::erase_if(entries_, [&](const IndexEntry& entry) { return is_doomed(entry.name); });
+  renumber(entries_, kept);
   return removed;
 }
 
 std::string Database::build(KeyedFiles& files) const {
+  files = {};
+  std::vector<Bytes> keys;
+  keys.reserve(entries_.size());
+  for (const IndexEntry& entry : entries_) {
+    Bytes key(kIndexKeySize);
+    std::copy(entry.name.begin(), entry.name.end(), key.begin());
+    put_u32(key.data() + kNameLength, entry.position);
+    keys.push_back(std::move(key));
+  }
   TreeShape shape;
   shape.order = order_;
-  return build_keyed_files(recsize_, KeyField{0, kNameLength}, shape, records_, files);
+  if (std::string why = build_record_file(recsize_, records_, files.records); !why.empty()) return why;
+  return build_index(shape, kIndexKeySize, keys, files.index);
 }
 
 }  // namespace lockout

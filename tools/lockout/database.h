@@ -14,6 +14,7 @@
 #include "builder.h"
 #include "database_files.h"
 #include "names.h"
+#include "structure.h"
 
 namespace lockout {
 
@@ -34,27 +35,26 @@ class Database {
 
   bool lists(const NameKey& name) const;
 
-  // Lists every key not yet listed, in the order given, each once. Returns,
-  // per key, whether it was added (false: it was listed already, perhaps
-  // earlier in `keys`).
+  // Lists every key not yet listed, each once, its new record appended in
+  // key order. Returns, per key, whether it was added (false: it was listed
+  // already, perhaps earlier in `keys`).
   std::vector<bool> add(const std::vector<NameKey>& keys);
 
   // Takes every record of each name off. Returns, per key, whether it was
   // listed.
   std::vector<bool> remove(const std::vector<NameKey>& keys);
 
-  std::size_t size() const { return records_.size(); }
-
   // The two file images. Returns "" or why they cannot be built.
   std::string build(KeyedFiles& files) const;
 
  private:
-  void sort_listed();
-
+  // Both kept in step, so that writing needs no sort: records_[i] is the
+  // record at position i + 1, and entries_ is the index over them, in key
+  // order.
   std::uint16_t recsize_ = kNameLength;
   std::int16_t order_;
-  std::vector<Bytes> records_;   // record data, in record-position order
-  std::vector<NameKey> listed_;  // the names of records_, ascending
+  std::vector<Bytes> records_;
+  std::vector<IndexEntry> entries_;
 };
 
 }  // namespace lockout

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +20,33 @@
 namespace lockout {
 
 using NameKey = std::array<std::uint8_t, kNameLength>;
+
+// Key order of names: their 31 bytes as unsigned values, the first
+// difference deciding (what memcmp gives). Sorting a large import list
+// spends its time here, so the bytes are compared as four big-endian
+// words, the last one overlapping the third.
+inline std::uint64_t name_word(const NameKey& name, std::size_t at) {
+  std::uint64_t word;
+  std::memcpy(&word, name.data() + at, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
+}
+
+inline constexpr std::size_t kNameWords[] = {0, 8, 16, kNameLength - 8};
+
+inline bool name_less(const NameKey& a, const NameKey& b) {
+  for (const std::size_t at : kNameWords) {
+    const std::uint64_t x = name_word(a, at), y = name_word(b, at);
+    if (x != y) return x < y;
+  }
+  return false;
+}
+
+inline bool name_equal(const NameKey& a, const NameKey& b) {
+  for (const std::size_t at : kNameWords)
+    if (name_word(a, at) != name_word(b, at)) return false;
+  return true;
+}
 
 // Why `name` cannot be listed, or "" when it can.
 std::string name_fault(std::string_view name);
