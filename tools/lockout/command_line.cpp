@@ -26,9 +26,9 @@ const char kUsageText[] =
     "  -h, --help          show this help\n"
     "\n"
     "Names are kept byte for byte, letter case included, as vorplund compares them;\n"
-    "a name is 1 to 31 bytes without a zero byte. Every argument after the command\n"
-    "is taken as it is. In an import file lines end in LF or CR LF, and empty lines\n"
-    "are skipped.\n"
+    "a name is 1 to 31 bytes without a zero byte or line feed. Every argument after\n"
+    "the command is taken as it is. In an import file lines end in LF or CR LF and\n"
+    "empty lines are skipped; FILE is named as seen from where lockout is started.\n"
     "\n"
     "Exit status: 0 success (check: listed, verify: sound), 1 check: not listed or\n"
     "verify: fault found, 2 trouble (bad command line or name, unreadable files).\n";

@@ -18,6 +18,7 @@ TEST(Names, RefusesWhatNoCallerNameCouldEqual) {
       {std::string(32, 'X'), "name is 32 bytes long; at most 31 are kept"},
       {"", "an empty name cannot be listed"},
       {std::string("JOHN\0SMITH", 10), "a name cannot hold a zero byte"},
+      {"JOHN\nSMITH", "a name cannot hold a line feed"},
   };
   for (const auto& c : cases) EXPECT_EQ(name_fault(c.name), c.fault) << c.name;
 }

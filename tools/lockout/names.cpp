@@ -8,6 +8,7 @@ namespace lockout {
 std::string name_fault(std::string_view name) {
   if (name.empty()) return "an empty name cannot be listed";
   if (name.find('\0') != std::string_view::npos) return "a name cannot hold a zero byte";
+  if (name.find('\n') != std::string_view::npos) return "a name cannot hold a line feed";
   if (name.size() > kNameLength)
     return "name is " + std::to_string(name.size()) + " bytes long; at most " +
            std::to_string(kNameLength) + " are kept";

@@ -4,8 +4,10 @@
 // the callers log, padded with zero bytes, and compares all 31 bytes as
 // unsigned values. So a name is stored byte for byte, letter case included,
 // and a name that could never be matched is refused: one longer than 31
-// bytes, an empty one, and one holding a zero byte (the bytes after a zero
-// would have to be zero for a caller's name to equal it).
+// bytes, an empty one, one holding a zero byte (the bytes after a zero
+// would have to be zero for a caller's name to equal it), and one holding a
+// line feed (vorplund reads the name from a line, and the tool lists and
+// imports names one a line).
 #pragma once
 
 #include <array>
