@@ -189,6 +189,27 @@ TEST(LockoutTool, RefusalsChangeNothing) {
   EXPECT_EQ(r.err, "lockout: no lock-out database here (VPLOKOUT.DAT is missing); lockout create makes one\n");
 }
 
+// A run as root ignores permission bits, so these runs take the nobody
+// account: the files and the directory are readable, not writable.
+TEST(LockoutTool, CommandsThatOnlyReadNeedNoWriteAccess) {
+  vpltest::TempDir dir;
+  ASSERT_EQ(lockout(dir.path(), {"create"}).code, 0);
+  ASSERT_EQ(lockout(dir.path(), {"add", "JOHN SMITH"}).code, 0);
+  for (const char* f : {"VPLOKOUT.DAT", "VPLOKOUT.NDX"}) ::chmod(dir.file(f).c_str(), 0444);
+  ::chmod(dir.path().c_str(), 0555);
+  const auto as_reader = [&](const std::vector<std::string>& args) {
+    return run(vpltest::program_path("lockout"), args, dir.path(), "", true);
+  };
+  EXPECT_EQ(as_reader({"check", "JOHN SMITH"}).code, 0);
+  EXPECT_EQ(as_reader({"list"}).out, "JOHN SMITH\n");
+  EXPECT_EQ(as_reader({"verify"}).code, 0);
+  const Outcome add = as_reader({"add", "ALAN"});
+  EXPECT_EQ(add.code, 2);
+  EXPECT_NE(add.err.find("Permission denied"), std::string::npos) << add.err;
+  ::chmod(dir.path().c_str(), 0755);
+  EXPECT_EQ(lockout(dir.path(), {"list"}).out, "JOHN SMITH\n");
+}
+
 TEST(LockoutTool, ImportsStandardInputAndFindsFilesInAnyLetterCase) {
   vpltest::TempDir dir;
   ASSERT_EQ(lockout(dir.path(), {"create"}).code, 0);
