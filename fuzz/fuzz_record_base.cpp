@@ -30,6 +30,31 @@ void walk_index(btree_t* index) {
   }
 }
 
+// What a search leaves must agree with its answer, whatever the files hold:
+// on 1 the index cursor is on an entry for exactly that name and the record
+// cursor on the entry's record; on 0 the entry under a cursor holds another
+// name, and without an index cursor the record cursor is none and its image
+// zeroed.
+void check_search(const cbase_t* base, const unsigned char* name, int found) {
+  const btree_t* index = base->indexes[0];
+  const lseq_t* records = base->recfile;
+  if (found == -1) return;
+  if (index->curblk == 0) {
+    require(found == 0, "found without an index cursor");
+    require(records->curpos == 0, "record cursor set without an index cursor");
+    const auto* data = static_cast<const unsigned char*>(records->currec->recbuf);
+    for (uint16_t i = 0; i < records->hdr.recsize; ++i) require(data[i] == 0, "record image not zeroed");
+    return;
+  }
+  require(index->curkey >= 1 && index->curkey <= index->curnode->nkeys, "index cursor outside its leaf");
+  const unsigned char* entry = index->curnode->keys + size_t(index->curkey - 1) * index->hdr.keysize;
+  const bool same_name = std::memcmp(entry, name, 31) == 0;
+  require(same_name == (found == 1), "search answer disagrees with the entry under the cursor");
+  uint32_t position = 0;
+  for (int i = 3; i >= 0; --i) position = position << 8 | entry[31 + i];
+  require(records->curpos == position, "record cursor is not the entry's record");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -48,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const int found = cbkeysrch(base, 0, name);
       require(found == 1 || found == 0 || found == -1, "cbkeysrch result " + std::to_string(found));
       require((found == -1) == (errno != 0), "cbkeysrch result and errno disagree");
+      check_search(base, name, found);
       walk_index(base->indexes[0]);
       require(rdlock(base, LK_UNLOCK) == 0, "unlock failed");
     }
