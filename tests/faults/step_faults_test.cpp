@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,25 @@
 #include "run_invariants.h"
 #include "support.h"
 #include "vorplund.h"
+
+namespace {
+// Makes the next large nothrow array allocation fail: the callers log's
+// and the user file's read buffers are the only ones of that size.
+bool fail_next_read_buffer = false;
+constexpr std::size_t kReadBufferAtLeast = 64 * 1024;
+}  // namespace
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  if (fail_next_read_buffer && size >= kReadBufferAtLeast) {
+    fail_next_read_buffer = false;
+    return nullptr;
+  }
+  try {
+    return ::operator new[](size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 
 namespace {
 
@@ -242,6 +262,25 @@ TEST_F(StepFaults, ShortReadsChangeNothing) {
         EXPECT_EQ(out.user_file, clean.user_file);
       }
   }
+}
+
+// No memory for a read buffer: the callers log cannot be set up for
+// reading (205), the user file cannot be read (208).
+TEST_F(StepFaults, NoMemoryForAReadBuffer) {
+  const std::string no_memory = dosfile::error_text(ENOMEM);
+  const FailureCase cases[] = {
+      {kCallersLog, false, 205, "\r\nError: %s: In Converting CALLERS.LOG!"},
+      {kUserFile, false, 208, "\r\nUnable To Read SFUSERS.DAT: %s"},
+  };
+  for (const FailureCase& c : cases) {
+    auto v = ready_for(c.step);
+    fail_next_read_buffer = true;
+    EXPECT_EQ(run_step(*v, c.step), c.result) << kStepNames[c.step];
+    EXPECT_FALSE(fail_next_read_buffer) << kStepNames[c.step] << " allocated no read buffer";
+    fail_next_read_buffer = false;
+    EXPECT_NE(con::memory_output().find(with_error(c.message, ENOMEM)), std::string::npos) << con::memory_output();
+  }
+  EXPECT_EQ(vpltest::read_file("sfusers.dat"), kUserBytes);
 }
 
 TEST_F(StepFaults, AShortWorkFileReadTakesTheBytesItGets) {
