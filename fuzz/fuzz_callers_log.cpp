@@ -34,6 +34,21 @@ void keep_display_dir_inside(Vorplund& v) {
     v.display_dir[0] = '\0';
 }
 
+// When the run changed the user file, the record it changed is the one that
+// carries the caller's name and number.
+void check_changed_record(const std::string& before, const Vorplund& v) {
+  const std::string after = fuzz_support::read_file("sfusers.dat");
+  if (after == before || after.size() != before.size()) return;  // the size is the invariant checker's
+  size_t first = 0;
+  while (before[first] == after[first]) ++first;
+  const size_t record = first / run_invariants::kUserRecordSize;
+  require(static_cast<size_t>(v.user_number) == record + 1, "changed a record other than the caller's number");
+  const std::string bytes = after.substr(record * run_invariants::kUserRecordSize, run_invariants::kUserRecordSize);
+  const size_t length = static_cast<unsigned char>(bytes[0]);
+  require(length == std::strlen(v.caller_name) && bytes.compare(1, length, v.caller_name) == 0,
+          "changed a record that does not carry the caller's name");
+}
+
 const std::set<int> kExitCodes = {0, 1, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 216};
 
 }  // namespace
@@ -62,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(result != 1 || !parts[4].empty(), "locked out without a lock-out database");
   require(v->public_count >= 0 && v->private_count >= 0, "a message count went negative");
   require(strnlen(v->caller_name, sizeof v->caller_name) < sizeof v->caller_name, "caller_name not terminated");
+  if (!parts[3].empty()) check_changed_record(parts[3], *v);
   delete v;
 
   const std::string breaches = run_invariants::breaches(before, run_invariants::take("."), result < 201 || result > 203);
