@@ -1,12 +1,16 @@
 // Writes the seed corpora under the directory given (fuzz/corpus): small
 // well-formed inputs in each target's format, made from the same kinds of
 // fixture the tests use, so the fuzzer starts from files that reach deep
-// into each step. Run it again after changing a target's input format.
+// into each step; with a second argument, also seeds made of the sample BBS
+// directory's files (demo/), whose lock-out database the lock-out tool
+// wrote. Run it again after changing a target's input format:
+//   build-fuzz/fuzz/make_seeds fuzz/corpus demo
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -67,6 +71,11 @@ std::string callers_log() {
          std::string(100, 'P') + "\r\nCALLER #38\r\n   SYSOP called\r\n";
 }
 
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 void write_seed(const fs::path& dir, const std::string& name, const std::string& bytes) {
   fs::create_directories(dir);
   std::ofstream(dir / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -75,8 +84,8 @@ void write_seed(const fs::path& dir, const std::string& name, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s CORPUS_DIR [SAMPLE_BBS_DIR]\n", argv[0]);
     return 2;
   }
   const fs::path root = argv[1];
@@ -141,6 +150,14 @@ int main(int argc, char** argv) {
   for (const DatabaseCase& c : databases) {
     const auto db = lockout_fixture::build(c.names, c.order);
     write_seed(root / "fuzz_record_base", c.seed, join({c.search, db.dat, db.ndx}));
+  }
+  if (argc == 3) {
+    const fs::path demo = argv[2];
+    const std::string dat = read_file(demo / "VPLOKOUT.DAT"), ndx = read_file(demo / "VPLOKOUT.NDX");
+    write_seed(root / "fuzz_callers_log", "sample_bbs",
+               join({nul_args({"/q", "/s", "/rpub1", "/rprv2", "/dDISPLAY"}), read_file(demo / "vorplund.tmp"),
+                     read_file(demo / "callers.log"), read_file(demo / "SFUSERS.DAT"), dat, ndx}));
+    write_seed(root / "fuzz_record_base", "sample_bbs", join({"SYSOP", dat, ndx}));
   }
   return 0;
 }
