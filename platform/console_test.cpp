@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -150,6 +151,9 @@ struct LineInputCase {
   std::string typed;
   std::string echoed;  // the row as it ends up
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const LineInputCase& c, std::ostream* out) { *out << c.name; }
 
 class LineInput : public ::testing::TestWithParam<LineInputCase> {};
 
