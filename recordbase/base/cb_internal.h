@@ -12,6 +12,10 @@ extern cbase_t cbb[CBOPEN_MAX];
 // True when cbp points exactly at an entry of cbb (no test of its state).
 bool cb_valid(const cbase_t* cbp);
 inline bool cb_isopen(const cbase_t* cbp) { return (cbp->flags & (CB_READ | CB_WRITE)) != 0; }
+// The opening checks of an operation on an open handle: true when cbp is an
+// open entry of cbb, else false with errno EINVAL (not an entry) or
+// CB_ENOTOPEN.
+bool cb_check_open(const cbase_t* cbp);
 inline bool cb_iskey(const cbfield_t& field) { return (field.flags & FLD_KEY) != 0; }
 
 bool cb_fvalid(uint16_t recsize, int nfields, const cbfield_t* fields);

@@ -58,14 +58,7 @@ int lock_parts(cbase_t* cbp, int ltype) {
 // A failure part-way leaves the parts before it in their new state and
 // flags in the old one; the caller unlocks or closes.
 int cblock(cbase_t* cbp, int ltype) {
-  if (!cb_valid(cbp)) {
-    errno = EINVAL;
-    return -1;
-  }
-  if (!cb_isopen(cbp)) {
-    errno = CB_ENOTOPEN;
-    return -1;
-  }
+  if (!cb_check_open(cbp)) return -1;
   int error = check_lock_type(cbp, ltype);
   if (error == 0 && ltype != LK_UNLOCK && !all_parts_open(cbp)) error = CB_ENOTOPEN;
   if (error != 0) {

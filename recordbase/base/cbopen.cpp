@@ -59,6 +59,18 @@ bool cb_valid(const cbase_t* cbp) {
   return distance % sizeof(cbase_t) == 0 && distance / sizeof(cbase_t) < CBOPEN_MAX;
 }
 
+bool cb_check_open(const cbase_t* cbp) {
+  if (!cb_valid(cbp)) {
+    errno = EINVAL;
+    return false;
+  }
+  if (!cb_isopen(cbp)) {
+    errno = CB_ENOTOPEN;
+    return false;
+  }
+  return true;
+}
+
 // An index name must end within its 81 bytes: it is handed on as a C string.
 bool cb_fvalid(uint16_t recsize, int nfields, const cbfield_t* fields) {
   if (recsize < 4 || nfields < 1 || nfields > INT16_MAX || fields == nullptr) return false;
@@ -136,14 +148,7 @@ cbase_t* cbopen(const char* filename, const char* type, int nfields, const cbfie
 // can be retried without closing anything twice (an entry of a lower table,
 // once freed, may already belong to another open).
 int cbclose(cbase_t* cbp) {
-  if (!cb_valid(cbp)) {
-    errno = EINVAL;
-    return -1;
-  }
-  if (!cb_isopen(cbp)) {
-    errno = CB_ENOTOPEN;
-    return -1;
-  }
+  if (!cb_check_open(cbp)) return -1;
   if (cblock(cbp, LK_UNLOCK) < 0) return -1;
   if (cbp->recfile != nullptr) {
     if (lsclose(cbp->recfile) < 0) return -1;

@@ -12,6 +12,10 @@ extern BLKFILE biob[BOPEN_MAX];
 // True when bp points exactly at an entry of biob (no test of its state).
 bool b_valid(const BLKFILE* bp);
 inline bool b_isopen(const BLKFILE* bp) { return (bp->flags & (BF_READ | BF_WRITE)) != 0; }
+// The opening checks of an operation on an open handle: true when bp is an
+// open entry of biob, else false with errno EINVAL (not an entry) or
+// B_ENOTOPEN.
+bool b_check_open(const BLKFILE* bp);
 
 // Unbuffered transfers. bn 0 addresses the header; offset is within the
 // block. Each returns 0, or -1 with errno set.

@@ -17,6 +17,18 @@ bool b_valid(const BLKFILE* bp) {
   return distance % sizeof(BLKFILE) == 0 && distance / sizeof(BLKFILE) < BOPEN_MAX;
 }
 
+bool b_check_open(const BLKFILE* bp) {
+  if (!b_valid(bp)) {
+    errno = EINVAL;
+    return false;
+  }
+  if (!b_isopen(bp)) {
+    errno = B_ENOTOPEN;
+    return false;
+  }
+  return true;
+}
+
 namespace {
 
 // The access bits of a mode string, or 0 for a string that is not a mode.
@@ -85,14 +97,7 @@ BLKFILE* bopen(const char* filename, const char* type, uint16_t hdrsize, uint32_
 }
 
 int bclose(BLKFILE* bp) {
-  if (!b_valid(bp)) {
-    errno = EINVAL;
-    return -1;
-  }
-  if (!b_isopen(bp)) {
-    errno = B_ENOTOPEN;
-    return -1;
-  }
+  if (!b_check_open(bp)) return -1;
   if (bsync(bp) < 0 || b_uclose(bp) < 0) return -1;
   b_free(bp);
   *bp = BLKFILE{};

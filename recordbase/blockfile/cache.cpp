@@ -19,13 +19,6 @@ int fail(int code) {
   return -1;
 }
 
-// Returns -1 with errno set unless bp is an open entry of the table.
-int check_open(const BLKFILE* bp) {
-  if (!b_valid(bp)) return fail(EINVAL);
-  if (!b_isopen(bp)) return fail(B_ENOTOPEN);
-  return 0;
-}
-
 // A handle whose new buffers could not be set up is left unbuffered, so
 // the bclose that follows finds nothing to write back or free. errno keeps
 // the failure's code.
@@ -143,7 +136,7 @@ int b_cachedgetb(BLKFILE* bp, uint32_t bn, uint32_t offset, void* buf, uint32_t 
 }
 
 int bsync(BLKFILE* bp) {
-  if (check_open(bp) < 0) return -1;
+  if (!b_check_open(bp)) return -1;
   if ((bp->flags & BF_WRITE) != 0 && bp->bufcnt > 0) {
     // Blocks first, the header last, so that a header never describes
     // blocks that have not reached the file.
@@ -156,7 +149,7 @@ int bsync(BLKFILE* bp) {
 }
 
 int bflush(BLKFILE* bp) {
-  if (check_open(bp) < 0) return -1;
+  if (!b_check_open(bp)) return -1;
   if ((bp->flags & BF_WRITE) != 0 && bp->bufcnt > 0) {
     if (bsync(bp) < 0) return -1;
     b_initlist(bp);
@@ -166,8 +159,8 @@ int bflush(BLKFILE* bp) {
 }
 
 int bsetvbuf(BLKFILE* bp, void* buf, uint32_t blksize, uint16_t bufcnt) {
-  if (!b_valid(bp) || blksize == 0) return fail(EINVAL);
-  if (!b_isopen(bp)) return fail(B_ENOTOPEN);
+  if (blksize == 0) return fail(EINVAL);
+  if (!b_check_open(bp)) return -1;
   if (bsync(bp) < 0) return -1;
   b_free(bp);
   bp->flags = static_cast<uint16_t>(bp->flags & ~BF_USERBUF);

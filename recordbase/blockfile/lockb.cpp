@@ -22,14 +22,7 @@ int needed_access(int ltype) {
 }  // namespace
 
 int lockb(BLKFILE* bp, int ltype) {
-  if (!b_valid(bp)) {
-    errno = EINVAL;
-    return -1;
-  }
-  if (!b_isopen(bp)) {
-    errno = B_ENOTOPEN;
-    return -1;
-  }
+  if (!b_check_open(bp)) return -1;
   int access = needed_access(ltype);
   if (access < 0) {
     errno = EINVAL;

@@ -61,14 +61,7 @@ int resync(btree_t* btp) {
 }
 
 int btlock(btree_t* btp, int ltype) {
-  if (!bt_valid(btp)) {
-    errno = EINVAL;
-    return -1;
-  }
-  if (!bt_isopen(btp)) {
-    errno = BT_ENOTOPEN;
-    return -1;
-  }
+  if (!bt_check_open(btp)) return -1;
   if (const int error = check_lock_type(btp, ltype); error != 0) {
     errno = error;
     return -1;

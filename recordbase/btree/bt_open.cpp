@@ -59,6 +59,18 @@ bool bt_valid(const btree_t* btp) {
   return distance % sizeof(btree_t) == 0 && distance / sizeof(btree_t) < BTOPEN_MAX;
 }
 
+bool bt_check_open(const btree_t* btp) {
+  if (!bt_valid(btp)) {
+    errno = EINVAL;
+    return false;
+  }
+  if (!bt_isopen(btp)) {
+    errno = BT_ENOTOPEN;
+    return false;
+  }
+  return true;
+}
+
 bool bt_fvalid(uint16_t keysize, int nfields, const btfield_t* fields) {
   if (keysize < 1 || nfields < 1 || nfields > INT16_MAX || fields == nullptr) return false;
   uint32_t end = 0;
@@ -134,14 +146,7 @@ btree_t* btopen(const char* filename, const char* type, int nfields, const btfie
 // memory released (curnode null); btlock refuses to lock it again, and
 // btclose may be retried.
 int btclose(btree_t* btp) {
-  if (!bt_valid(btp)) {
-    errno = EINVAL;
-    return -1;
-  }
-  if (!bt_isopen(btp)) {
-    errno = BT_ENOTOPEN;
-    return -1;
-  }
+  if (!bt_check_open(btp)) return -1;
   if (btlock(btp, LK_UNLOCK) < 0) return -1;
   bt_free(btp);
   if (bclose(btp->bp) < 0) return -1;

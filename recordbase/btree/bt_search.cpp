@@ -22,6 +22,14 @@ int fail_step(btree_t* btp, int error) {
   return -1;
 }
 
+// Ends the walk past the last key: the cursor null and curnode cleared.
+int end_walk(btree_t* btp) {
+  set_null_cursor(btp);
+  bt_ndinit(btp, btp->curnode);
+  errno = 0;
+  return 0;
+}
+
 }  // namespace
 
 // Descends from the root, one node per level, recording the path. May leave
@@ -87,14 +95,7 @@ int btsearch(btree_t* btp, const void* key) {
 // report a key from it. An empty last leaf (a root leaf whose keys were all
 // removed) simply ends the walk.
 int btnext(btree_t* btp) {
-  if (!bt_valid(btp)) {
-    errno = EINVAL;
-    return -1;
-  }
-  if (!bt_isopen(btp)) {
-    errno = BT_ENOTOPEN;
-    return -1;
-  }
+  if (!bt_check_open(btp)) return -1;
   if (!(btp->flags & (BT_RDLOCKED | BT_WRLOCKED))) {
     errno = BT_ENOLOCK;
     return -1;
@@ -103,12 +104,7 @@ int btnext(btree_t* btp) {
     errno = 0;
     return 0;
   }
-  if (btp->curblk == btp->hdr.lastleaf) {
-    set_null_cursor(btp);
-    bt_ndinit(btp, btp->curnode);
-    errno = 0;
-    return 0;
-  }
+  if (btp->curblk == btp->hdr.lastleaf) return end_walk(btp);
   const uint32_t next = btp->curblk == 0 ? btp->hdr.firstleaf : btp->curnode->right;
   if (next == 0) return fail_step(btp, BT_EINTERNAL);
   btp->curblk = next;
@@ -116,10 +112,7 @@ int btnext(btree_t* btp) {
   if (!bt_isleaf(btp->curnode)) return fail_step(btp, BT_EINTERNAL);
   if (btp->curnode->nkeys < 1) {
     if (next != btp->hdr.lastleaf) return fail_step(btp, BT_EINTERNAL);
-    set_null_cursor(btp);
-    bt_ndinit(btp, btp->curnode);
-    errno = 0;
-    return 0;
+    return end_walk(btp);
   }
   btp->curkey = 1;
   errno = 0;

@@ -12,6 +12,10 @@ extern btree_t btb[BTOPEN_MAX];
 // True when btp points exactly at an entry of btb (no test of its state).
 bool bt_valid(const btree_t* btp);
 inline bool bt_isopen(const btree_t* btp) { return (btp->flags & (BT_READ | BT_WRITE)) != 0; }
+// The opening checks of an operation on an open handle: true when btp is an
+// open entry of btb, else false with errno EINVAL (not an entry) or
+// BT_ENOTOPEN.
+bool bt_check_open(const btree_t* btp);
 
 // Block size of an index with this order and key size, or 0 when the order
 // is below 2 or the size does not fit 16 bits (such a file describes no

@@ -27,8 +27,7 @@ int refresh_header(lseq_t* lp) {
 }  // namespace
 
 int lslock(lseq_t* lp, int ltype) {
-  if (!ls_valid(lp)) return fail(EINVAL);
-  if (!ls_isopen(lp)) return fail(LS_ENOTOPEN);
+  if (!ls_check_open(lp)) return -1;
   switch (ltype) {
     case LK_UNLOCK: lp->curpos = 0; break;
     case LK_READ:

@@ -21,6 +21,18 @@ bool ls_valid(const lseq_t* lp) {
   return distance % sizeof(lseq_t) == 0 && distance / sizeof(lseq_t) < LSOPEN_MAX;
 }
 
+bool ls_check_open(const lseq_t* lp) {
+  if (!ls_valid(lp)) {
+    errno = EINVAL;
+    return false;
+  }
+  if (!ls_isopen(lp)) {
+    errno = LS_ENOTOPEN;
+    return false;
+  }
+  return true;
+}
+
 int ls_readhdr(lseq_t* lp, lshdr_t* hdr) {
   unsigned char image[LS_HDRSIZE];
   if (bgeth(lp->bp, image) < 0) return -1;
@@ -96,14 +108,7 @@ lseq_t* lsopen(const char* filename, const char* type) {
 }
 
 int lsclose(lseq_t* lp) {
-  if (!ls_valid(lp)) {
-    errno = EINVAL;
-    return -1;
-  }
-  if (!ls_isopen(lp)) {
-    errno = LS_ENOTOPEN;
-    return -1;
-  }
+  if (!ls_check_open(lp)) return -1;
   // The block file is closed before the record image is freed, so that a
   // failed close leaves a whole handle behind rather than one without its
   // image.

@@ -12,6 +12,10 @@ extern lseq_t lsb[LSOPEN_MAX];
 // True when lp points exactly at an entry of lsb.
 bool ls_valid(const lseq_t* lp);
 inline bool ls_isopen(const lseq_t* lp) { return (lp->flags & (LS_READ | LS_WRITE)) != 0; }
+// The opening checks of an operation on an open handle: true when lp is an
+// open entry of lsb, else false with errno EINVAL (not an entry) or
+// LS_ENOTOPEN.
+bool ls_check_open(const lseq_t* lp);
 
 // Reads the 20-byte header through the block file and decodes it.
 int ls_readhdr(lseq_t* lp, lshdr_t* hdr);
