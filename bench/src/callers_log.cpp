@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "decimal.h"
 #include "file_writer.h"
 #include "names.h"
 #include "rng.h"
@@ -210,14 +211,8 @@ private:
 
     void number(std::uint64_t value)
     {
-        char digits[24];
-        int n = 0;
-        do {
-            digits[n++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        while (n > 0)
-            text_ += digits[--n];
+        char digits[kMaxDecimalDigits];
+        text_.append(digits, put_decimal(value, digits));
     }
 
     void clock(std::uint32_t minute_of_day)

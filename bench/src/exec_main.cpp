@@ -22,22 +22,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "decimal.h"
+
 extern char** environ;
 
 namespace {
-
-char* put_number(char* at, unsigned long long value)
-{
-    char digits[24];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (n > 0)
-        *at++ = digits[--n];
-    return at;
-}
 
 long long now_ns()
 {
@@ -66,11 +55,12 @@ int main(int argc, char** argv)
     long long took = now_ns() - start;
 
     char line[80];
-    char* at = put_number(line, static_cast<unsigned long long>(took));
+    char* at = line;
+    at += bench::put_decimal(static_cast<std::uint64_t>(took), at);
     *at++ = ' ';
-    at = put_number(at, static_cast<unsigned long long>(usage.ru_maxrss));
+    at += bench::put_decimal(static_cast<std::uint64_t>(usage.ru_maxrss), at);
     *at++ = ' ';
-    at = put_number(at, static_cast<unsigned long long>(status));
+    at += bench::put_decimal(static_cast<std::uint64_t>(status), at);
     *at++ = '\n';
     if (write(report, line, static_cast<std::size_t>(at - line)) < 0)
         return 127;

@@ -1,5 +1,7 @@
 #include "file_writer.h"
 
+#include "decimal.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,16 +61,11 @@ void FileWriter::put_uint(std::uint64_t value) { put_uint(value, 1); }
 
 void FileWriter::put_uint(std::uint64_t value, int width)
 {
-    char digits[24];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (n < width && n < static_cast<int>(sizeof digits))
-        digits[n++] = '0';
-    while (n > 0)
-        put(digits[--n]);
+    char digits[kMaxDecimalDigits];
+    const std::size_t n = put_decimal(value, digits);
+    for (int zeros = width - static_cast<int>(n); zeros > 0; --zeros)
+        put('0');
+    put(std::string_view(digits, n));
 }
 
 void FileWriter::flush()
