@@ -1,5 +1,7 @@
 #include "path_lookup.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -28,6 +30,18 @@ std::string join(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
   if (dir.back() == '/') return dir + name;
   return dir + "/" + name;
+}
+
+std::vector<std::string> search_dirs() {
+  const char* path_variable = std::getenv("PATH");
+  std::string_view rest(path_variable != nullptr ? path_variable : "");
+  std::vector<std::string> dirs;
+  while (!rest.empty()) {
+    const size_t colon = std::min(rest.find(':'), rest.size());
+    if (colon > 0) dirs.emplace_back(rest.substr(0, colon));
+    rest.remove_prefix(colon < rest.size() ? colon + 1 : colon);
+  }
+  return dirs;
 }
 
 std::string entry_in(const std::string& dir, const std::string& name) {

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform_detail {
 
@@ -18,5 +19,10 @@ std::string entry_in(const std::string& dir, const std::string& name);
 
 // Joins a native directory and a name with exactly one '/' between them.
 std::string join(const std::string& dir, const std::string& name);
+
+// The directories of the PATH variable in their order, without its empty
+// entries (those name the current directory, which each caller treats in
+// its own way).
+std::vector<std::string> search_dirs();
 
 }  // namespace platform_detail

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <dirent.h>
 #include <spawn.h>
 #include <string_view>
@@ -75,14 +74,8 @@ std::string shell_quoted(const std::string& text) {
 }
 
 bool spooler_present() {
-  const char* path_variable = std::getenv("PATH");
-  std::string_view dirs(path_variable != nullptr ? path_variable : "");
-  while (!dirs.empty()) {
-    const size_t colon = std::min(dirs.find(':'), dirs.size());
-    const std::string dir(dirs.substr(0, colon));
-    dirs.remove_prefix(colon < dirs.size() ? colon + 1 : colon);
-    if (!dir.empty() && ::access(join(dir, "lp").c_str(), X_OK) == 0) return true;
-  }
+  for (const std::string& dir : search_dirs())
+    if (::access(join(dir, "lp").c_str(), X_OK) == 0) return true;
   return false;
 }
 

@@ -3,9 +3,7 @@
 
 #include "services.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 #include <string_view>
 #include <sys/stat.h>
@@ -94,16 +92,11 @@ std::string search_path(const char* name) {
     const std::string path = dosfile::native_path(name);
     return is_regular_file(path) ? absolute(path) : std::string();
   }
+  // The current directory first, whether or not PATH names it.
   const std::string file(wanted);
   if (const std::string here = entry_in("", file); is_regular_file(here)) return absolute(here);
 
-  const char* path_variable = std::getenv("PATH");
-  std::string_view dirs(path_variable != nullptr ? path_variable : "");
-  while (!dirs.empty()) {
-    const size_t colon = std::min(dirs.find(':'), dirs.size());
-    const std::string dir(dirs.substr(0, colon));
-    dirs.remove_prefix(colon < dirs.size() ? colon + 1 : colon);
-    if (dir.empty()) continue;  // the current directory, searched already
+  for (const std::string& dir : platform_detail::search_dirs()) {
     const std::string candidate = join(dir, entry_in(dir, file));
     if (is_regular_file(candidate)) return absolute(candidate);
   }
