@@ -1,0 +1,60 @@
+// BBS files that are not files: a named pipe planted under the name of a
+// file the run reads or writes. Nothing will ever be written into it, so the run must
+// not wait for data; it must end with the result the step gives for a file
+// it cannot open or read (a callers log without the caller's block ends in
+// 216; a lock-out database that cannot be opened lets the caller be
+// counted). The run is bounded by `timeout` so that a hang fails the test
+// instead of stopping the suite.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
+
+#include "lockout_fixture.h"
+#include "support.h"
+
+namespace {
+
+std::string user_record(const std::string& name) {
+  std::string record(315, '\0');
+  record[0] = static_cast<char>(name.size());
+  record.replace(1, name.size(), name);
+  return record;
+}
+
+struct Case {
+  const char* pipe_name;
+  std::set<int> exit_codes;
+};
+
+TEST(HostileFiles, ANamedPipeInPlaceOfAFileEndsTheRun) {
+  const Case cases[] = {
+      {"vorplund.tmp", {201, 202, 203}},
+      {"callers.log", {204, 205, 206, 216}},
+      {"sfusers.dat", {207, 208}},
+      {"VPLOKOUT.DAT", {0}},
+      {"VPLOKOUT.NDX", {0}},
+      {"DISPLAY/1.BBS", {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pipe_name);
+    vpltest::TempDir dir;
+    vpltest::make_dir(dir.file("DISPLAY"));
+    vpltest::write_file(dir.file("vorplund.tmp"), vpltest::bytes({5, 0, 0, 0}));
+    vpltest::write_file(dir.file("callers.log"), "CALLER #5\r\n   JOHN SMITH called at 10:15\r\n");
+    vpltest::write_file(dir.file("sfusers.dat"), user_record("JOHN SMITH"));
+    const auto db = lockout_fixture::build({"SYSOP"});
+    vpltest::write_file(dir.file("VPLOKOUT.DAT"), db.dat);
+    vpltest::write_file(dir.file("VPLOKOUT.NDX"), db.ndx);
+    std::remove(dir.file(c.pipe_name).c_str());
+    ASSERT_EQ(mkfifo(dir.file(c.pipe_name).c_str(), 0666), 0);
+
+    const auto run = vpltest::run("/usr/bin/timeout", {"10", vpltest::program_path("vorplund"), "/q", "/s", "/dDISPLAY"}, dir.path());
+    EXPECT_NE(run.exit_code, 124) << "the run waited for data that never comes";
+    EXPECT_EQ(c.exit_codes.count(run.exit_code), 1u) << "exit code " << run.exit_code << "\n" << run.out;
+  }
+}
+
+}  // namespace
