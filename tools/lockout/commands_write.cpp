@@ -57,6 +57,19 @@ std::string keys_of(const Operands& names, std::vector<NameKey>& keys) {
   return "";
 }
 
+// Says each name of `names` whose entry of `changed` is false, followed by
+// `unchanged_text`; true when any entry is true, i.e. there is something to
+// write.
+bool report_unchanged(const Operands& names, const std::vector<bool>& changed,
+                      const char* unchanged_text) {
+  bool any = false;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!changed[i]) say(quoted_name(names[i]) + unchanged_text);
+    any = any || changed[i];
+  }
+  return any;
+}
+
 bool parse_number(const std::string& text, long& number) {
   char* end = nullptr;
   errno = 0;
@@ -88,13 +101,7 @@ int command_add(const Operands& operands) {
   std::vector<NameKey> keys;
   if (std::string why = keys_of(operands, keys); !why.empty()) return trouble(why);
   return change_database([&](Database& database) {
-    const std::vector<bool> added = database.add(keys);
-    bool changed = false;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (!added[i]) say(quoted_name(operands[i]) + " is already listed");
-      changed = changed || added[i];
-    }
-    return changed;
+    return report_unchanged(operands, database.add(keys), " is already listed");
   });
 }
 
@@ -102,13 +109,7 @@ int command_remove(const Operands& operands) {
   std::vector<NameKey> keys;
   if (std::string why = keys_of(operands, keys); !why.empty()) return trouble(why);
   return change_database([&](Database& database) {
-    const std::vector<bool> removed = database.remove(keys);
-    bool changed = false;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (!removed[i]) say(quoted_name(operands[i]) + " is not listed");
-      changed = changed || removed[i];
-    }
-    return changed;
+    return report_unchanged(operands, database.remove(keys), " is not listed");
   });
 }
 
