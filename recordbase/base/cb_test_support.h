@@ -13,18 +13,8 @@
 class CbaseTest : public BtreeTest {
  protected:
   void TearDown() override {
-    for (cbase_t& entry : cbb) {
-      if (is_all_zero(&entry, sizeof entry)) continue;
-      ADD_FAILURE() << "record-base entry " << (&entry - cbb) << " left behind";
-      if (cb_isopen(&entry)) cbclose(&entry);
-      entry = cbase_t{};
-    }
-    for (lseq_t& entry : lsb) {
-      if (is_all_zero(&entry, sizeof entry)) continue;
-      ADD_FAILURE() << "record-file entry " << (&entry - lsb) << " left behind";
-      if (ls_isopen(&entry)) lsclose(&entry);
-      entry = lseq_t{};
-    }
+    release_left_behind(cbb, "record-base", cb_isopen, cbclose);
+    release_left_behind(lsb, "record-file", ls_isopen, lsclose);
     BtreeTest::TearDown();
   }
 

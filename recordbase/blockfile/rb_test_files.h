@@ -63,14 +63,22 @@ class RecordBaseTest : public ::testing::Test {
   void TearDown() override {
     rb_hook_reset();
     dosfile::clear_faults();
-    for (BLKFILE& entry : biob) {
-      if (is_all_zero(&entry, sizeof entry)) continue;
-      ADD_FAILURE() << "block-file entry " << (&entry - biob) << " left behind";
-      if (b_isopen(&entry)) bclose(&entry);
-      entry = BLKFILE{};
-    }
+    release_left_behind(biob, "block-file", b_isopen, bclose);
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(dir_);
+  }
+
+  // Fails the test for each entry of a layer's handle table that is not
+  // all zero, closing it when open and clearing it, so that the next test
+  // starts with a free table whatever this one left.
+  template <typename Entry, size_t N, typename IsOpen, typename Close>
+  static void release_left_behind(Entry (&table)[N], const char* layer, IsOpen is_open, Close close) {
+    for (Entry& entry : table) {
+      if (is_all_zero(&entry, sizeof entry)) continue;
+      ADD_FAILURE() << layer << " entry " << (&entry - table) << " left behind";
+      if (is_open(&entry)) close(&entry);
+      entry = Entry{};
+    }
   }
 
   static bool is_all_zero(const void* p, size_t size) {

@@ -19,12 +19,7 @@ using lockout::Bytes;
 class BtreeTest : public RecordBaseTest {
  protected:
   void TearDown() override {
-    for (btree_t& entry : btb) {
-      if (is_all_zero(&entry, sizeof entry)) continue;
-      ADD_FAILURE() << "B-tree entry " << (&entry - btb) << " left behind";
-      if (bt_isopen(&entry)) btclose(&entry);
-      entry = btree_t{};
-    }
+    release_left_behind(btb, "B-tree", bt_isopen, btclose);
     RecordBaseTest::TearDown();
   }
 

@@ -25,12 +25,7 @@ FileImage record_file(unsigned recsize, const std::vector<std::string>& records,
 class RecordFileTest : public RecordBaseTest {
  protected:
   void TearDown() override {
-    for (lseq_t& entry : lsb) {
-      if (is_all_zero(&entry, sizeof entry)) continue;
-      ADD_FAILURE() << "record-file entry " << (&entry - lsb) << " left behind";
-      if (ls_isopen(&entry)) lsclose(&entry);
-      entry = lseq_t{};
-    }
+    release_left_behind(lsb, "record-file", ls_isopen, lsclose);
     RecordBaseTest::TearDown();
   }
 
