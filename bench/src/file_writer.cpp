@@ -1,6 +1,5 @@
 #include "file_writer.h"
 
-#include "decimal.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -55,17 +54,6 @@ void FileWriter::put(char c)
     if (used_ == buffer_.size())
         flush();
     buffer_[used_++] = c;
-}
-
-void FileWriter::put_uint(std::uint64_t value) { put_uint(value, 1); }
-
-void FileWriter::put_uint(std::uint64_t value, int width)
-{
-    char digits[kMaxDecimalDigits];
-    const std::size_t n = put_decimal(value, digits);
-    for (int zeros = width - static_cast<int>(n); zeros > 0; --zeros)
-        put('0');
-    put(std::string_view(digits, n));
 }
 
 void FileWriter::flush()

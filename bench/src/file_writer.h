@@ -21,9 +21,6 @@ public:
 
     void put(std::string_view text);
     void put(char c);
-    void put_uint(std::uint64_t value);
-    // The value in decimal with leading zeros up to width digits.
-    void put_uint(std::uint64_t value, int width);
 
     // Bytes written so far, buffered ones included.
     std::uint64_t size() const { return flushed_ + used_; }
