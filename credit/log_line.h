@@ -44,3 +44,18 @@ struct LineCount {
 
 // Classifies one (normalised) line of the caller's block.
 LineCount classify_line(const char* line, const CountRules& rules);
+
+// What the pieces of a stretch of the caller's block count together.
+struct BlockTally {
+  std::size_t pieces = 0;  // pieces classified
+  std::size_t bytes = 0;   // their size; they end at a piece end
+  int64_t public_count = 0;
+  int64_t private_count = 0;
+  bool stopped = false;  // the last piece classified ends the scan
+};
+
+// Classifies the whole pieces of [data, data + size), which begins at a
+// piece start, as pieces::for_each cuts them, up to a piece that ends the
+// scan. Each piece counts what classify_line gives for it normalised, but
+// it is looked at in place, without a copy.
+BlockTally tally_block(const char* data, std::size_t size, bool last, const CountRules& rules);

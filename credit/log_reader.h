@@ -5,6 +5,9 @@
 // line feed or after 81 bytes, whichever comes first, and the last piece of
 // a file may end without a line feed. Memory use is the buffer alone,
 // whatever the size of the log.
+//
+// Pieces are handed out one at a time (next), or the scan takes the bytes
+// read so far and cuts them itself, a buffer at a time (fill, unread, skip).
 #pragma once
 
 #include <cstddef>
@@ -13,7 +16,7 @@
 class LogReader {
  public:
   static constexpr std::size_t kPieceMax = 81;
-  static constexpr std::size_t kBufferSize = 256 * 1024;
+  static constexpr std::size_t kBufferSize = 262144;
 
   enum class Result { kPiece, kEnd, kError };
 
@@ -30,7 +33,22 @@ class LogReader {
   const char* piece() const { return piece_; }
   std::size_t size() const { return size_; }
 
+  // Makes sure that the unread bytes hold a whole piece, reading on when
+  // they do not: kPiece when they do, kEnd when the file is used up, kError
+  // when a read fails (errno tells why).
+  Result fill();
+  // The bytes read and not yet handed out. They begin at a piece start;
+  // the stretch after their last line feed is a whole piece only where it
+  // is 81 bytes long, or once at_end().
+  const char* unread() const { return buffer_.get() + begin_; }
+  std::size_t unread_size() const { return end_ - begin_; }
+  bool at_end() const { return at_eof_; }
+  // Hands out the first `count` unread bytes, which end at a piece end.
+  void skip(std::size_t count) { begin_ += count; }
+
  private:
+  bool holds_whole_piece() const;
+
   std::unique_ptr<char[]> buffer_;
   int fd_ = -1;
   std::size_t begin_ = 0;  // first byte not yet handed out

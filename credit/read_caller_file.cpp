@@ -10,6 +10,8 @@
 #include "console.h"
 #include "dosfile.h"
 #include "log_line.h"
+#include "marker_search.h"
+#include "pieces.h"
 #include "progress_line.h"
 #include "vorplund.h"
 
@@ -17,8 +19,9 @@ namespace {
 
 enum class ScanEnd { kEndOfLog, kReadError, kLockedOut, kStopped };
 
-void add_count(int32_t& count, int32_t amount) {
-  count = amount > INT32_MAX - count ? INT32_MAX : count + amount;
+// Counts stop at the largest 32-bit value.
+void add_count(int32_t& count, int64_t amount) {
+  count = amount > INT32_MAX - count ? INT32_MAX : static_cast<int32_t>(count + amount);
 }
 
 // "EMPTY" is the name's value until the name line has been read.
@@ -38,53 +41,111 @@ bool locked_out(Vorplund& v) {
   return false;
 }
 
-ScanEnd scan_log(Vorplund& v, ProgressLine& progress) {
+ScanEnd end_of(LogReader::Result got) {
+  return got == LogReader::Result::kError ? ScanEnd::kReadError : ScanEnd::kEndOfLog;
+}
+
+// Adds what one line of the caller's block counts; false when the line ends
+// the scan.
+bool add_line(Vorplund& v, LineCount counted) {
+  if (counted.kind == LineCount::kPublic) add_count(v.public_count, counted.amount);
+  if (counted.kind == LineCount::kPrivate) add_count(v.private_count, counted.amount);
+  return counted.kind != LineCount::kEndScan;
+}
+
+// Until the block starts only the whole-line marker test runs, over a
+// buffer at a time. True once the marker line has been read.
+bool find_marker(Vorplund& v, ProgressLine& progress, long& line_no, ScanEnd& end) {
   char marker[80];
   std::snprintf(marker, sizeof marker, "CALLER #%ld\r\n", static_cast<long>(v.caller_number));
-  const std::size_t marker_size = std::strlen(marker);
-  const CountRules rules{v.opt_p, v.opt_m, v.opt_r, v.opt_l, v.excluded_areas, v.excluded_count};
-  bool in_block = false;
-  bool want_name = false;
-  bool have_name = named(v);  // changes only where the name is taken
-  long line_no = 0;
+  const MarkerSearch search(marker);
+  LogReader& log = v.log_stream;
   for (;;) {
     progress.update(line_no);
-    LogReader::Result got = v.log_stream.next();
-    if (got == LogReader::Result::kEnd) return ScanEnd::kEndOfLog;
-    if (got == LogReader::Result::kError) return ScanEnd::kReadError;
-    ++line_no;
-    const char* piece = v.log_stream.piece();
-    const std::size_t size = v.log_stream.size();
-    if (!in_block) {
-      // Until the block starts only the whole-line marker test runs.
-      in_block = size == marker_size && equal_ignore_case(piece, marker, marker_size);
-      want_name = in_block;
-      continue;
+    LogReader::Result got = log.fill();
+    if (got != LogReader::Result::kPiece) {
+      end = end_of(got);
+      return false;
     }
-    // The name line itself is used exactly as read.
-    if (have_name) {
-      normalise_line(piece, size, v.line);
-    } else {
-      std::memcpy(v.line, piece, size);
-      v.line[size] = '\0';
-    }
-    if (want_name) {
-      take_name(v.line, v.caller_name, sizeof v.caller_name);
-      have_name = named(v);
-      // Only the line right after the marker names the caller: taking a
-      // message line for the name would credit somebody else.
-      want_name = false;
-      if (v.no_lockout_file == 0) {
-        progress.settle();
-        if (locked_out(v)) return ScanEnd::kLockedOut;
-      }
-    }
-    if (!have_name) continue;
-    LineCount counted = classify_line(v.line, rules);
-    if (counted.kind == LineCount::kPublic) add_count(v.public_count, counted.amount);
-    if (counted.kind == LineCount::kPrivate) add_count(v.private_count, counted.amount);
-    if (counted.kind == LineCount::kEndScan) return ScanEnd::kStopped;
+    const MarkerSearch::Found found = search.find(log.unread(), log.unread_size(), log.at_end());
+    line_no += static_cast<long>(found.pieces);
+    log.skip(found.bytes);
+    if (found.found) return true;
   }
+}
+
+// The line right after the marker names the caller; it is used exactly as
+// read. Only that line names the caller: taking a message line for the name
+// would credit somebody else. False when the scan ends here.
+bool take_caller_name(Vorplund& v, ProgressLine& progress, long& line_no, const CountRules& rules, ScanEnd& end) {
+  progress.update(line_no);
+  LogReader::Result got = v.log_stream.next();
+  if (got != LogReader::Result::kPiece) {
+    end = end_of(got);
+    return false;
+  }
+  ++line_no;
+  const char* piece = v.log_stream.piece();
+  const std::size_t size = v.log_stream.size();
+  if (named(v)) {
+    normalise_line(piece, size, v.line);
+  } else {
+    std::memcpy(v.line, piece, size);
+    v.line[size] = '\0';
+  }
+  take_name(v.line, v.caller_name, sizeof v.caller_name);
+  if (v.no_lockout_file == 0) {
+    progress.settle();
+    if (locked_out(v)) {
+      end = ScanEnd::kLockedOut;
+      return false;
+    }
+  }
+  if (named(v) && !add_line(v, classify_line(v.line, rules))) {
+    end = ScanEnd::kStopped;
+    return false;
+  }
+  return true;
+}
+
+// Every later line of the log belongs to the caller's block and is
+// classified, a buffer at a time; a block that named nobody is only read
+// to its end.
+ScanEnd count_block(Vorplund& v, ProgressLine& progress, long& line_no, const CountRules& rules) {
+  LogReader& log = v.log_stream;
+  const bool have_name = named(v);
+  for (;;) {
+    progress.update(line_no);
+    LogReader::Result got = log.fill();
+    if (got != LogReader::Result::kPiece) return end_of(got);
+    BlockTally tally;
+    if (have_name) {
+      tally = tally_block(log.unread(), log.unread_size(), log.at_end(), rules);
+    } else {
+      tally.bytes = pieces::for_each(log.unread(), log.unread_size(), log.at_end(), [&](const char*, std::size_t) {
+        ++tally.pieces;
+        return true;
+      });
+    }
+    line_no += static_cast<long>(tally.pieces);
+    add_count(v.public_count, tally.public_count);
+    add_count(v.private_count, tally.private_count);
+    log.skip(tally.bytes);
+    if (tally.stopped) {
+      // The line that ends the scan is not shown as read.
+      progress.update(line_no - 1);
+      return ScanEnd::kStopped;
+    }
+  }
+}
+
+ScanEnd scan_log(Vorplund& v, ProgressLine& progress) {
+  const CountRules rules{v.opt_p, v.opt_m, v.opt_r, v.opt_l, v.excluded_areas, v.excluded_count};
+  long line_no = 0;
+  ScanEnd end = ScanEnd::kEndOfLog;
+  if (!find_marker(v, progress, line_no, end)) return end;
+  if (!take_caller_name(v, progress, line_no, rules, end)) return end;
+  return count_block(v, progress, line_no, rules);
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ enum class View { kTerminal, kPlain, kMemory };
 constexpr long kRenderIntervalMs = 40;
 // Writes between two looks at the clock on the terminal.
 constexpr int kWritesPerClockCheck = 32;
+// Progress items between two looks at the clock: an item of a scan takes
+// nanoseconds, so even this many pass well within a render interval.
+constexpr int kItemsPerClockCheck = 4096;
 // Plain text is handed to the system in pieces of about this size.
 constexpr std::size_t kPlainBufferSize = 64 * 1024;
 
@@ -48,6 +51,7 @@ struct Console {
   long last_render_ms = 0;
   long last_progress_ms = 0;
   int writes_until_clock_check = 0;
+  int items_until_clock_check = 0;
   std::string memory_keys;
   std::size_t memory_key_index = 0;
   std::string memory_view;
@@ -261,6 +265,8 @@ void flush() {
 bool progress_due() {
   Console& c = console();
   if (c.view == View::kMemory) return true;
+  if (--c.items_until_clock_check > 0) return false;
+  c.items_until_clock_check = kItemsPerClockCheck;
   const long now = now_ms();
   if (c.view == View::kTerminal) {
     if (now - c.last_render_ms < kRenderIntervalMs) return false;

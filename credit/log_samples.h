@@ -1,0 +1,52 @@
+// Test helpers for the callers-log scans: the plain rule for cutting a log
+// into pieces, to compare the bulk scans with, and random logs that hold
+// every kind of line, long lines and damaged bytes among them.
+#pragma once
+
+#include <cstddef>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace log_samples {
+
+// The pieces a line read with room for 81 characters gives: each ends after
+// a line feed or after 81 bytes; a last one may end without a line feed.
+inline std::vector<std::string> pieces_of(const std::string& text) {
+  std::vector<std::string> pieces;
+  std::string piece;
+  for (char c : text) {
+    piece.push_back(c);
+    if (c == '\n' || piece.size() == 81) pieces.push_back(std::move(piece)), piece.clear();
+  }
+  if (!piece.empty()) pieces.push_back(piece);
+  return pieces;
+}
+
+// A random log of about `size` bytes: lines of the kinds a BBS writes, in
+// any letter case, some led by blanks, some without CR, some far longer
+// than a piece, now and then a NUL or a marker-like line.
+inline std::string random_log(std::mt19937& random, std::size_t size) {
+  static const char* const kStarts[] = {
+      "PUBLIC Message To SYSOP In Area ", "public reply to all in area ", "PRIVATE Message To X In Area ",
+      "NON-PUBLIC Message In Area ", "PARTIVE ", "PUBLICS ", "NON-PUBLI ", "12 Messages Read", "7X MESSAGE",
+      "3 Files Downloaded", "54 messages scanned", "CALLER #12", "caller #12", "CALLER #120", "Caller #1",
+      "   JOHN SMITH called at 10:15", "Read Bulletin #7", "PUBLIC MESSAGE", "PUBLIC", "", "#", "12",
+      "File Search For: "};
+  std::string log;
+  while (log.size() < size) {
+    const auto kind = random() % 8;
+    if (kind < 5) log += std::string(random() % 4 == 0 ? random() % 12 : 0, ' ');
+    log += kStarts[random() % (sizeof kStarts / sizeof *kStarts)];
+    const std::size_t tail = kind == 7 ? 60 + random() % 200 : random() % 6;
+    for (std::size_t i = 0; i < tail; ++i) {
+      const auto r = random() % 40;
+      log.push_back(r == 0 ? '\0' : r < 6 ? static_cast<char>('0' + random() % 10) : r < 9 ? ' ' : static_cast<char>('A' + random() % 26));
+    }
+    if (random() % 3 == 0) log += std::to_string(random() % 100);
+    log += random() % 10 == 0 ? "\n" : "\r\n";
+  }
+  return log;
+}
+
+}  // namespace log_samples

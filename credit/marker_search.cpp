@@ -1,0 +1,241 @@
+#include "marker_search.h"
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "ascii.h"
+#include "byte_mask.h"
+#include "pieces.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+constexpr std::size_t kHashAt = 7;  // "CALLER #": the '#' after seven characters
+constexpr std::size_t kPieceMax = pieces::kPieceMax;
+
+// Ways of getting the bit masks of a whole block; the search is the same
+// for each. of_pair marks where the byte `first` is followed by `second`,
+// and so reads one byte past the block.
+struct ByteMasks {
+  static uint64_t of_block(const char* p, char c) { return byte_mask::of_bytes(p, byte_mask::kBlock, c); }
+  static uint64_t of_pair(const char* p, char first, char second) {
+    return of_block(p, first) & of_block(p + 1, second);
+  }
+};
+
+#if defined(__SSE2__)
+// 16 bytes at a time.
+struct Sse2Masks {
+  static uint64_t of_block(const char* p, char c) { return byte_mask::of_block(p, c); }
+  static uint64_t of_pair(const char* p, char first, char second) {
+    const __m128i a = _mm_set1_epi8(first);
+    const __m128i b = _mm_set1_epi8(second);
+    uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char* q = p + 16 * i;
+      const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), a),
+                                         _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1)), b));
+      mask |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(both))} << (16 * i);
+    }
+    return mask;
+  }
+};
+#endif
+
+#if defined(__x86_64__)
+// 32 bytes at a time, on processors that have AVX2 (asked at run time).
+struct Avx2Masks {
+  [[gnu::target("avx2")]] static uint64_t of_block(const char* p, char c) {
+    const __m256i wanted = _mm256_set1_epi8(c);
+    return halves(_mm256_cmpeq_epi8(load(p), wanted), _mm256_cmpeq_epi8(load(p + 32), wanted));
+  }
+  [[gnu::target("avx2")]] static uint64_t of_pair(const char* p, char first, char second) {
+    const __m256i a = _mm256_set1_epi8(first);
+    const __m256i b = _mm256_set1_epi8(second);
+    return halves(_mm256_and_si256(_mm256_cmpeq_epi8(load(p), a), _mm256_cmpeq_epi8(load(p + 1), b)),
+                  _mm256_and_si256(_mm256_cmpeq_epi8(load(p + 32), a), _mm256_cmpeq_epi8(load(p + 33), b)));
+  }
+  [[gnu::target("avx2")]] static __m256i load(const char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
+  [[gnu::target("avx2")]] static uint64_t halves(__m256i low, __m256i high) {
+    return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(low))} |
+           uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(high))} << 32;
+  }
+};
+#endif
+
+// The running piece count of a search. A piece ends after a line feed or
+// after 81 bytes, so a line of L bytes (its line feed included) is
+// ceil(L / 81) pieces. Line feeds within one block are at most 64 bytes
+// apart, so of a block's lines only the first can be longer than a piece.
+struct PieceCount {
+  std::size_t pieces = 0;
+  std::size_t line_start = 0;  // a piece start in the current line: its start, or a multiple of 81 bytes into it
+
+  // Counts the lines that end at the line feeds in `feeds`, the mask of the
+  // block at `base`.
+  [[gnu::always_inline]] void add_lines(uint64_t feeds, std::size_t base) {
+    if (feeds == 0) return;
+    const std::size_t first_length = base + static_cast<std::size_t>(__builtin_ctzll(feeds)) + 1 - line_start;
+    if (first_length > kPieceMax) [[unlikely]] pieces += (first_length - 1) / kPieceMax;
+    pieces += static_cast<std::size_t>(__builtin_popcountll(feeds));
+    line_start = base + byte_mask::kBlock - static_cast<std::size_t>(__builtin_clzll(feeds));
+  }
+};
+
+// Whether the marker's bytes, ignoring case, stand with their '#' at
+// `hash`. Whether they start at a piece start is for the search to tell.
+bool marker_at(const char* data, std::size_t size, std::size_t hash, const char* marker, std::size_t marker_size) {
+  if (hash < kHashAt || hash - kHashAt + marker_size > size) return false;
+  return equal_ignore_case(data + hash - kHashAt, marker, marker_size);
+}
+
+// A stretch of whole blocks counted: where it stopped, and the masks of the
+// block there when a marker may start in it.
+struct BlockRun {
+  PieceCount count;
+  std::size_t base;  // the block where the run stopped
+  uint64_t feeds;
+  uint64_t hashes;  // where a marker could have its '#': each '#' followed by the number's first digit
+};
+
+// Counts the lines of the whole blocks from `base` on, until a block where a
+// marker may start or the last whole block (one byte must follow a block,
+// for of_pair). Kept apart from the rest of the search, so that the loop
+// keeps its counts in registers.
+template <class Masks>
+[[gnu::always_inline]] inline BlockRun count_blocks(const char* data, std::size_t size, char digit, std::size_t base,
+                                                    PieceCount count) {
+  for (; size - base > byte_mask::kBlock; base += byte_mask::kBlock) {
+    const char* block = data + base;
+    const uint64_t feeds = Masks::of_block(block, '\n');
+    const uint64_t hashes = Masks::of_pair(block, '#', digit);
+    if (hashes != 0) return {count, base, feeds, hashes};
+    count.add_lines(feeds, base);
+  }
+  return {count, base, 0, 0};
+}
+
+using BlockCounter = BlockRun (*)(const char*, std::size_t, char, std::size_t, PieceCount);
+
+BlockRun count_blocks_by_bytes(const char* data, std::size_t size, char digit, std::size_t base, PieceCount count) {
+  return count_blocks<ByteMasks>(data, size, digit, base, count);
+}
+
+#if defined(__SSE2__)
+BlockRun count_blocks_by_16(const char* data, std::size_t size, char digit, std::size_t base, PieceCount count) {
+  return count_blocks<Sse2Masks>(data, size, digit, base, count);
+}
+#endif
+
+#if defined(__x86_64__)
+[[gnu::target("avx2,popcnt")]] BlockRun count_blocks_by_32(const char* data, std::size_t size, char digit,
+                                                           std::size_t base, PieceCount count) {
+  return count_blocks<Avx2Masks>(data, size, digit, base, count);
+}
+
+bool has_avx2() {
+  static const bool answer = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  return answer;
+}
+#endif
+
+// The block counter of a scan, or none when this build or processor lacks it.
+BlockCounter block_counter(MarkerSearch::Scan scan) {
+  switch (scan) {
+    case MarkerSearch::Scan::kBytes:
+      return count_blocks_by_bytes;
+    case MarkerSearch::Scan::k16:
+#if defined(__SSE2__)
+      return count_blocks_by_16;
+#else
+      return nullptr;
+#endif
+    case MarkerSearch::Scan::k32:
+#if defined(__x86_64__)
+      if (has_avx2()) return count_blocks_by_32;
+#endif
+      return nullptr;
+  }
+  return nullptr;
+}
+
+BlockCounter fastest_block_counter() {
+  for (MarkerSearch::Scan scan : {MarkerSearch::Scan::k32, MarkerSearch::Scan::k16}) {
+    if (BlockCounter counter = block_counter(scan)) return counter;
+  }
+  return count_blocks_by_bytes;
+}
+
+// Looks at the possible markers of one block, its line feeds in `feeds`.
+// True when the marker piece stands there; the lines of the block are
+// counted otherwise.
+bool search_block(const char* data, std::size_t size, const char* marker, std::size_t marker_size, std::size_t base,
+                  uint64_t feeds, uint64_t hashes, PieceCount& count, MarkerSearch::Found& found) {
+  for (; hashes != 0; hashes &= hashes - 1) {
+    const std::size_t hash = base + static_cast<std::size_t>(__builtin_ctzll(hashes));
+    if (!marker_at(data, size, hash, marker, marker_size)) continue;
+    // The lines that end before the '#' end before the marker's start too:
+    // the marker holds no line feed.
+    const uint64_t before = feeds & ((uint64_t{1} << (hash - base)) - 1);
+    count.add_lines(before, base);
+    feeds &= ~before;
+    const std::size_t start = hash - kHashAt;
+    if ((start - count.line_start) % kPieceMax == 0) {
+      found = {true, count.pieces + (start - count.line_start) / kPieceMax + 1, start + marker_size};
+      return true;
+    }
+  }
+  count.add_lines(feeds, base);
+  return false;
+}
+
+MarkerSearch::Found search(const char* data, std::size_t size, bool last, const char* marker,
+                           std::size_t marker_size, BlockCounter count_blocks) {
+  const char digit = marker[kHashAt + 1];
+  MarkerSearch::Found found{};
+  BlockRun run{PieceCount{}, 0, 0, 0};
+  for (;;) {
+    run = count_blocks(data, size, digit, run.base, run.count);
+    if (run.hashes == 0) break;
+    if (search_block(data, size, marker, marker_size, run.base, run.feeds, run.hashes, run.count, found)) return found;
+    run.base += byte_mask::kBlock;
+  }
+  // The last block, of at most 64 bytes, byte by byte.
+  const std::size_t base = run.base;
+  const std::size_t left = size - base;
+  PieceCount& count = run.count;
+  if (search_block(data, size, marker, marker_size, base, byte_mask::of_bytes(data + base, left, '\n'),
+                   byte_mask::of_bytes(data + base, left, '#'), count, found)) {
+    return found;
+  }
+  // What follows the last line feed: its 81-byte pieces are whole, and the
+  // rest is too at the end of the file.
+  const std::size_t whole = (size - count.line_start) / kPieceMax;
+  found = {false, count.pieces + whole, count.line_start + whole * kPieceMax};
+  if (last && found.bytes < size) {
+    ++found.pieces;
+    found.bytes = size;
+  }
+  return found;
+}
+
+}  // namespace
+
+MarkerSearch::MarkerSearch(const char* marker) : marker_(marker), size_(std::strlen(marker)) {}
+
+MarkerSearch::Found MarkerSearch::find(const char* data, std::size_t size, bool last) const {
+  static const BlockCounter count_blocks = fastest_block_counter();
+  return search(data, size, last, marker_, size_, count_blocks);
+}
+
+bool MarkerSearch::has(Scan scan) { return block_counter(scan) != nullptr; }
+
+MarkerSearch::Found MarkerSearch::find_with(Scan scan, const char* data, std::size_t size, bool last) const {
+  return search(data, size, last, marker_, size_, block_counter(scan));
+}

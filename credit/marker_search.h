@@ -1,0 +1,41 @@
+// Finding the caller's marker line in the callers log, a buffer at a time.
+//
+// Until the marker line turns up, the scan does nothing with a line but
+// compare it with the marker and count it. Both are done here over a whole
+// buffer: the pieces (of at most 81 bytes, as a line read with room for 81
+// characters cuts them) are counted from the line feeds, and only where a
+// '#' stands can a marker piece be.
+#pragma once
+
+#include <cstddef>
+
+class MarkerSearch {
+ public:
+  // `marker` is the line looked for, "CALLER #<number>\r\n": at most 81
+  // bytes, a '#' after the first seven, its only line feed at its end. A
+  // piece equal to it ignoring letter case is a marker piece.
+  explicit MarkerSearch(const char* marker);
+
+  struct Found {
+    bool found;
+    std::size_t pieces;  // whole pieces up to the marker piece and including it, or all of them
+    std::size_t bytes;   // their size: up to the marker piece's end, or where the stretch left over begins
+  };
+
+  // Looks through [data, data + size), which begins at a piece start, for
+  // the first marker piece. When there is none, the pieces counted are the
+  // whole ones, as in pieces::for_each: a last stretch without a line feed
+  // counts only when `last`.
+  Found find(const char* data, std::size_t size, bool last) const;
+
+  // The ways of looking at a block: byte by byte (portable), 16 bytes at a
+  // time (SSE2), 32 at a time (AVX2). find takes the fastest that the
+  // processor has; each gives the same results.
+  enum class Scan { kBytes, k16, k32 };
+  static bool has(Scan scan);
+  Found find_with(Scan scan, const char* data, std::size_t size, bool last) const;
+
+ private:
+  const char* marker_;
+  std::size_t size_;
+};

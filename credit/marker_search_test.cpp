@@ -1,0 +1,102 @@
+#include "marker_search.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ascii.h"
+#include "log_samples.h"
+
+namespace {
+
+const std::vector<MarkerSearch::Scan> kScans = {MarkerSearch::Scan::kBytes, MarkerSearch::Scan::k16,
+                                                MarkerSearch::Scan::k32};
+
+// What the one-piece-at-a-time rule gives: the pieces up to the first one
+// equal to the marker ignoring case, or all whole ones.
+MarkerSearch::Found reference(const std::string& data, const std::string& marker, bool last) {
+  MarkerSearch::Found found{false, 0, 0};
+  for (const std::string& piece : log_samples::pieces_of(data)) {
+    const bool whole = piece.back() == '\n' || piece.size() == 81 || last;
+    if (!whole) break;
+    ++found.pieces;
+    found.bytes += piece.size();
+    if (piece.size() == marker.size() && equal_ignore_case(piece.data(), marker.data(), marker.size())) {
+      found.found = true;
+      break;
+    }
+  }
+  return found;
+}
+
+void expect_found(const MarkerSearch::Found& got, const MarkerSearch::Found& want, const std::string& what) {
+  EXPECT_EQ(got.found, want.found) << what;
+  EXPECT_EQ(got.pieces, want.pieces) << what;
+  EXPECT_EQ(got.bytes, want.bytes) << what;
+}
+
+TEST(MarkerSearch, FindsTheWholeLineMarkerAtAPieceStart) {
+  const std::string m = "CALLER #12\r\n";
+  const std::string x81(81, 'x');
+  const struct {
+    std::string data;
+    bool last;
+    MarkerSearch::Found want;
+  } cases[] = {
+      {m + "next\r\n", false, {true, 1, 12}},
+      {"a\r\n" + std::string("caller #12\r\n"), false, {true, 2, 15}},  // any letter case
+      {"CALLER #120\r\nCALLER #12 \r\nCALLER #12\n", true, {false, 3, 37}},
+      {"xCALLER #12\r\n", true, {false, 1, 13}},  // not at a piece start
+      {x81 + m, false, {true, 2, 93}},            // the second piece of a long line
+      {x81 + x81 + m, false, {true, 3, 174}},
+      {std::string(80, 'x') + m, true, {false, 2, 92}},  // straddles a piece end
+      {m + m, false, {true, 1, 12}},                     // the first one
+      {"a\r\nCALLER #12\r", false, {false, 1, 3}},       // cut short by the buffer: left for the next
+      {std::string(100, 'x'), false, {false, 1, 81}},    // no line feed: only the 81 bytes are whole
+      {std::string(100, 'x'), true, {false, 2, 100}},
+      {std::string("CALLER #1\0\r\n", 12), true, {false, 1, 12}},
+      {"", true, {false, 0, 0}},
+      {std::string(63, 'y') + "\n" + m, false, {true, 2, 76}},  // the marker starts a block
+      {std::string(60, 'y') + "\n" + m, false, {true, 2, 73}},  // and straddles two
+  };
+  MarkerSearch search(m.c_str());
+  for (const auto& c : cases) {
+    for (MarkerSearch::Scan scan : kScans) {
+      if (!MarkerSearch::has(scan)) continue;
+      expect_found(search.find_with(scan, c.data.data(), c.data.size(), c.last), c.want, c.data);
+    }
+    expect_found(search.find(c.data.data(), c.data.size(), c.last), c.want, c.data);
+  }
+}
+
+// Random logs fed through a buffer as the log reader fills it, in reads of
+// random size, so that lines and markers straddle every refill: each way
+// of scanning counts the same pieces and stops at the same marker as the
+// plain rule.
+TEST(MarkerSearch, AgreesWithThePlainRuleOnRandomLogs) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 200; ++round) {
+    const std::string marker = round % 2 ? "CALLER #12\r\n" : "CALLER #1\r\n";
+    const std::string log = log_samples::random_log(random, 200 + random() % 20000);
+    const MarkerSearch search(marker.c_str());
+    const MarkerSearch::Found want = reference(log, marker, true);
+    for (MarkerSearch::Scan scan : kScans) {
+      if (!MarkerSearch::has(scan)) continue;
+      MarkerSearch::Found total{false, 0, 0};
+      std::size_t end = 0;
+      while (!total.found) {
+        const bool last = end == log.size();
+        const MarkerSearch::Found f =
+            search.find_with(scan, log.data() + total.bytes, end - total.bytes, last);
+        total = {f.found, total.pieces + f.pieces, total.bytes + f.bytes};
+        if (last) break;
+        end = std::min(log.size(), end + 1 + random() % 3000);
+      }
+      expect_found(total, want, "round " + std::to_string(round) + " scan " + std::to_string(int(scan)));
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// Cutting a buffer of the callers log into the pieces that a line read with
+// room for 81 characters gives, without a call per piece: the line feeds of
+// each 64-byte block come as one bit mask, and a piece ends right after a
+// line feed or after 81 bytes, whichever comes first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "byte_mask.h"
+
+namespace pieces {
+
+constexpr std::size_t kPieceMax = 81;
+
+// Hands the whole pieces of [data, data + size) to visit(piece, size) in
+// order, until visit returns false. `data` must begin at a piece start. A
+// stretch at the end without a line feed is a whole piece only when `last`
+// (the end of the file) and otherwise is left for the caller to complete.
+// Returns the number of bytes handed out, up to the end of the piece on
+// which visit returned false; they end at a piece end.
+template <class Visit>
+std::size_t for_each(const char* data, std::size_t size, bool last, Visit&& visit) {
+  std::size_t start = 0;  // the next piece's start
+  // Hands out the rest of a line up to `end`: whole 81-byte pieces first.
+  auto cut_to = [&](std::size_t end) {
+    for (;;) {
+      const std::size_t length = end - start < kPieceMax ? end - start : kPieceMax;
+      const bool go_on = visit(data + start, length);
+      start += length;
+      if (!go_on) return false;
+      if (start == end) return true;
+    }
+  };
+  for (std::size_t base = 0; base < size; base += byte_mask::kBlock) {
+    for (uint64_t feeds = byte_mask::at(data, base, size, '\n'); feeds != 0; feeds &= feeds - 1) {
+      if (!cut_to(base + static_cast<std::size_t>(__builtin_ctzll(feeds)) + 1)) return start;
+    }
+  }
+  // No line feed after `start`: only 81-byte pieces are whole, unless the
+  // file ends here.
+  const std::size_t whole = last ? size : start + (size - start) / kPieceMax * kPieceMax;
+  if (whole > start) cut_to(whole);
+  return start;
+}
+
+}  // namespace pieces

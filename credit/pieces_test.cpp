@@ -1,0 +1,55 @@
+#include "pieces.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "log_samples.h"
+
+namespace {
+
+// Cuts `log` as the scan does, a buffer at a time with reads of random
+// size; stops after piece number `stop_at` (counted from 1) when given.
+std::vector<std::string> cut(const std::string& log, std::mt19937& random, std::size_t stop_at = 0) {
+  std::vector<std::string> got;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  for (;;) {
+    const bool last = end == log.size();
+    bool stopped = false;
+    begin += pieces::for_each(log.data() + begin, end - begin, last, [&](const char* piece, std::size_t size) {
+      got.emplace_back(piece, size);
+      stopped = got.size() == stop_at;
+      return !stopped;
+    });
+    if (stopped || last) return got;
+    end = std::min(log.size(), end + 1 + random() % 2000);
+  }
+}
+
+TEST(Pieces, CutsAsALineReadWithRoomFor81Characters) {
+  std::mt19937 random(5);
+  const std::string x81(81, 'x');
+  for (const std::string& log : {std::string("abc\r\n") + x81 + "\r\n\n" + x81 + "\n" + std::string(80, 'z') + "\n",
+                                 std::string(500, 'y'), std::string("nul\0inside\r\nno line end", 23),
+                                 std::string(64, '\n'), std::string()}) {
+    EXPECT_EQ(cut(log, random), log_samples::pieces_of(log)) << log;
+  }
+}
+
+TEST(Pieces, AgreesWithThePlainRuleAcrossRefillsAndStops) {
+  std::mt19937 random(3);
+  for (int round = 0; round < 200; ++round) {
+    const std::string log = log_samples::random_log(random, random() % 20000);
+    const std::vector<std::string> want = log_samples::pieces_of(log);
+    EXPECT_EQ(cut(log, random), want) << "round " << round;
+    if (want.empty()) continue;
+    // Stopping hands out the pieces up to the one that stopped, no more.
+    const std::size_t stop_at = 1 + random() % want.size();
+    EXPECT_EQ(cut(log, random, stop_at), std::vector<std::string>(want.begin(), want.begin() + stop_at));
+  }
+}
+
+}  // namespace
