@@ -4,12 +4,13 @@
 //
 // Input: name @@@@ VPLOKOUT.DAT @@@@ VPLOKOUT.NDX. Whatever the files hold,
 // every call must return one of its documented results, nothing may be
-// written to either file, and once the base is closed every handle table
-// must be free again.
+// written to either file, and once the base is closed (or failed to open)
+// every handle table must be free again.
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "handle_tables.h"
 #include "recordbase.h"
 #include "scratch_dir.h"
 
@@ -63,22 +64,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::write_file("VPLOKOUT.DAT", parts[1]);
   fuzz_support::write_file("VPLOKOUT.NDX", parts[2]);
 
-  // The search key: the first 31 bytes of the name, zero-padded.
+  // The search key: the first 31 bytes of the name, zero-padded. A 32nd
+  // byte with its low bit set opens the base read-only, whose caches
+  // survive an unlock, instead of the lock-out check's read-write.
   unsigned char name[31] = {};
   std::memcpy(name, parts[0].data(), std::min(parts[0].size(), sizeof name));
+  const bool read_only = parts[0].size() > sizeof name && (parts[0][sizeof name] & 1) != 0;
 
-  cbase_t* base = cbopen("VPLOKOUT.DAT", "r+", 1, fldv);
+  cbase_t* base = cbopen("VPLOKOUT.DAT", read_only ? "r" : "r+", 1, fldv);
   if (base != nullptr) {
-    if (rdlock(base, LK_WRITE) == 0) {
+    // Twice: the second lock finds the caches as the first unlock left them.
+    for (int round = 0; round < 2 && rdlock(base, read_only ? LK_READ : LK_WRITE) == 0; ++round) {
       const int found = cbkeysrch(base, 0, name);
       require(found == 1 || found == 0 || found == -1, "cbkeysrch result " + std::to_string(found));
       require((found == -1) == (errno != 0), "cbkeysrch result and errno disagree");
       check_search(base, name, found);
-      walk_index(base->indexes[0]);
+      if (round == 0) walk_index(base->indexes[0]);
       require(rdlock(base, LK_UNLOCK) == 0, "unlock failed");
     }
     require(cbclose(base) == 0, "cbclose failed");
   }
+  require(handle_tables_free(), "a handle table entry left in use");
   require(fuzz_support::read_file("VPLOKOUT.DAT") == parts[1], "VPLOKOUT.DAT changed");
   require(fuzz_support::read_file("VPLOKOUT.NDX") == parts[2], "VPLOKOUT.NDX changed");
   return 0;

@@ -151,6 +151,10 @@ int main(int argc, char** argv) {
     const auto db = lockout_fixture::build(c.names, c.order);
     write_seed(root / "fuzz_record_base", c.seed, join({c.search, db.dat, db.ndx}));
   }
+  // The name padded to its 31 bytes, then the byte that opens read-only.
+  const auto listed_db = lockout_fixture::build({"JOHN SMITH", "MARY JONES", "SYSOP"}, 3);
+  write_seed(root / "fuzz_record_base", "read_only",
+             join({std::string("SYSOP") + std::string(26, '\0') + "\x01", listed_db.dat, listed_db.ndx}));
   if (argc == 3) {
     const fs::path demo = argv[2];
     const std::string dat = read_file(demo / "VPLOKOUT.DAT"), ndx = read_file(demo / "VPLOKOUT.NDX");
