@@ -18,7 +18,7 @@ bool RecordReader::attach(int fd) {
   return true;
 }
 
-int RecordReader::next(unsigned char* record) {
+int RecordReader::next(const unsigned char** record) {
   constexpr std::size_t kRecord = user_record::kSize;
   if (end_ - begin_ < kRecord) {
     std::size_t kept = end_ - begin_;
@@ -35,7 +35,7 @@ int RecordReader::next(unsigned char* record) {
     }
     if (end_ < kRecord) return 0;
   }
-  std::memcpy(record, buffer_.get() + begin_, kRecord);
+  *record = buffer_.get() + begin_;
   begin_ += kRecord;
   return 1;
 }

@@ -16,9 +16,10 @@ class RecordReader {
   // Fails (false, errno ENOMEM) when the buffer cannot be allocated.
   bool attach(int fd);
 
-  // Copies the next whole record into `record` (kSize bytes) and returns
-  // 1; returns 0 at the end of the file and -1 when a read fails (errno).
-  int next(unsigned char* record);
+  // Points `record` at the next whole record (kSize bytes, valid until the
+  // next call) and returns 1; returns 0 at the end of the file and -1 when a
+  // read fails (errno).
+  int next(const unsigned char** record);
 
  private:
   static constexpr std::size_t kBufferSize = kRecordsPerRead * user_record::kSize;

@@ -31,6 +31,7 @@ class CloseOnExit {
 
 // Reads records until one carries the caller's name; 0 when found (the
 // record in user_record, its number in user_number), else the step's code.
+// Records are compared where they were read; only the caller's is copied.
 int16_t find_caller(Vorplund& v, int fd) {
   RecordReader records;
   if (!records.attach(fd)) {
@@ -38,8 +39,10 @@ int16_t find_caller(Vorplund& v, int fd) {
     return 208;
   }
   ProgressLine progress("\rReading File Info...User # %05ld...");
+  const std::size_t name_length = std::strlen(v.caller_name);
   for (v.user_number = 1;; ++v.user_number) {
-    int got = records.next(v.user_record);
+    const unsigned char* record = nullptr;
+    int got = records.next(&record);
     v.status = static_cast<int16_t>(got);
     if (got <= 0) {
       int error = errno;
@@ -52,7 +55,8 @@ int16_t find_caller(Vorplund& v, int fd) {
       return 208;
     }
     progress.update(v.user_number);
-    if (user_record::name_is(v.user_record, v.caller_name)) {
+    if (user_record::name_is(record, v.caller_name, name_length)) {
+      std::memcpy(v.user_record, record, user_record::kSize);
       progress.settle();
       con::cputs("Done!");
       return 0;

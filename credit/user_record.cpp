@@ -11,11 +11,10 @@ void put_u16(unsigned char* field, uint16_t value) {
   field[1] = static_cast<unsigned char>(value >> 8);
 }
 
-bool name_is(const unsigned char* record, const char* name) {
-  std::size_t length = record[kNameLen];
+bool name_is(const unsigned char* record, const char* name, std::size_t length) {
   // The name length byte can claim at most 255 bytes, which stay inside
   // the record.
-  return length != 0 && length == std::strlen(name) && std::memcmp(record + kName, name, length) == 0;
+  return length != 0 && record[kNameLen] == length && std::memcmp(record + kName, name, length) == 0;
 }
 
 }  // namespace user_record

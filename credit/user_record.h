@@ -26,8 +26,8 @@ constexpr int32_t kBalanceMax = 65535;
 uint16_t get_u16(const unsigned char* field);
 void put_u16(unsigned char* field, uint16_t value);
 
-// The record holds exactly this name: same length, same bytes, letter case
-// included. A record without a name never matches.
-bool name_is(const unsigned char* record, const char* name);
+// The record holds exactly this name of `length` bytes: same length, same
+// bytes, letter case included. A record without a name never matches.
+bool name_is(const unsigned char* record, const char* name, std::size_t length);
 
 }  // namespace user_record
