@@ -104,6 +104,12 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < run_options.size(); ++i)
     write_seed(root / "fuzz_callers_log", "run" + std::to_string(i),
                join({nul_args(run_options[i]), le32(37), callers_log(), user_file()}));
+  // The same logs carried across the scan's buffer end at a few places.
+  const uint16_t shifts[] = {0, 13, 160, 300};
+  for (size_t i = 0; i < run_options.size(); ++i)
+    write_seed(root / "fuzz_log_scan", "scan" + std::to_string(i),
+               join({nul_args(run_options[i]), le32(37), le16(shifts[i]), callers_log()}));
+
   const auto listed = lockout_fixture::build({"JOHN SMITH", "SYSOP"});
   write_seed(root / "fuzz_callers_log", "locked_out",
              join({nul_args({"/q", "/rpub1"}), le32(37), callers_log(), user_file(), listed.dat, listed.ndx}));

@@ -1,0 +1,84 @@
+// The callers-log scan where it crosses its read buffer's end.
+//
+// The scan reads the log a large buffer at a time and cuts lines out of the
+// buffer in place, so a line, the caller's marker or the name line may lie
+// across the end of one buffer and the start of the next. A fuzz input is
+// far smaller than the buffer, so the scan is run twice: on the log as given
+// and on the same log after filler lines that carry it across the buffer's
+// end at a place the input chooses. Lines before the caller's marker never
+// count, so both runs must end alike: same result, name and counts.
+//
+// Input: arguments (NUL-separated) @@@@ caller number (4 bytes,
+// little-endian) @@@@ shift (2 bytes) @@@@ callers.log.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "log_reader.h"
+#include "scratch_dir.h"
+#include "vorplund.h"
+
+using fuzz_support::require;
+
+namespace {
+
+struct Scan {
+  int result;
+  std::string name;
+  int32_t public_count, private_count;
+};
+
+int32_t little_endian(const std::string& bytes) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4 && i < bytes.size(); ++i) value |= uint32_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+  return static_cast<int32_t>(value);
+}
+
+// Whole lines of filler, none of them a marker, ending `before` bytes
+// short of the read buffer's end.
+std::string filler(size_t before) {
+  const size_t size = LogReader::kBufferSize - before;
+  std::string lines;
+  while (size - lines.size() > 81) lines += std::string(79, 'x') + "\r\n";
+  const size_t last = size - lines.size();
+  lines += std::string(last - 1, 'y') + "\n";
+  return lines;
+}
+
+Scan scan(const std::vector<std::string>& arguments, int32_t caller_number, const std::string& log) {
+  fuzz_support::write_file("callers.log", log);
+  std::vector<std::string> texts = arguments;
+  std::vector<unsigned char*> argv;
+  for (std::string& text : texts) argv.push_back(reinterpret_cast<unsigned char*>(text.data()));
+  argv.push_back(nullptr);
+  con::use_memory_console("");
+  Vorplund v(static_cast<int>(texts.size()), argv.data());
+  v.caller_number = caller_number;
+  const int result = v.Read_Caller_File();
+  return {result, v.caller_name, v.public_count, v.private_count};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  auto parts = fuzz_support::split_input(data, size, 4);
+  const fuzz_support::ScratchDir scratch;
+  std::vector<std::string> arguments = fuzz_support::split_strings(parts[0]);
+  arguments.insert(arguments.begin(), "vorplund");
+  const int32_t caller_number = little_endian(parts[1]);
+  size_t shift = 0;
+  for (size_t i = 0; i < 2 && i < parts[2].size(); ++i) shift |= size_t{static_cast<unsigned char>(parts[2][i])} << (8 * i);
+  // From the start of the log up to a little past its end.
+  shift %= parts[3].size() + 100;
+
+  const Scan plain = scan(arguments, caller_number, parts[3]);
+  const Scan carried = scan(arguments, caller_number, filler(shift) + parts[3]);
+  require(plain.result == carried.result, "result " + std::to_string(plain.result) + " became " +
+                                              std::to_string(carried.result) + " across the buffer's end");
+  require(plain.name == carried.name, "name '" + plain.name + "' became '" + carried.name + "'");
+  require(plain.public_count == carried.public_count && plain.private_count == carried.private_count,
+          "counts " + std::to_string(plain.public_count) + "/" + std::to_string(plain.private_count) + " became " +
+              std::to_string(carried.public_count) + "/" + std::to_string(carried.private_count));
+  return 0;
+}
