@@ -4,11 +4,13 @@
 // Input: caller name @@@@ figures @@@@ sfusers.dat, where the figures are
 // little-endian: public_count i32, private_count i32, public_rate f32,
 // private_rate f32, opt_i i16, ignore_level i16, then one byte of flags
-// (1 "/z", 2 "/nobeep"); missing bytes are zero. Rates may be any float:
+// (1 "/z", 2 "/nobeep", bits 2-7 how many records to put in front for the
+// second run); missing bytes are zero. Rates may be any float:
 // the command line reaches infinities and NaN through "/rpubinf".
 //
 // Afterwards the user file differs at most in bytes 116-117 of one record,
-// and a balance moves only the way the credits point: it never wraps round.
+// a balance moves only the way the credits point (it never wraps round),
+// and the same update behind other records gives the same record.
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -66,6 +68,55 @@ int direction(int32_t count, float rate) {
   return (count > 0) == (rate > 0) ? 1 : -1;
 }
 
+// Sets the object up as the earlier steps would leave it for this caller.
+void prepare(Vorplund& v, const std::string& name, const Figures& f) {
+  std::memset(v.caller_name, 0, sizeof v.caller_name);
+  std::memcpy(v.caller_name, name.data(), std::min(name.size(), sizeof v.caller_name - 1));
+  v.public_count = f.public_count;
+  v.private_count = f.private_count;
+  v.public_rate = f.public_rate;
+  v.private_rate = f.private_rate;
+  v.opt_i = f.opt_i;
+  v.ignore_level = f.ignore_level;
+  v.opt_z = f.flags & 1;
+  v.opt_nobeep = (f.flags >> 1) & 1;
+}
+
+void check_balance(const Figures& f, const std::string& before, const std::string& after, int32_t user_number) {
+  const int up = direction(f.public_count, f.public_rate) + direction(f.private_count, f.private_rate);
+  const unsigned old_balance = balance(before, user_number), new_balance = balance(after, user_number);
+  const bool mixed = std::isnan(f.public_rate) || std::isnan(f.private_rate);
+  if (!mixed && direction(f.public_count, f.public_rate) >= 0 && direction(f.private_count, f.private_rate) >= 0 && up > 0)
+    require(new_balance >= old_balance, "a balance wrapped round downwards");
+  if (!mixed && direction(f.public_count, f.public_rate) <= 0 && direction(f.private_count, f.private_rate) <= 0 && up < 0)
+    require(new_balance <= old_balance, "a balance wrapped round upwards");
+}
+
+// The same update on the file behind records that match no one (a name
+// length of 0) and, when the file is whole records, before a trailing
+// fragment: the first match is the caller's record wherever it lies, and
+// nothing after it is read. The result must be the first run's, moved by
+// the records put in front.
+void check_moved(const std::string& name, const Figures& f, const std::string& file, int16_t result,
+                 int32_t user_number, const std::string& after) {
+  const size_t in_front = 1 + (f.flags >> 2) % 3;
+  const std::string front(in_front * run_invariants::kUserRecordSize, '\x5A');
+  std::string front_records = front;
+  for (size_t i = 0; i < in_front; ++i) front_records[i * run_invariants::kUserRecordSize] = '\0';
+  const std::string fragment = file.size() % run_invariants::kUserRecordSize == 0 ? name.substr(0, 200) : "";
+  fuzz_support::write_file("sfusers.dat", front_records + file + fragment);
+
+  char program[] = "vorplund";
+  unsigned char* argv[] = {reinterpret_cast<unsigned char*>(program), nullptr};
+  Vorplund moved(1, argv);
+  prepare(moved, name, f);
+  require(moved.Update_User_File() == result, "the result changed with records in front");
+  if (result == 0)
+    require(moved.user_number == user_number + static_cast<int32_t>(in_front), "the caller's record number did not move");
+  require(fuzz_support::read_file("sfusers.dat") == front_records + after + fragment,
+          "the update changed with records in front or a fragment behind");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -78,32 +129,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   unsigned char* argv[] = {reinterpret_cast<unsigned char*>(program), nullptr};
   con::use_memory_console("");
   Vorplund v(1, argv);
-  std::memset(v.caller_name, 0, sizeof v.caller_name);
-  std::memcpy(v.caller_name, parts[0].data(), std::min(parts[0].size(), sizeof v.caller_name - 1));
-  v.public_count = f.public_count;
-  v.private_count = f.private_count;
-  v.public_rate = f.public_rate;
-  v.private_rate = f.private_rate;
-  v.opt_i = f.opt_i;
-  v.ignore_level = f.ignore_level;
-  v.opt_z = f.flags & 1;
-  v.opt_nobeep = (f.flags >> 1) & 1;
+  prepare(v, parts[0], f);
 
   const int16_t result = v.Update_User_File();
   require(result == 0 || result == 216, "unexpected result " + std::to_string(result));
   const std::string after = fuzz_support::read_file("sfusers.dat");
   const std::string breach = run_invariants::user_file_breach(parts[2], after);
   require(breach.empty(), breach);
-
-  if (result == 0 && after != parts[2]) {
-    const int up = direction(f.public_count, f.public_rate) + direction(f.private_count, f.private_rate);
-    const unsigned old_balance = balance(parts[2], v.user_number), new_balance = balance(after, v.user_number);
-    const bool mixed = std::isnan(f.public_rate) || std::isnan(f.private_rate);
-    if (!mixed && direction(f.public_count, f.public_rate) >= 0 && direction(f.private_count, f.private_rate) >= 0 && up > 0)
-      require(new_balance >= old_balance, "a balance wrapped round downwards");
-    if (!mixed && direction(f.public_count, f.public_rate) <= 0 && direction(f.private_count, f.private_rate) <= 0 && up < 0)
-      require(new_balance <= old_balance, "a balance wrapped round upwards");
-  }
+  if (result == 0 && after != parts[2]) check_balance(f, parts[2], after, v.user_number);
+  check_moved(parts[0], f, parts[2], result, v.user_number, after);
   if (result == 0) v.Make_Stats_File();
   return 0;
 }
