@@ -91,14 +91,15 @@ namespace {
 enum Keyword { kNonPublic, kPrivate, kPublic, kMessage };
 using LetterTable = std::array<uint8_t, 256>;
 
+constexpr uint8_t bit(Keyword keyword) { return uint8_t(1u << keyword); }
+
 constexpr LetterTable keyword_letters(bool small_as_capitals) {
   const char* keywords[] = {"NON-PUBLIC", "PRIVATE", "PUBLIC", "MESSAGE"};
   LetterTable letters{};
-  for (int k = 0; k < 4; ++k) {
+  for (Keyword k : {kNonPublic, kPrivate, kPublic, kMessage}) {
     for (const char* p = keywords[k]; *p != '\0'; ++p) {
-      const auto bit = uint8_t(1u << k);
-      letters[static_cast<unsigned char>(*p)] |= bit;
-      if (small_as_capitals && *p >= 'A' && *p <= 'Z') letters[static_cast<unsigned char>(*p - 'A' + 'a')] |= bit;
+      letters[static_cast<unsigned char>(*p)] |= bit(k);
+      if (small_as_capitals && *p >= 'A' && *p <= 'Z') letters[static_cast<unsigned char>(*p - 'A' + 'a')] |= bit(k);
     }
   }
   return letters;
@@ -107,13 +108,29 @@ constexpr LetterTable keyword_letters(bool small_as_capitals) {
 constexpr LetterTable kLineLetters = keyword_letters(false);
 constexpr LetterTable kPieceLetters = keyword_letters(true);
 
+// The keyword sets of the character at `i`, none past the end of the text,
+// without reading past it. The kinds of line in a log follow one another at
+// random, so the tests below do without a branch on each character.
+uint8_t letters_at(Text text, std::size_t i, const LetterTable& letters) {
+  const bool inside = i < text.size;
+  const uint8_t sets = letters[static_cast<unsigned char>(text.bytes[inside ? i : 0])];
+  return inside ? sets : uint8_t{0};
+}
+
 // The number of characters at the start of text that all occur in the
 // keyword (strspn of the text and the keyword).
 std::size_t span(Text text, Keyword keyword, const LetterTable& letters) {
-  const uint8_t bit = uint8_t(1u << keyword);
   std::size_t n = 0;
-  while (n < text.size && (letters[static_cast<unsigned char>(text.bytes[n])] & bit)) ++n;
+  while (n < text.size && (letters[static_cast<unsigned char>(text.bytes[n])] & bit(keyword))) ++n;
   return n;
+}
+
+// The keyword sets of characters from..to-1 together: the sets that hold
+// all of them.
+uint8_t letters_through(Text text, std::size_t from, std::size_t to, const LetterTable& letters) {
+  uint8_t all = 0xFF;
+  for (std::size_t i = from; i < to; ++i) all &= letters_at(text, i, letters);
+  return all;
 }
 
 Text after(Text text, std::size_t count) {
@@ -148,33 +165,31 @@ bool counts_in_area(Text text, const CountRules& rules) {
   return true;
 }
 
-// The leading digits as a 32-bit count, held at the largest value when
-// there are too many of them.
-int32_t leading_count(Text text) {
-  int64_t n = 0;
-  for (std::size_t i = 0; i < text.size && is_digit(text.bytes[i]); ++i) {
-    n = n * 10 + (text.bytes[i] - '0');
-    if (n > INT32_MAX) n = INT32_MAX;
-  }
-  return static_cast<int32_t>(n);
-}
-
+// A count line: its first word (the text before the first blank) begins
+// with a digit, and the text after the blank with MESSAGE or its plural (a
+// span of 7 or 8). The count is the word's leading digits, held at the
+// largest 32-bit value when there are too many of them.
 LineCount count_line(Text line, const CountRules& rules, const LetterTable& letters) {
   if (rules.opt_r > 0 || rules.opt_l > 0) return {};
-  // The first word (before the first blank) must begin with a digit.
   if (line.size == 0 || !is_digit(line.bytes[0])) return {};
+  int64_t n = 0;
   std::size_t blank = 0;
+  for (; blank < line.size && is_digit(line.bytes[blank]); ++blank) {
+    n = n * 10 + (line.bytes[blank] - '0');
+    if (n > INT32_MAX) n = INT32_MAX;
+  }
   while (blank < line.size && line.bytes[blank] != ' ') ++blank;
+  // The span of MESSAGE is 7 or 8: the first seven characters are its
+  // letters, and not both of the next two.
   const Text rest = after(line, blank + 1);
-  std::size_t message_span = span(rest, kMessage, letters);
-  if (message_span != 7 && message_span != 8) return {};
-  int32_t n = leading_count(line);
-  if (rules.opt_m > 0) return rules.opt_p < 0 ? LineCount{LineCount::kPrivate, n} : LineCount{};
-  if (rules.opt_m == 0 && rules.opt_p >= 0) return {LineCount::kPublic, n};
+  const uint8_t first_seven = letters_through(rest, 0, 7, letters);
+  const uint8_t next_two = letters_at(rest, 7, letters) & letters_at(rest, 8, letters);
+  if ((first_seven & ~next_two & bit(kMessage)) == 0) return {};
+  const auto count = static_cast<int32_t>(n);
+  if (rules.opt_m > 0) return rules.opt_p < 0 ? LineCount{LineCount::kPrivate, count} : LineCount{};
+  if (rules.opt_m == 0 && rules.opt_p >= 0) return {LineCount::kPublic, count};
   return {};
 }
-
-constexpr uint8_t bit(Keyword keyword) { return uint8_t(1u << keyword); }
 
 // The message keywords whose letters hold all of the first six characters:
 // only these can stand at the start of the text, as the shortest of them
@@ -183,42 +198,36 @@ constexpr uint8_t bit(Keyword keyword) { return uint8_t(1u << keyword); }
 uint8_t possible_keywords(Text text, const LetterTable& letters) {
   if (text.size < 6) return 0;
   const auto* p = reinterpret_cast<const unsigned char*>(text.bytes);
-  const uint8_t all = letters[p[0]] & letters[p[1]] & letters[p[2]] & letters[p[3]] & letters[p[4]] & letters[p[5]];
+  const uint8_t all = (letters[p[0]] & letters[p[1]]) & (letters[p[2]] & letters[p[3]]) & (letters[p[4]] & letters[p[5]]);
   return all & (bit(kNonPublic) | bit(kPrivate) | bit(kPublic));
 }
 
-// span(text, keyword) == length, for a possible keyword (its letters hold
-// the first six characters): the characters up to `length` are in the
-// keyword too, and the one after them is not.
-bool span_is(Text text, Keyword keyword, std::size_t length, const LetterTable& letters) {
-  if (text.size < length) return false;
-  for (std::size_t i = 6; i < length; ++i) {
-    if (!(letters[static_cast<unsigned char>(text.bytes[i])] & bit(keyword))) return false;
-  }
-  return text.size == length || !(letters[static_cast<unsigned char>(text.bytes[length])] & bit(keyword));
-}
-
-// Classifies a line whose possible keywords are known.
+// Classifies a line whose possible keywords are known. The spans of the
+// three message keywords are told apart by the characters from the seventh
+// on, all looked at before any test is taken: NON-PUBLIC has four more
+// letters, PRIVATE one, PUBLIC none.
 LineCount classify_with(Text line, uint8_t possible, const CountRules& rules, const LetterTable& letters) {
-  if (possible == 0) {
-    // Only a count line is left, and its first word begins with a digit.
-    if (line.size == 0 || !is_digit(line.bytes[0])) return {};
-    return count_line(line, rules, letters);
-  }
-  if ((possible & bit(kNonPublic)) && span_is(line, kNonPublic, 10, letters) && rules.opt_p <= 0) {
+  // A line that begins with a keyword's letters does not begin with a digit.
+  if (possible == 0) return count_line(line, rules, letters);
+  const uint8_t at6 = letters_at(line, 6, letters);
+  const uint8_t at7 = letters_at(line, 7, letters);
+  const uint8_t span_ten = possible & letters_through(line, 6, 10, letters) & ~letters_at(line, 10, letters);
+  const uint8_t span_seven = possible & at6 & ~at7;
+  const uint8_t span_six = possible & ~at6;
+  if ((span_ten & bit(kNonPublic)) && rules.opt_p <= 0) {
     return counts_in_area(line, rules) ? LineCount{LineCount::kPrivate, 1} : LineCount{};
   }
-  if ((possible & bit(kPrivate)) && span_is(line, kPrivate, 7, letters) && rules.opt_p <= 0) {
+  if ((span_seven & bit(kPrivate)) && rules.opt_p <= 0) {
     if (!counts_in_area(line, rules) || rules.opt_r > 0) return {};
     return {LineCount::kPrivate, 1};
   }
-  if ((possible & bit(kPublic)) && span_is(line, kPublic, 6, letters) && rules.opt_p >= 0) {
+  if ((span_six & bit(kPublic)) && rules.opt_p >= 0) {
     // The text after the keyword and the one character that follows it.
     const Text rest = after(line, 7);
     if (rules.opt_r > 0 && span(rest, kMessage, letters) == 7) return {LineCount::kEndScan, 0};
     return counts_in_area(rest, rules) ? LineCount{LineCount::kPublic, 1} : LineCount{};
   }
-  return count_line(line, rules, letters);
+  return {};
 }
 
 // A piece's text, with what a first look at it tells.
@@ -233,18 +242,10 @@ struct Screened {
 template <bool kMayHoldNul>
 [[gnu::always_inline]] inline Screened screen(const char* piece, std::size_t size) {
   const Text text = text_of_piece<kMayHoldNul>(piece, size);
-  if (text.size < 6) [[unlikely]] {
-    return {text, 0, text.size > 0 && is_digit(text.bytes[0])};
-  }
-  const auto* p = reinterpret_cast<const unsigned char*>(text.bytes);
-  const LetterTable& t = kPieceLetters;
-  const uint8_t all = (t[p[0]] & t[p[1]]) & (t[p[2]] & t[p[3]]) & (t[p[4]] & t[p[5]]);
-  const auto possible = static_cast<uint8_t>(all & (bit(kNonPublic) | bit(kPrivate) | bit(kPublic)));
-  return {text, possible, possible != 0 || is_digit(text.bytes[0])};
+  const uint8_t possible = possible_keywords(text, kPieceLetters);
+  return {text, possible, possible != 0 || (text.size > 0 && is_digit(text.bytes[0]))};
 }
 
-// The pieces are screened, and only the candidates (about one line in
-// three of a log) are classified.
 template <bool kMayHoldNul>
 BlockTally tally_pieces(const char* data, std::size_t size, bool last, const CountRules& rules) {
   // Plain locals, not the members of the result: they stay in registers.
