@@ -110,6 +110,16 @@ int main(int argc, char** argv) {
     write_seed(root / "fuzz_log_scan", "scan" + std::to_string(i),
                join({nul_args(run_options[i]), le32(37), le16(shifts[i]), callers_log()}));
 
+  // Buffers for the marker search: the marker after lines of every kind of
+  // length, near 64-byte blocks and 81-byte pieces, with and without the end
+  // of the file.
+  const std::string long_line = std::string(170, '#') + "37\r\n";
+  const std::string buffers[] = {callers_log(), long_line + "caller #37\r\n", std::string(81, 'x') + "CALLER #37\r\n",
+                                 std::string(63, '\n') + "CALLER #3#37\r\nCALLER #37\r\n", "CALLER #37"};
+  for (size_t i = 0; i < std::size(buffers); ++i)
+    write_seed(root / "fuzz_marker_search", "buffer" + std::to_string(i),
+               join({le32(37) + std::string(1, static_cast<char>(i % 2)), buffers[i]}));
+
   const auto listed = lockout_fixture::build({"JOHN SMITH", "SYSOP"});
   write_seed(root / "fuzz_callers_log", "locked_out",
              join({nul_args({"/q", "/rpub1"}), le32(37), callers_log(), user_file(), listed.dat, listed.ndx}));
