@@ -8,6 +8,7 @@
 
 #include "console.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -102,6 +103,9 @@ Console* make_console() {
     return c;
   }
   c->view = isatty(STDOUT_FILENO) ? View::kTerminal : View::kPlain;
+  // A reader of the output that goes away (a closed pipe) must not kill
+  // the run halfway through an update; the output is dropped instead.
+  std::signal(SIGPIPE, SIG_IGN);
   con_detail::enter_raw_keys();
   if (c->view == View::kTerminal) con_detail::note_drawn_terminal();
   con_detail::install_signal_restore();

@@ -113,6 +113,16 @@ bool write_text(int fd, const unsigned char* data, size_t size, size_t* budget) 
   return write_all(fd, chunk, used, budget);
 }
 
+// A directory is no file to read, and a FIFO or socket would make a read
+// wait for a program that never writes (ENXIO, as a write-only open of a
+// FIFO without a reader reports it). Devices stay usable (/dev/full and
+// the like are legitimate places to send output).
+int unusable_file_error(mode_t mode) {
+  if (S_ISDIR(mode)) return EISDIR;
+  if (S_ISFIFO(mode) || S_ISSOCK(mode)) return ENXIO;
+  return 0;
+}
+
 }  // namespace
 
 std::string native_path(const char* dos_path) {
@@ -147,7 +157,8 @@ int open(const char* dos_path, unsigned mode, mode_t permissions) {
   }
   const std::string path = native_path(dos_path);
   // O_NONBLOCK keeps a FIFO planted under a data file's name from blocking
-  // the open forever; it is cleared again for everything that is not a file.
+  // the open forever; it is cleared again once the file is known to be one
+  // that can be read and written without waiting for another program.
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, permissions);
@@ -155,8 +166,8 @@ int open(const char* dos_path, unsigned mode, mode_t permissions) {
   if (fd < 0) return -1;
 
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  const int error = fstat(fd, &st) != 0 ? errno : unusable_file_error(st.st_mode);
+  if (error != 0) {
     ::close(fd);
     errno = error;
     return -1;

@@ -126,6 +126,7 @@ TEST_F(DosFileTest, SeekAndEndOfFile) {
 
 TEST_F(DosFileTest, OpenFailures) {
   fs::create_directory("adir");
+  ASSERT_EQ(mkfifo("pipe.dat", 0666), 0);
   struct Case {
     const char* path;
     unsigned mode;
@@ -134,6 +135,9 @@ TEST_F(DosFileTest, OpenFailures) {
       {"missing.dat", dosfile::kReadOnly, ENOENT},
       {"nodir\\file.dat", dosfile::kWriteOnly | dosfile::kCreate, ENOENT},
       {"ADIR", dosfile::kReadOnly, EISDIR},
+      // A FIFO would make every read wait for a writer that never comes.
+      {"PIPE.DAT", dosfile::kReadOnly, ENXIO},
+      {"pipe.dat", dosfile::kReadWrite, ENXIO},
       {"any", dosfile::kCreate, EINVAL},
       {"any", dosfile::kReadOnly | dosfile::kWriteOnly, EINVAL},
   };

@@ -24,14 +24,19 @@ void restore_and_die(int signal_number) {
 
 }  // namespace
 
+// Screen output that cannot be delivered (a closed pipe, a full log disk)
+// is dropped: the run goes on, and the error number the program is about
+// to report is left as it was.
 void write_fully(int fd, const char* data, std::size_t size) {
+  const int saved_errno = errno;
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) break;
     data += n;
     size -= static_cast<std::size_t>(n);
   }
+  errno = saved_errno;
 }
 
 void enter_raw_keys() {
