@@ -108,9 +108,11 @@ constexpr LetterTable keyword_letters(bool small_as_capitals) {
 constexpr LetterTable kLineLetters = keyword_letters(false);
 constexpr LetterTable kPieceLetters = keyword_letters(true);
 
-// The keyword sets of the character at `i`, none past the end of the text,
-// without reading past it. The kinds of line in a log follow one another at
-// random, so the tests below do without a branch on each character.
+// The keyword sets of the character at `i`, none past the end of the text.
+// Reads the text's first byte instead of one past its end, so an empty text
+// must still point at a byte (see after). The kinds of line in a log follow
+// one another at random, so the tests below do without a branch on each
+// character.
 uint8_t letters_at(Text text, std::size_t i, const LetterTable& letters) {
   const bool inside = i < text.size;
   const uint8_t sets = letters[static_cast<unsigned char>(text.bytes[inside ? i : 0])];
@@ -133,8 +135,10 @@ uint8_t letters_through(Text text, std::size_t from, std::size_t to, const Lette
   return all;
 }
 
+// The text after its first `count` characters. Nothing left is an empty
+// text that still points at a byte, for letters_at.
 Text after(Text text, std::size_t count) {
-  return count < text.size ? Text{text.bytes + count, text.size - count} : Text{text.bytes + text.size, 0};
+  return count < text.size ? Text{text.bytes + count, text.size - count} : Text{"", 0};
 }
 
 // The message-area number: the run of digits at the very end of the text,

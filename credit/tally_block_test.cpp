@@ -58,4 +58,19 @@ TEST(TallyBlock, CountsWhatTheNormalisedLinesCount) {
   }
 }
 
+// Pieces at the very end of the data, without a line end, are looked at no
+// further than that end (the test build's address checks see any byte
+// read past it).
+TEST(TallyBlock, ReadsNothingPastTheData) {
+  const CountRules rules;
+  for (const std::string text : {"5", "12 ", "7 MESSAGE", "PUBLIC", "PRIVATE 3", "NON-PUBLIC", "  x"}) {
+    const std::vector<char> data(text.begin(), text.end());
+    const BlockTally got = tally_block(data.data(), data.size(), true, rules);
+    const BlockTally want = one_by_one(text, rules);
+    EXPECT_EQ(got.pieces, 1u) << text;
+    EXPECT_EQ(got.public_count, want.public_count) << text;
+    EXPECT_EQ(got.private_count, want.private_count) << text;
+  }
+}
+
 }  // namespace
