@@ -120,6 +120,15 @@ int main(int argc, char** argv) {
     write_seed(root / "fuzz_marker_search", "buffer" + std::to_string(i),
                join({le32(37) + std::string(1, static_cast<char>(i % 2)), buffers[i]}));
 
+  // Blocks for the tally under each kind of rule: none, "/p", "/pr /m",
+  // "/r", "/l" with area 4 excluded.
+  const std::string rule_sets[] = {std::string("\0\0\0", 3), std::string("\x01\0\0", 3),
+                                   std::string("\xFE\x01\0", 3), std::string("\0\x0A\0", 3),
+                                   std::string("\0\x0C\x01\x04\0", 5)};
+  const std::string block = callers_log().substr(callers_log().find("CALLER #37"));
+  for (size_t i = 0; i < std::size(rule_sets); ++i)
+    write_seed(root / "fuzz_block_tally", "rules" + std::to_string(i), join({rule_sets[i], block}));
+
   const auto listed = lockout_fixture::build({"JOHN SMITH", "SYSOP"});
   write_seed(root / "fuzz_callers_log", "locked_out",
              join({nul_args({"/q", "/rpub1"}), le32(37), callers_log(), user_file(), listed.dat, listed.ndx}));
