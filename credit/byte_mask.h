@@ -3,8 +3,10 @@
 // which look at a whole buffer instead of asking for one line at a time.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,7 +25,27 @@ inline uint64_t of_bytes(const char* p, std::size_t size, char c) {
   return mask;
 }
 
-// The same for a whole block of 64 bytes, 16 at a time where SSE2 is there.
+// The same for a whole block of 64 bytes, in portable code: eight bytes at
+// a time in a 64-bit word, a byte equal to c found as a zero byte of the
+// word xor c.
+inline uint64_t of_block_portably(const char* p, char c) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  const uint64_t wanted = 0x0101010101010101u * static_cast<unsigned char>(c);
+  uint64_t mask = 0;
+  for (int k = 0; k < 8; ++k) {
+    uint64_t word;
+    std::memcpy(&word, p + 8 * k, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);  // p[8k] in the low byte
+    const uint64_t x = word ^ wanted;
+    // The high bit of each byte of x that is zero; none of the others.
+    const uint64_t zero_bytes = ~(((x & kLow7) + kLow7) | x | kLow7);
+    // Gathers those eight high bits into the low byte, byte i to bit i.
+    mask |= (((zero_bytes >> 7) * 0x0102040810204080u) >> 56) << (8 * k);
+  }
+  return mask;
+}
+
+// The same, 16 bytes at a time where SSE2 is there.
 inline uint64_t of_block(const char* p, char c) {
 #if defined(__SSE2__)
   const __m128i wanted = _mm_set1_epi8(c);
@@ -34,7 +56,7 @@ inline uint64_t of_block(const char* p, char c) {
   }
   return mask;
 #else
-  return of_bytes(p, kBlock, c);
+  return of_block_portably(p, c);
 #endif
 }
 

@@ -20,8 +20,8 @@ constexpr std::size_t kPieceMax = pieces::kPieceMax;
 // Ways of getting the bit masks of a whole block; the search is the same
 // for each. of_pair marks where the byte `first` is followed by `second`,
 // and so reads one byte past the block.
-struct ByteMasks {
-  static uint64_t of_block(const char* p, char c) { return byte_mask::of_bytes(p, byte_mask::kBlock, c); }
+struct PortableMasks {
+  static uint64_t of_block(const char* p, char c) { return byte_mask::of_block_portably(p, c); }
   static uint64_t of_pair(const char* p, char first, char second) {
     return of_block(p, first) & of_block(p + 1, second);
   }
@@ -124,7 +124,7 @@ template <class Masks>
 using BlockCounter = BlockRun (*)(const char*, std::size_t, char, std::size_t, PieceCount);
 
 BlockRun count_blocks_by_bytes(const char* data, std::size_t size, char digit, std::size_t base, PieceCount count) {
-  return count_blocks<ByteMasks>(data, size, digit, base, count);
+  return count_blocks<PortableMasks>(data, size, digit, base, count);
 }
 
 #if defined(__SSE2__)

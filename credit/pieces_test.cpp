@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_mask.h"
 #include "log_samples.h"
 
 namespace {
@@ -26,6 +27,20 @@ std::vector<std::string> cut(const std::string& log, std::mt19937& random, std::
     });
     if (stopped || last) return got;
     end = std::min(log.size(), end + 1 + random() % 2000);
+  }
+}
+
+// Every byte value at every place of a block, the wanted one among others:
+// the word-at-a-time and the 16-at-a-time masks are the byte-by-byte one.
+TEST(ByteMask, EachFormFindsExactlyTheWantedBytes) {
+  std::mt19937 random(9);
+  for (int round = 0; round < 2000; ++round) {
+    char block[byte_mask::kBlock];
+    for (char& b : block) b = static_cast<char>(random() % 4 == 0 ? '\n' : random() % 256);
+    const char wanted = round % 3 == 0 ? '\n' : static_cast<char>(round % 256);
+    const uint64_t want = byte_mask::of_bytes(block, byte_mask::kBlock, wanted);
+    EXPECT_EQ(byte_mask::of_block_portably(block, wanted), want) << round;
+    EXPECT_EQ(byte_mask::of_block(block, wanted), want) << round;
   }
 }
 
