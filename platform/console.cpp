@@ -36,9 +36,11 @@ enum class View { kTerminal, kPlain, kMemory };
 constexpr long kRenderIntervalMs = 40;
 // Writes between two looks at the clock on the terminal.
 constexpr int kWritesPerClockCheck = 32;
-// Progress items between two looks at the clock: an item of a scan takes
-// nanoseconds, so even this many pass well within a render interval.
-constexpr int kItemsPerClockCheck = 4096;
+// Progress calls between two looks at the clock. A scan calls for each item
+// (a record, microseconds at most) or for each buffer of items (a few
+// milliseconds at most): this many pass well within a render interval
+// either way, and the clock costs next to nothing per item.
+constexpr int kItemsPerClockCheck = 64;
 // Plain text is handed to the system in pieces of about this size.
 constexpr std::size_t kPlainBufferSize = 64 * 1024;
 
