@@ -210,7 +210,10 @@ uint8_t possible_keywords(Text text, const LetterTable& letters) {
 // three message keywords are told apart by the characters from the seventh
 // on, all looked at before any test is taken: NON-PUBLIC has four more
 // letters, PRIVATE one, PUBLIC none.
-LineCount classify_with(Text line, uint8_t possible, const CountRules& rules, const LetterTable& letters) {
+// Kept out of line: the loop over the many pieces that count nothing stays
+// small, and measurably faster for it.
+[[gnu::noinline]] LineCount classify_with(Text line, uint8_t possible, const CountRules& rules,
+                                          const LetterTable& letters) {
   // A line that begins with a keyword's letters does not begin with a digit.
   if (possible == 0) return count_line(line, rules, letters);
   const uint8_t at6 = letters_at(line, 6, letters);
