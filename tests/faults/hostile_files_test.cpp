@@ -13,6 +13,7 @@
 #include <string>
 
 #include "lockout_fixture.h"
+#include "run_invariants.h"
 #include "support.h"
 
 namespace {
@@ -50,10 +51,14 @@ TEST(HostileFiles, ANamedPipeInPlaceOfAFileEndsTheRun) {
     vpltest::write_file(dir.file("VPLOKOUT.NDX"), db.ndx);
     std::remove(dir.file(c.pipe_name).c_str());
     ASSERT_EQ(mkfifo(dir.file(c.pipe_name).c_str(), 0666), 0);
+    const auto before = run_invariants::take(dir.path());
 
     const auto run = vpltest::run("/usr/bin/timeout", {"10", vpltest::program_path("vorplund"), "/q", "/s", "/dDISPLAY"}, dir.path());
     EXPECT_NE(run.exit_code, 124) << "the run waited for data that never comes";
     EXPECT_EQ(c.exit_codes.count(run.exit_code), 1u) << "exit code " << run.exit_code << "\n" << run.out;
+    EXPECT_EQ(run_invariants::breaches(before, run_invariants::take(dir.path()),
+                                       run_invariants::work_file_read_for_exit(run.exit_code)),
+              "");
   }
 }
 
