@@ -17,9 +17,8 @@ struct Database {
   std::string ndx;  // B+-tree over (name, record position)
 };
 
-// Record k (from 1) holds names[k-1]; the index is a complete tree of the
-// given order built bottom-up, with every leaf and internal node as full as
-// the order allows.
+// Record k (from 1) holds names[k-1] (cut to 31 bytes); the index is the
+// lock-out tool's bulk-built tree of the given order (at least 3).
 Database build(const std::vector<std::string>& names, int order = 3, uint16_t recsize = 31);
 
 }  // namespace lockout_fixture
