@@ -11,7 +11,7 @@
 #include "banner.h"
 #include "console.h"
 #include "dosfile.h"
-#include "fixtures.h"
+#include "bbs_files.h"
 #include "support.h"
 #include "vorplund.h"
 

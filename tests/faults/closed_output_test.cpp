@@ -13,20 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "bbs_files.h"
 #include "support.h"
 
 extern char** environ;
 
 namespace {
 
-std::string user_record(const std::string& name, int credits) {
-  std::string record(315, '\0');
-  record[0] = static_cast<char>(name.size());
-  record.replace(1, name.size(), name);
-  record[116] = static_cast<char>(credits & 0xFF);
-  record[117] = static_cast<char>(credits >> 8);
-  return record;
-}
 
 // Runs the program in `dir` with standard output a pipe whose reading end is
 // already closed and standard input /dev/null; returns the wait status.
@@ -65,7 +58,7 @@ TEST(ClosedOutput, TheRunEndsWithItsOwnExitCode) {
   vpltest::TempDir dir;
   vpltest::write_file(dir.file("vorplund.tmp"), vpltest::bytes({5, 0, 0, 0}));
   vpltest::write_file(dir.file("callers.log"), "CALLER #5\r\n   JOHN SMITH called at 10:15\r\nPRIVATE MAIL 12\r\n");
-  vpltest::write_file(dir.file("sfusers.dat"), user_record("SYSOP", 1) + user_record("JOHN SMITH", 300));
+  vpltest::write_file(dir.file("sfusers.dat"), vpltest::user_record("SYSOP", 0, 1) + vpltest::user_record("JOHN SMITH", 0, 300));
 
   const int status = run_with_closed_output(vpltest::program_path("vorplund"), {"/rprv2"}, dir.path());
 

@@ -8,18 +8,11 @@
 #include <string>
 
 #include "run_invariants.h"
+#include "bbs_files.h"
 #include "support.h"
 
 namespace {
 
-std::string user_record(const std::string& name, int credits) {
-  std::string record(315, '\0');
-  record[0] = static_cast<char>(name.size());
-  record.replace(1, name.size(), name);
-  record[116] = static_cast<char>(credits & 0xFF);
-  record[117] = static_cast<char>(credits >> 8);
-  return record;
-}
 
 TEST(FullDisk, StatisticsScreenThatCannotBeWrittenIsReportedAndTheRunSucceeds) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
@@ -28,7 +21,7 @@ TEST(FullDisk, StatisticsScreenThatCannotBeWrittenIsReportedAndTheRunSucceeds) {
   std::filesystem::create_symlink("/dev/full", dir.file("DISPLAY/2.BBS"));
   vpltest::write_file(dir.file("vorplund.tmp"), vpltest::bytes({5, 0, 0, 0}));
   vpltest::write_file(dir.file("callers.log"), "CALLER #5\r\n   JOHN SMITH called at 10:15\r\nPRIVATE MAIL 12\r\n");
-  vpltest::write_file(dir.file("sfusers.dat"), user_record("SYSOP", 1) + user_record("JOHN SMITH", 300));
+  vpltest::write_file(dir.file("sfusers.dat"), vpltest::user_record("SYSOP", 0, 1) + vpltest::user_record("JOHN SMITH", 0, 300));
   const auto before = run_invariants::take(dir.path());
 
   const auto run = vpltest::run(vpltest::program_path("vorplund"), {"/s", "/q", "/rprv2", "/dDISPLAY"}, dir.path());

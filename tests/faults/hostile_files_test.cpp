@@ -14,16 +14,11 @@
 
 #include "lockout_fixture.h"
 #include "run_invariants.h"
+#include "bbs_files.h"
 #include "support.h"
 
 namespace {
 
-std::string user_record(const std::string& name) {
-  std::string record(315, '\0');
-  record[0] = static_cast<char>(name.size());
-  record.replace(1, name.size(), name);
-  return record;
-}
 
 struct Case {
   const char* pipe_name;
@@ -45,7 +40,7 @@ TEST(HostileFiles, ANamedPipeInPlaceOfAFileEndsTheRun) {
     vpltest::make_dir(dir.file("DISPLAY"));
     vpltest::write_file(dir.file("vorplund.tmp"), vpltest::bytes({5, 0, 0, 0}));
     vpltest::write_file(dir.file("callers.log"), "CALLER #5\r\n   JOHN SMITH called at 10:15\r\n");
-    vpltest::write_file(dir.file("sfusers.dat"), user_record("JOHN SMITH"));
+    vpltest::write_file(dir.file("sfusers.dat"), vpltest::user_record("JOHN SMITH", 0, 0));
     const auto db = lockout_fixture::build({"SYSOP"});
     vpltest::write_file(dir.file("VPLOKOUT.DAT"), db.dat);
     vpltest::write_file(dir.file("VPLOKOUT.NDX"), db.ndx);

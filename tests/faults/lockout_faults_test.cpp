@@ -17,6 +17,7 @@
 #include "dosfile.h"
 #include "handle_tables.h"
 #include "lockout_fixture.h"
+#include "call_counter.h"
 #include "support.h"
 #include "vorplund.h"
 
@@ -61,22 +62,12 @@ class LockoutFaults : public ::testing::Test {
   // The reads (or writes) of one clean check, counted the way the step tests
   // count them.
   long calls_of_a_check(bool on_write) {
-    constexpr long kFar = 20000;
     char program[] = "vorplund";
     unsigned char* argv[] = {reinterpret_cast<unsigned char*>(program), nullptr};
     Vorplund v(1, argv);
     std::strcpy(v.caller_name, "JOHN SMITH");
     con::use_memory_console("");
-    dosfile::inject_fault(on_write, kFar, EIO);
-    EXPECT_EQ(v.check_lock_out(), 1);
-    const int fd = dosfile::open(on_write ? "/dev/null" : "/dev/zero", on_write ? dosfile::kWriteOnly : dosfile::kReadOnly);
-    char byte = 0;
-    long calls = -1;
-    for (long probe = 1; probe <= kFar && calls < 0; ++probe)
-      if ((on_write ? dosfile::write(fd, &byte, 1) : dosfile::read(fd, &byte, 1)) < 0) calls = kFar - probe;
-    dosfile::close(fd);
-    dosfile::clear_faults();
-    return calls;
+    return fault_tests::count_file_calls(on_write, [&] { EXPECT_EQ(v.check_lock_out(), 1); });
   }
 
  private:

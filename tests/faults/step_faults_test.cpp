@@ -20,6 +20,8 @@
 #include "console.h"
 #include "dosfile.h"
 #include "run_invariants.h"
+#include "bbs_files.h"
+#include "call_counter.h"
 #include "support.h"
 #include "vorplund.h"
 
@@ -57,16 +59,6 @@ int16_t run_step(Vorplund& v, Step step) {
   return -1;
 }
 
-std::string user_record(const std::string& name, int credits) {
-  std::string record(315, '\x11');
-  record[0] = static_cast<char>(name.size());
-  record.replace(1, name.size(), name);
-  record[114] = 10;
-  record[115] = 0;
-  record[116] = static_cast<char>(credits & 0xFF);
-  record[117] = static_cast<char>(credits >> 8);
-  return record;
-}
 
 // The caller's block sits after another caller's and its lines are long
 // enough that a short read splits one of them.
@@ -74,8 +66,8 @@ const std::string kLogBytes =
     "CALLER #36\r\n   MARY JONES called at 09:00\r\nPUBLIC MESSAGE IN AREA 2\r\n"
     "CALLER #70000\r\n   JOHN SMITH called at 10:15\r\nPUBLIC MESSAGE IN AREA 4\r\n"
     "public message to all in area 17\r\nPRIVATE MAIL 12\r\n3 MESSAGES READ\r\n";
-const std::string kUserBytes = user_record("SYSOP", 5) + user_record("MARY JONES", 7) + user_record("JOHN SMITH", 300) +
-                              user_record("ZED", 9);
+const std::string kUserBytes = vpltest::user_record("SYSOP", 10, 5) + vpltest::user_record("MARY JONES", 10, 7) + vpltest::user_record("JOHN SMITH", 10, 300) +
+                              vpltest::user_record("ZED", 10, 9);
 const std::string kWorkBytes = std::string("\x70\x11\x01\x00", 4);  // 70000
 const std::string kDisplayFile = "DISPLAY/3.BBS";
 
@@ -153,22 +145,10 @@ class StepFaults : public ::testing::Test {
     return out;
   }
 
-  // How many reads (or writes) `step` sends to the file layer: a fault is
-  // armed far beyond them, and probe calls after the step find how far off
-  // it still is.
+  // How many reads (or writes) `step` sends to the file layer.
   long count_calls(Step step, bool on_write) {
-    constexpr long kFar = 20000;
     auto v = ready_for(step);
-    dosfile::inject_fault(on_write, kFar, EIO);
-    run_step(*v, step);
-    const int fd = dosfile::open(on_write ? "/dev/null" : "/dev/zero", on_write ? dosfile::kWriteOnly : dosfile::kReadOnly);
-    char byte = 0;
-    long calls = -1;
-    for (long probe = 1; probe <= kFar && calls < 0; ++probe)
-      if ((on_write ? dosfile::write(fd, &byte, 1) : dosfile::read(fd, &byte, 1)) < 0) calls = kFar - probe;
-    dosfile::close(fd);
-    dosfile::clear_faults();
-    return calls;
+    return fault_tests::count_file_calls(on_write, [&] { run_step(*v, step); });
   }
 
  private:

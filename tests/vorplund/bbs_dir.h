@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures.h"
+#include "bbs_files.h"
 #include "support.h"
 
 namespace vpltest {

@@ -1,4 +1,5 @@
-// BBS files for the vorplund tests: the work file and user records.
+// BBS files for the end-to-end and fault tests: the work file and user
+// records.
 #pragma once
 
 #include <cstdint>
