@@ -7,22 +7,10 @@
 
 #include "dosfile.h"
 #include "log_reader.h"
+#include "log_samples.h"
 #include "support.h"
 
 namespace {
-
-// The pieces a line read with room for 81 characters gives: each ends after
-// a line feed or after 81 bytes.
-std::vector<std::string> expected_pieces(const std::string& text) {
-  std::vector<std::string> pieces;
-  std::string piece;
-  for (char c : text) {
-    piece.push_back(c);
-    if (c == '\n' || piece.size() == 81) pieces.push_back(std::move(piece)), piece.clear();
-  }
-  if (!piece.empty()) pieces.push_back(piece);
-  return pieces;
-}
 
 std::vector<std::string> read_pieces(const std::string& path, LogReader::Result* last) {
   int fd = dosfile::open(path.c_str(), dosfile::kReadOnly);
@@ -64,7 +52,7 @@ TEST(LogReader, PiecesAcrossBufferRefillsMatchLineReads) {
   }
   vpltest::write_file(dir.file("log"), text);
   LogReader::Result last;
-  EXPECT_EQ(read_pieces(dir.file("log"), &last), expected_pieces(text));
+  EXPECT_EQ(read_pieces(dir.file("log"), &last), log_samples::pieces_of(text));
   EXPECT_EQ(last, LogReader::Result::kEnd);
 }
 

@@ -14,6 +14,7 @@
 
 #include "log_line.h"
 #include "pieces.h"
+#include "reference_pieces.h"
 #include "scratch_dir.h"
 
 using fuzz_support::require;
@@ -43,26 +44,16 @@ Rules decode(const std::string& bytes) {
 // Piece by piece: each normalised and classified on its own.
 BlockTally expected_tally(const char* data, std::size_t size, bool last, const CountRules& rules) {
   BlockTally t;
-  std::size_t start = 0;
-  while (start < size && !t.stopped) {
-    const std::size_t window = std::min(size - start, pieces::kPieceMax);
-    const void* feed = std::memchr(data + start, '\n', window);
-    std::size_t length;
-    if (feed != nullptr)
-      length = static_cast<std::size_t>(static_cast<const char*>(feed) - (data + start)) + 1;
-    else if (window == pieces::kPieceMax || last)
-      length = window;
-    else
-      break;
+  for (const fuzz_support::Piece& p : fuzz_support::reference_pieces(data, size, last)) {
     char line[pieces::kPieceMax + 1];
-    normalise_line(data + start, length, line);
+    normalise_line(data + p.start, p.size, line);
     const LineCount c = classify_line(line, rules);
     if (c.kind == LineCount::kPublic) t.public_count += c.amount;
     if (c.kind == LineCount::kPrivate) t.private_count += c.amount;
-    t.stopped = c.kind == LineCount::kEndScan;
     ++t.pieces;
-    start += length;
-    t.bytes = start;
+    t.bytes = p.start + p.size;
+    t.stopped = c.kind == LineCount::kEndScan;
+    if (t.stopped) break;
   }
   return t;
 }

@@ -17,35 +17,14 @@
 #include "ascii.h"
 #include "marker_search.h"
 #include "pieces.h"
+#include "reference_pieces.h"
 #include "scratch_dir.h"
 
 using fuzz_support::require;
 
 namespace {
 
-struct Piece {
-  std::size_t start, size;
-};
-
-// The pieces of [data, data + size) by the rule, one at a time.
-std::vector<Piece> cut(const char* data, std::size_t size, bool last) {
-  std::vector<Piece> out;
-  std::size_t start = 0;
-  while (start < size) {
-    const std::size_t window = std::min(size - start, pieces::kPieceMax);
-    const void* feed = std::memchr(data + start, '\n', window);
-    std::size_t length;
-    if (feed != nullptr)
-      length = static_cast<std::size_t>(static_cast<const char*>(feed) - (data + start)) + 1;
-    else if (window == pieces::kPieceMax || last)
-      length = window;
-    else
-      break;  // an unfinished piece, left for the next buffer
-    out.push_back({start, length});
-    start += length;
-  }
-  return out;
-}
+using fuzz_support::Piece;
 
 MarkerSearch::Found expected_find(const char* data, const std::vector<Piece>& cut_pieces, const char* marker) {
   const std::size_t marker_size = std::strlen(marker);
@@ -77,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<char[]> buffer(new char[length == 0 ? 1 : length]);
   std::memcpy(buffer.get(), parts[1].data(), length);
 
-  const std::vector<Piece> cut_pieces = cut(buffer.get(), length, last);
+  const std::vector<Piece> cut_pieces = fuzz_support::reference_pieces(buffer.get(), length, last);
   std::vector<Piece> visited;
   const std::size_t handed_out = pieces::for_each(buffer.get(), length, last, [&](const char* piece, std::size_t n) {
     visited.push_back({static_cast<std::size_t>(piece - buffer.get()), n});
