@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,10 +13,14 @@ namespace {
 
 const int16_t kExcluded[] = {12, 7};
 
-// What classifying each piece normalised, one at a time, gives.
-BlockTally one_by_one(const std::string& data, const CountRules& rules) {
+// What classifying each piece normalised, one at a time, gives. Short of
+// the end of the file (not `last`) a stretch without a line feed at the end
+// is a piece only when it is 81 bytes long.
+BlockTally one_by_one(const std::string& data, const CountRules& rules, bool last = true) {
   BlockTally tally;
-  for (const std::string& piece : log_samples::pieces_of(data)) {
+  std::vector<std::string> pieces = log_samples::pieces_of(data);
+  if (!last && !pieces.empty() && pieces.back().back() != '\n' && pieces.back().size() < 81) pieces.pop_back();
+  for (const std::string& piece : pieces) {
     char line[Vorplund::kLineSize];
     normalise_line(piece.data(), piece.size(), line);
     const LineCount counted = classify_line(line, rules);
@@ -31,6 +36,24 @@ BlockTally one_by_one(const std::string& data, const CountRules& rules) {
   return tally;
 }
 
+CountRules random_rules(std::mt19937& random) {
+  CountRules rules;
+  rules.opt_p = static_cast<int16_t>(static_cast<int>(random() % 3) - 1);
+  rules.opt_m = static_cast<int16_t>(random() % 2);
+  rules.opt_r = static_cast<int16_t>(random() % 4 == 0);
+  rules.opt_l = static_cast<int16_t>(random() % 4 == 0);
+  if (random() % 2) {
+    rules.excluded = kExcluded;
+    rules.excluded_count = 2;
+  }
+  return rules;
+}
+
+std::string describe(const BlockTally& t) {
+  return std::to_string(t.pieces) + " pieces, " + std::to_string(t.bytes) + " bytes, " +
+         std::to_string(t.public_count) + "/" + std::to_string(t.private_count) + (t.stopped ? ", stopped" : "");
+}
+
 // Pieces looked at in place count what the normalised copies count, under
 // every combination of options, on random logs with every kind of line,
 // small letters, long lines and NUL bytes.
@@ -38,15 +61,7 @@ TEST(TallyBlock, CountsWhatTheNormalisedLinesCount) {
   std::mt19937 random(17);
   for (int round = 0; round < 300; ++round) {
     const std::string log = log_samples::random_log(random, random() % 8000);
-    CountRules rules;
-    rules.opt_p = static_cast<int16_t>(static_cast<int>(random() % 3) - 1);
-    rules.opt_m = static_cast<int16_t>(random() % 2);
-    rules.opt_r = static_cast<int16_t>(random() % 4 == 0);
-    rules.opt_l = static_cast<int16_t>(random() % 4 == 0);
-    if (random() % 2) {
-      rules.excluded = kExcluded;
-      rules.excluded_count = 2;
-    }
+    const CountRules rules = random_rules(random);
     const BlockTally want = one_by_one(log, rules);
     const BlockTally got = tally_block(log.data(), log.size(), true, rules);
     const std::string what = "round " + std::to_string(round);
@@ -55,6 +70,24 @@ TEST(TallyBlock, CountsWhatTheNormalisedLinesCount) {
     EXPECT_EQ(got.public_count, want.public_count) << what;
     EXPECT_EQ(got.private_count, want.private_count) << what;
     EXPECT_EQ(got.stopped, want.stopped) << what;
+  }
+}
+
+// The same for undamaged logs (no NUL byte anywhere), which are scanned
+// without looking for one piece by piece, and for buffers that end inside
+// a line: that line is left for the next buffer, all but its whole 81-byte
+// pieces, also where long runs of blanks meet the cut.
+TEST(TallyBlock, CountsUndamagedBuffersLikeTheNormalisedLines) {
+  std::mt19937 random(23);
+  for (int round = 0; round < 300; ++round) {
+    std::string log = log_samples::random_log(random, random() % 8000);
+    std::replace(log.begin(), log.end(), '\0', 'N');
+    if (round % 3 == 0) log.insert(random() % (log.size() + 1), std::string(60 + random() % 200, ' '));
+    const bool last = round % 2 == 0;
+    const std::string head = last ? log : log.substr(0, random() % (log.size() + 1));
+    const CountRules rules = random_rules(random);
+    const BlockTally got = tally_block(head.data(), head.size(), last, rules);
+    EXPECT_EQ(describe(got), describe(one_by_one(head, rules, last))) << "round " << round;
   }
 }
 

@@ -22,7 +22,7 @@ std::string records(int count) {
 }
 
 std::string with_byte(std::string file, std::size_t at, char value) {
-  file[at] = value;
+  file.replace(at, 1, 1, value);
   return file;
 }
 
