@@ -16,7 +16,7 @@
 class LogReader {
  public:
   static constexpr std::size_t kPieceMax = 81;
-  static constexpr std::size_t kBufferSize = 262144;
+  static constexpr std::size_t kBufferSize = 1048576;
 
   enum class Result { kPiece, kEnd, kError };
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ascii.h"
+#include "block_tallier.h"
 #include "console.h"
 #include "dosfile.h"
 #include "log_line.h"
@@ -114,13 +115,14 @@ bool take_caller_name(Vorplund& v, ProgressLine& progress, long& line_no, const 
 ScanEnd count_block(Vorplund& v, ProgressLine& progress, long& line_no, const CountRules& rules) {
   LogReader& log = v.log_stream;
   const bool have_name = named(v);
+  BlockTallier tallier(rules);
   for (;;) {
     progress.update(line_no);
     LogReader::Result got = log.fill();
     if (got != LogReader::Result::kPiece) return end_of(got);
     BlockTally tally;
     if (have_name) {
-      tally = tally_block(log.unread(), log.unread_size(), log.at_end(), rules);
+      tally = tallier.tally(log.unread(), log.unread_size(), log.at_end());
     } else {
       tally.bytes = pieces::for_each(log.unread(), log.unread_size(), log.at_end(), [&](const char*, std::size_t) {
         ++tally.pieces;

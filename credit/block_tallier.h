@@ -1,0 +1,47 @@
+// The tally of the caller's block, a buffer at a time, on two processors.
+//
+// What the lines of a buffer count does not depend on the lines before
+// them, but for the line that ends the scan: a buffer cut at a line start
+// can be tallied in two halves at once, and the halves joined in order. A
+// helper thread takes the second half of each large buffer while the
+// calling thread takes the first; the result is exactly tally_block's.
+// Where no thread can be started, the whole buffer is tallied here.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <thread>
+
+#include "log_line.h"
+
+class BlockTallier {
+ public:
+  // Buffers shorter than this are not worth sending half of to a thread.
+  static constexpr std::size_t kSplitAtLeast = 64 * 1024;
+
+  explicit BlockTallier(const CountRules& rules, std::size_t split_at_least = kSplitAtLeast);
+  ~BlockTallier();
+  BlockTallier(const BlockTallier&) = delete;
+  BlockTallier& operator=(const BlockTallier&) = delete;
+
+  // What tally_block(data, size, last, rules) gives.
+  BlockTally tally(const char* data, std::size_t size, bool last);
+
+ private:
+  enum State : int { kIdle, kWork, kDone, kQuit };
+
+  bool start_helper();
+  void help();
+
+  const CountRules rules_;
+  const std::size_t split_at_least_;
+  std::thread helper_;
+  bool tried_helper_ = false;
+  // The half for the helper, handed over through state_: written before
+  // kWork is stored, read back after kDone is seen.
+  const char* half_ = nullptr;
+  std::size_t half_size_ = 0;
+  bool half_last_ = false;
+  BlockTally half_tally_;
+  std::atomic<int> state_{kIdle};
+};

@@ -1,0 +1,39 @@
+#include "block_tallier.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "log_samples.h"
+
+namespace {
+
+std::string describe(const BlockTally& t) {
+  return std::to_string(t.pieces) + " pieces, " + std::to_string(t.bytes) + " bytes, " +
+         std::to_string(t.public_count) + "/" + std::to_string(t.private_count) + (t.stopped ? ", stopped" : "");
+}
+
+// The halves joined give what one tally of the whole buffer gives: where
+// the scan ends in either half ("/r"), where no line ends after the middle,
+// at the end of the file and short of it, buffer after buffer.
+TEST(BlockTallier, GivesWhatOneTallyGives) {
+  std::mt19937 random(31);
+  for (const bool with_helper : {true, false}) {
+    for (const int16_t opt_r : {int16_t{0}, int16_t{1}}) {
+      CountRules rules;
+      rules.opt_r = opt_r;
+      BlockTallier tallier(rules, with_helper ? 1 : SIZE_MAX);
+      for (int round = 0; round < 200; ++round) {
+        std::string log = log_samples::random_log(random, random() % 6000);
+        if (round % 5 == 0) log += std::string(random() % 300, 'x');  // a long stretch without a line feed
+        const bool last = round % 2 == 0;
+        const BlockTally want = tally_block(log.data(), log.size(), last, rules);
+        EXPECT_EQ(describe(tallier.tally(log.data(), log.size(), last)), describe(want))
+            << "round " << round << (with_helper ? ", halves" : ", whole") << ", opt_r " << opt_r;
+      }
+    }
+  }
+}
+
+}  // namespace
