@@ -45,12 +45,14 @@ void BlockTallier::help() {
   }
 }
 
-BlockTally BlockTallier::tally(const char* data, std::size_t size, bool last) {
+BlockTally BlockTallier::tally(const char* data, std::size_t size, bool last, const std::function<void()>& meanwhile) {
   if (size < split_at_least_ || (!tried_helper_ && !start_helper()) || !helper_.joinable()) {
     return tally_block(data, size, last, rules_);
   }
-  // The halves meet right after a line feed, where a piece starts.
-  const void* feed = std::memchr(data + size / 2, '\n', size - size / 2);
+  // The parts meet right after a line feed, where a piece starts. Reading
+  // a stretch of the log costs about what a fifth of its tally does.
+  const std::size_t share = meanwhile ? size / 5 * 2 : size / 2;
+  const void* feed = std::memchr(data + share, '\n', size - share);
   if (feed == nullptr) return tally_block(data, size, last, rules_);
   const std::size_t middle = static_cast<std::size_t>(static_cast<const char*>(feed) - data) + 1;
   half_ = data + middle;
@@ -60,6 +62,7 @@ BlockTally BlockTallier::tally(const char* data, std::size_t size, bool last) {
   state_.notify_one();
   // The first half ends with its line feed: all of its pieces are whole.
   const BlockTally first = tally_block(data, middle, false, rules_);
+  if (meanwhile) meanwhile();
   int state = kWork;
   while ((state = state_.load(std::memory_order_acquire)) == kWork) state_.wait(kWork, std::memory_order_acquire);
   state_.store(kIdle, std::memory_order_relaxed);

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <thread>
 
 #include "log_line.h"
@@ -24,8 +25,11 @@ class BlockTallier {
   BlockTallier(const BlockTallier&) = delete;
   BlockTallier& operator=(const BlockTallier&) = delete;
 
-  // What tally_block(data, size, last, rules) gives.
-  BlockTally tally(const char* data, std::size_t size, bool last);
+  // What tally_block(data, size, last, rules) gives. `meanwhile`, if any,
+  // is run on this thread while the helper tallies its part (the scan
+  // reads the next stretch of the log then); the helper takes the larger
+  // part for it.
+  BlockTally tally(const char* data, std::size_t size, bool last, const std::function<void()>& meanwhile = {});
 
  private:
   enum State : int { kIdle, kWork, kDone, kQuit };

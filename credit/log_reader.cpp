@@ -7,19 +7,24 @@
 #include "dosfile.h"
 
 bool LogReader::attach(int fd) {
-  buffer_.reset(new (std::nothrow) char[kBufferSize]);
-  if (!buffer_) {
+  // Both buffers at once; the second one's pages are only taken up once it
+  // is read into.
+  buffers_.reset(new (std::nothrow) char[2 * kSpan]);
+  if (!buffers_) {
     errno = ENOMEM;
     return false;
   }
+  buffer_ = buffers_.get();
   fd_ = fd;
-  begin_ = end_ = 0;
+  begin_ = end_ = kRoom;
   at_eof_ = false;
+  ahead_ = false;
   return true;
 }
 
 void LogReader::detach() {
-  buffer_.reset();
+  buffers_.reset();
+  buffer_ = nullptr;
   fd_ = -1;
 }
 
@@ -40,19 +45,39 @@ bool LogReader::holds_whole_piece() const {
   return std::memchr(unread(), '\n', available) != nullptr;
 }
 
+void LogReader::carry_unread_to(char* to, std::size_t stretch) {
+  const std::size_t available = unread_size();
+  std::memmove(to + kRoom - available, unread(), available);
+  buffer_ = to;
+  begin_ = kRoom - available;
+  end_ = kRoom + stretch;
+}
+
 LogReader::Result LogReader::fill() {
   while (!holds_whole_piece()) {
     if (at_eof_) return Result::kEnd;
-    // Fewer than 81 bytes left and no line end among them: move them to
-    // the front and fill the rest of the buffer.
-    const std::size_t available = unread_size();
-    std::memmove(buffer_.get(), unread(), available);
-    begin_ = 0;
-    end_ = available;
-    ssize_t count = dosfile::read(fd_, buffer_.get() + end_, kBufferSize - end_);
+    // Fewer than 81 bytes left and no line end among them: they go in
+    // front of the next stretch.
+    ssize_t count = 0;
+    if (ahead_) {
+      ahead_ = false;
+      count = ahead_count_;
+      errno = ahead_error_;
+      if (count >= 0) carry_unread_to(other_buffer(), static_cast<std::size_t>(count));
+    } else {
+      carry_unread_to(buffer_, 0);
+      count = dosfile::read(fd_, buffer_ + kRoom, kBufferSize);
+      if (count > 0) end_ += static_cast<std::size_t>(count);
+    }
     if (count < 0) return Result::kError;
     if (count == 0) at_eof_ = true;
-    end_ += static_cast<std::size_t>(count);
   }
   return Result::kPiece;
+}
+
+void LogReader::read_ahead() {
+  if (ahead_ || at_eof_) return;
+  ahead_count_ = dosfile::read(fd_, other_buffer() + kRoom, kBufferSize);
+  ahead_error_ = errno;
+  ahead_ = true;
 }

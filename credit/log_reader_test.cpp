@@ -12,13 +12,18 @@
 
 namespace {
 
-std::vector<std::string> read_pieces(const std::string& path, LogReader::Result* last) {
+// The pieces of a file, one at a time; `ahead` reads the next stretch of
+// the file ahead after each piece, as the block scan does while it tallies.
+std::vector<std::string> read_pieces(const std::string& path, LogReader::Result* last, bool ahead = false) {
   int fd = dosfile::open(path.c_str(), dosfile::kReadOnly);
   EXPECT_GE(fd, 0);
   LogReader reader;
   EXPECT_TRUE(reader.attach(fd));
   std::vector<std::string> pieces;
-  while ((*last = reader.next()) == LogReader::Result::kPiece) pieces.emplace_back(reader.piece(), reader.size());
+  while ((*last = reader.next()) == LogReader::Result::kPiece) {
+    pieces.emplace_back(reader.piece(), reader.size());
+    if (ahead) reader.read_ahead();
+  }
   reader.detach();
   dosfile::close(fd);
   return pieces;
@@ -51,9 +56,11 @@ TEST(LogReader, PiecesAcrossBufferRefillsMatchLineReads) {
     text += random() % 4 == 0 ? "\n" : "\r\n";
   }
   vpltest::write_file(dir.file("log"), text);
-  LogReader::Result last;
-  EXPECT_EQ(read_pieces(dir.file("log"), &last), log_samples::pieces_of(text));
-  EXPECT_EQ(last, LogReader::Result::kEnd);
+  for (const bool ahead : {false, true}) {
+    LogReader::Result last;
+    EXPECT_EQ(read_pieces(dir.file("log"), &last, ahead), log_samples::pieces_of(text)) << "ahead " << ahead;
+    EXPECT_EQ(last, LogReader::Result::kEnd);
+  }
 }
 
 TEST(LogReader, EmptyFileEndsAtOnce) {
@@ -68,15 +75,18 @@ TEST(LogReader, EmptyFileEndsAtOnce) {
 TEST(LogReader, ReportsAReadError) {
   vpltest::TempDir dir;
   vpltest::write_file(dir.file("log"), std::string(LogReader::kBufferSize, 'a') + "tail\n");
-  dosfile::inject_fault(false, 2, EIO);
-  LogReader::Result last;
-  std::vector<std::string> pieces = read_pieces(dir.file("log"), &last);
-  int error = errno;
-  dosfile::clear_faults();
-  EXPECT_EQ(last, LogReader::Result::kError);
-  EXPECT_EQ(error, EIO);
-  // Everything of the first buffer that made whole pieces came through.
-  EXPECT_EQ(pieces.size(), LogReader::kBufferSize / 81);
+  // Read ahead, the failed read is reported by the fill that needs it.
+  for (const bool ahead : {false, true}) {
+    dosfile::inject_fault(false, 2, EIO);
+    LogReader::Result last;
+    std::vector<std::string> pieces = read_pieces(dir.file("log"), &last, ahead);
+    int error = errno;
+    dosfile::clear_faults();
+    EXPECT_EQ(last, LogReader::Result::kError);
+    EXPECT_EQ(error, EIO);
+    // Everything of the first buffer that made whole pieces came through.
+    EXPECT_EQ(pieces.size(), LogReader::kBufferSize / 81);
+  }
 }
 #endif
 

@@ -122,7 +122,7 @@ ScanEnd count_block(Vorplund& v, ProgressLine& progress, long& line_no, const Co
     if (got != LogReader::Result::kPiece) return end_of(got);
     BlockTally tally;
     if (have_name) {
-      tally = tallier.tally(log.unread(), log.unread_size(), log.at_end());
+      tally = tallier.tally(log.unread(), log.unread_size(), log.at_end(), [&log] { log.read_ahead(); });
     } else {
       tally.bytes = pieces::for_each(log.unread(), log.unread_size(), log.at_end(), [&](const char*, std::size_t) {
         ++tally.pieces;

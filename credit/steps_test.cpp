@@ -2,8 +2,10 @@
 // rows they leave and the failures that only injected faults can produce.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -11,6 +13,9 @@
 #include "banner.h"
 #include "console.h"
 #include "dosfile.h"
+#include "log_line.h"
+#include "log_reader.h"
+#include "log_samples.h"
 #include "bbs_files.h"
 #include "support.h"
 #include "vorplund.h"
@@ -143,6 +148,42 @@ TEST_F(Steps, StopOptionEndsTheScanWithoutDone) {
   // Line 6 is the first public message line of the caller's block.
   EXPECT_EQ(row(5), "Reading Callers Log...Line # 00005");
   EXPECT_EQ(v->public_count, 0);
+}
+
+// A block of several read buffers (tallied in parts on two threads, the
+// next stretch read ahead meanwhile) counts what its lines count one by
+// one, and shows its last line number; a read that fails on the way is
+// still reported as such.
+TEST_F(Steps, LongBlockCountsWhatItsLinesCount) {
+  std::mt19937 random(41);
+  std::string block = log_samples::random_log(random, 3 * LogReader::kBufferSize + 5000);
+  std::replace(block.begin(), block.end(), '\0', 'N');
+  write_bbs();
+  const std::string head = "CALLER #12\r\n   JOHN SMITH called at 10:15\r\n";
+  vpltest::write_file("callers.log", head + block);
+  int64_t public_count = 0;
+  int64_t private_count = 0;
+  const std::vector<std::string> pieces = log_samples::pieces_of(block);
+  for (const std::string& piece : pieces) {
+    char line[Vorplund::kLineSize];
+    normalise_line(piece.data(), piece.size(), line);
+    const LineCount counted = classify_line(line, CountRules{});
+    if (counted.kind == LineCount::kPublic) public_count += counted.amount;
+    if (counted.kind == LineCount::kPrivate) private_count += counted.amount;
+  }
+  auto v = make({});
+  ASSERT_EQ(v->Read_Tmp_File(), 0);
+  ASSERT_EQ(v->Read_Caller_File(), 0);
+  EXPECT_EQ(v->public_count, public_count);
+  EXPECT_EQ(v->private_count, private_count);
+  EXPECT_NE(con::memory_output().find("Line # " + std::to_string(pieces.size() + 2) + "... Done!"), std::string::npos);
+
+  vpltest::write_file("vorplund.tmp", vpltest::work_file(12));
+  auto failing = make({});
+  ASSERT_EQ(failing->Read_Tmp_File(), 0);
+  dosfile::inject_fault(false, 3, EIO);
+  EXPECT_EQ(failing->Read_Caller_File(), 206);
+  EXPECT_NE(con::memory_output().find("\r\nError: Input/output error: Reading CALLERS.LOG!"), std::string::npos);
 }
 
 TEST_F(Steps, WorkFileReadErrorKeepsTheFile) {
