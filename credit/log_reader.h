@@ -1,9 +1,9 @@
 // The callers log as a sequence of line pieces.
 //
-// The log is read through one large buffer, and cut into the pieces that a
+// The log is read through a large buffer, and cut into the pieces that a
 // line read with room for 81 characters gives: a piece ends right after a
 // line feed or after 81 bytes, whichever comes first, and the last piece of
-// a file may end without a line feed. Memory use is the buffer alone,
+// a file may end without a line feed. Memory use is two buffers at most,
 // whatever the size of the log.
 //
 // Pieces are handed out one at a time (next), or the scan takes the bytes
