@@ -115,11 +115,15 @@ bool write_text(int fd, const unsigned char* data, size_t size, size_t* budget) 
 
 // A directory is no file to read, and a FIFO or socket would make a read
 // wait for a program that never writes (ENXIO, as a write-only open of a
-// FIFO without a reader reports it). Devices stay usable (/dev/full and
-// the like are legitimate places to send output).
-int unusable_file_error(mode_t mode) {
+// FIFO without a reader reports it). A device read as a data file either
+// never ends (/dev/zero) or waits for somebody at a terminal, so it is
+// refused too, unless it is opened to be written or appended to (/dev/full
+// and the like are legitimate places to send output).
+int unusable_file_error(mode_t mode, unsigned open_mode) {
   if (S_ISDIR(mode)) return EISDIR;
   if (S_ISFIFO(mode) || S_ISSOCK(mode)) return ENXIO;
+  const bool read_as_data = (open_mode & kWriteOnly) == 0 && (open_mode & kAppend) == 0;
+  if ((S_ISCHR(mode) || S_ISBLK(mode)) && read_as_data) return ENXIO;
   return 0;
 }
 
@@ -166,7 +170,7 @@ int open(const char* dos_path, unsigned mode, mode_t permissions) {
   if (fd < 0) return -1;
 
   struct stat st;
-  const int error = fstat(fd, &st) != 0 ? errno : unusable_file_error(st.st_mode);
+  const int error = fstat(fd, &st) != 0 ? errno : unusable_file_error(st.st_mode, mode);
   if (error != 0) {
     ::close(fd);
     errno = error;

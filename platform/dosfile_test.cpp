@@ -138,6 +138,9 @@ TEST_F(DosFileTest, OpenFailures) {
       // A FIFO would make every read wait for a writer that never comes.
       {"PIPE.DAT", dosfile::kReadOnly, ENXIO},
       {"pipe.dat", dosfile::kReadWrite, ENXIO},
+      // A device read as a data file would never end.
+      {"/dev/zero", dosfile::kReadOnly, ENXIO},
+      {"/dev/zero", dosfile::kReadWrite, ENXIO},
       {"any", dosfile::kCreate, EINVAL},
       {"any", dosfile::kReadOnly | dosfile::kWriteOnly, EINVAL},
   };
@@ -147,6 +150,12 @@ TEST_F(DosFileTest, OpenFailures) {
     EXPECT_EQ(errno, c.error) << c.path;
   }
   EXPECT_FALSE(fs::exists("any"));
+  // Written or appended to, a device is a place for output.
+  for (const unsigned mode : {unsigned{dosfile::kWriteOnly}, unsigned{dosfile::kReadWrite | dosfile::kAppend}}) {
+    const int fd = dosfile::open("/dev/full", mode);
+    EXPECT_GE(fd, 0) << mode;
+    dosfile::close(fd);
+  }
 }
 
 TEST_F(DosFileTest, ErrorTexts) {

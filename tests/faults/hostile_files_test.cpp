@@ -1,16 +1,20 @@
 // BBS files that are not files: a named pipe planted under the name of a
-// file the run reads or writes. Nothing will ever be written into it, so the run must
-// not wait for data; it must end with the result the step gives for a file
-// it cannot open or read (a callers log without the caller's block ends in
-// 216; a lock-out database that cannot be opened lets the caller be
-// counted). The run is bounded by `timeout` so that a hang fails the test
-// instead of stopping the suite.
+// file the run reads or writes, or a link to a device that never runs dry.
+// Nothing will ever be written into the pipe, and the device's bytes never
+// end, so the run must not wait or read on for ever; it must end with the
+// result the step gives for a file it cannot open or read (a callers log
+// without the caller's block ends in 216; a lock-out database that cannot
+// be opened lets the caller be counted). The run is bounded by `timeout`
+// so that a hang fails the test instead of stopping the suite.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "lockout_fixture.h"
 #include "run_invariants.h"
@@ -25,15 +29,9 @@ struct Case {
   std::set<int> exit_codes;
 };
 
-TEST(HostileFiles, ANamedPipeInPlaceOfAFileEndsTheRun) {
-  const Case cases[] = {
-      {"vorplund.tmp", {201, 202, 203}},
-      {"callers.log", {204, 205, 206, 216}},
-      {"sfusers.dat", {207, 208}},
-      {"VPLOKOUT.DAT", {0}},
-      {"VPLOKOUT.NDX", {0}},
-      {"DISPLAY/1.BBS", {0}},
-  };
+// Runs vorplund once for each case, with `plant` putting the hostile file
+// in place of the case's file.
+void run_with_planted(const std::vector<Case>& cases, const std::function<void(const std::string&)>& plant) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pipe_name);
     vpltest::TempDir dir;
@@ -45,7 +43,7 @@ TEST(HostileFiles, ANamedPipeInPlaceOfAFileEndsTheRun) {
     vpltest::write_file(dir.file("VPLOKOUT.DAT"), db.dat);
     vpltest::write_file(dir.file("VPLOKOUT.NDX"), db.ndx);
     std::remove(dir.file(c.pipe_name).c_str());
-    ASSERT_EQ(mkfifo(dir.file(c.pipe_name).c_str(), 0666), 0);
+    plant(dir.file(c.pipe_name));
     const auto before = run_invariants::take(dir.path());
 
     const auto run = vpltest::run("/usr/bin/timeout", {"10", vpltest::program_path("vorplund"), "/q", "/s", "/dDISPLAY"}, dir.path());
@@ -55,6 +53,26 @@ TEST(HostileFiles, ANamedPipeInPlaceOfAFileEndsTheRun) {
                                        run_invariants::work_file_read_for_exit(run.exit_code)),
               "");
   }
+}
+
+TEST(HostileFiles, ANamedPipeInPlaceOfAFileEndsTheRun) {
+  run_with_planted({{"vorplund.tmp", {201, 202, 203}},
+                    {"callers.log", {204, 205, 206, 216}},
+                    {"sfusers.dat", {207, 208}},
+                    {"VPLOKOUT.DAT", {0}},
+                    {"VPLOKOUT.NDX", {0}},
+                    {"DISPLAY/1.BBS", {0}}},
+                   [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); });
+}
+
+// The screen may go to a device; nothing is read from one.
+TEST(HostileFiles, AnEndlessDeviceInPlaceOfAFileEndsTheRun) {
+  run_with_planted({{"callers.log", {204}},
+                    {"sfusers.dat", {207}},
+                    {"VPLOKOUT.DAT", {0}},
+                    {"VPLOKOUT.NDX", {0}},
+                    {"DISPLAY/1.BBS", {0}}},
+                   [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); });
 }
 
 }  // namespace
