@@ -39,7 +39,7 @@ void BlockTallier::help() {
       state_.wait(state, std::memory_order_acquire);
     }
     if (state == kQuit) return;
-    half_tally_ = tally_block(half_, half_size_, half_last_, rules_);
+    part_tally_ = tally_block(part_, part_size_, part_last_, rules_);
     state_.store(kDone, std::memory_order_release);
     state_.notify_one();
   }
@@ -50,24 +50,24 @@ BlockTally BlockTallier::tally(const char* data, std::size_t size, bool last, co
     return tally_block(data, size, last, rules_);
   }
   // The parts meet right after a line feed, where a piece starts. Reading
-  // a stretch of the log costs about what a fifth of its tally does.
+  // the next stretch of the log costs about what a fifth of its tally does,
+  // so a thread that reads it meanwhile takes two fifths, the helper three.
   const std::size_t share = meanwhile ? size / 5 * 2 : size / 2;
   const void* feed = std::memchr(data + share, '\n', size - share);
   if (feed == nullptr) return tally_block(data, size, last, rules_);
   const std::size_t middle = static_cast<std::size_t>(static_cast<const char*>(feed) - data) + 1;
-  half_ = data + middle;
-  half_size_ = size - middle;
-  half_last_ = last;
+  part_ = data + middle;
+  part_size_ = size - middle;
+  part_last_ = last;
   state_.store(kWork, std::memory_order_release);
   state_.notify_one();
-  // The first half ends with its line feed: all of its pieces are whole.
+  // The first part ends with its line feed: all of its pieces are whole.
   const BlockTally first = tally_block(data, middle, false, rules_);
   if (meanwhile) meanwhile();
-  int state = kWork;
-  while ((state = state_.load(std::memory_order_acquire)) == kWork) state_.wait(kWork, std::memory_order_acquire);
+  while (state_.load(std::memory_order_acquire) == kWork) state_.wait(kWork, std::memory_order_acquire);
   state_.store(kIdle, std::memory_order_relaxed);
   if (first.stopped) return first;
-  const BlockTally& second = half_tally_;
+  const BlockTally& second = part_tally_;
   return {first.pieces + second.pieces, middle + second.bytes, first.public_count + second.public_count,
           first.private_count + second.private_count, second.stopped};
 }

@@ -2,8 +2,8 @@
 //
 // What the lines of a buffer count does not depend on the lines before
 // them, but for the line that ends the scan: a buffer cut at a line start
-// can be tallied in two halves at once, and the halves joined in order. A
-// helper thread takes the second half of each large buffer while the
+// can be tallied in two parts at once, and the parts joined in order. A
+// helper thread takes the second part of each large buffer while the
 // calling thread takes the first; the result is exactly tally_block's.
 // Where no thread can be started, the whole buffer is tallied here.
 #pragma once
@@ -17,7 +17,7 @@
 
 class BlockTallier {
  public:
-  // Buffers shorter than this are not worth sending half of to a thread.
+  // Buffers shorter than this are not worth sending a part of to a thread.
   static constexpr std::size_t kSplitAtLeast = 64 * 1024;
 
   explicit BlockTallier(const CountRules& rules, std::size_t split_at_least = kSplitAtLeast);
@@ -41,11 +41,11 @@ class BlockTallier {
   const std::size_t split_at_least_;
   std::thread helper_;
   bool tried_helper_ = false;
-  // The half for the helper, handed over through state_: written before
-  // kWork is stored, read back after kDone is seen.
-  const char* half_ = nullptr;
-  std::size_t half_size_ = 0;
-  bool half_last_ = false;
-  BlockTally half_tally_;
+  // The part for the helper, handed over through state_: written before
+  // kWork is stored, its tally read back after kDone is seen.
+  const char* part_ = nullptr;
+  std::size_t part_size_ = 0;
+  bool part_last_ = false;
+  BlockTally part_tally_;
   std::atomic<int> state_{kIdle};
 };

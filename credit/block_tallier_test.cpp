@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 
@@ -14,9 +15,11 @@ std::string describe(const BlockTally& t) {
          std::to_string(t.public_count) + "/" + std::to_string(t.private_count) + (t.stopped ? ", stopped" : "");
 }
 
-// The halves joined give what one tally of the whole buffer gives: where
-// the scan ends in either half ("/r"), where no line ends after the middle,
-// at the end of the file and short of it, buffer after buffer.
+// The parts joined give what one tally of the whole buffer gives: where
+// the scan ends in either part ("/r"), where no line ends after the middle,
+// at the end of the file and short of it, buffer after buffer, and with
+// work for this thread to do meanwhile (on half of the buffers), run at most
+// once per buffer.
 TEST(BlockTallier, GivesWhatOneTallyGives) {
   std::mt19937 random(31);
   for (const bool with_helper : {true, false}) {
@@ -29,8 +32,13 @@ TEST(BlockTallier, GivesWhatOneTallyGives) {
         if (round % 5 == 0) log += std::string(random() % 300, 'x');  // a long stretch without a line feed
         const bool last = round % 2 == 0;
         const BlockTally want = tally_block(log.data(), log.size(), last, rules);
-        EXPECT_EQ(describe(tallier.tally(log.data(), log.size(), last)), describe(want))
-            << "round " << round << (with_helper ? ", halves" : ", whole") << ", opt_r " << opt_r;
+        int meanwhile_runs = 0;
+        const std::function<void()> meanwhile = [&meanwhile_runs] { ++meanwhile_runs; };
+        const BlockTally got = round % 4 < 2 ? tallier.tally(log.data(), log.size(), last)
+                                             : tallier.tally(log.data(), log.size(), last, meanwhile);
+        EXPECT_EQ(describe(got), describe(want))
+            << "round " << round << (with_helper ? ", in parts" : ", whole") << ", opt_r " << opt_r;
+        EXPECT_LE(meanwhile_runs, 1);
       }
     }
   }
