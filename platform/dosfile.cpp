@@ -233,7 +233,13 @@ ssize_t write(int fd, const void* buffer, size_t size) {
   return ok ? static_cast<ssize_t>(size) : -1;
 }
 
-off_t seek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
+off_t seek(int fd, off_t offset, int whence) {
+  if (const auto fault = platform_detail::take_seek_fault()) {
+    errno = fault->error_number;
+    return -1;
+  }
+  return ::lseek(fd, offset, whence);
+}
 
 int eof(int fd) {
   const off_t position = ::lseek(fd, 0, SEEK_CUR);

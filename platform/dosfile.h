@@ -72,6 +72,8 @@ const char* error_text(int error_number);
 // with `error_number`, or transfer only `short_count` bytes when
 // error_number is 0. Compiled in only with VPL_TEST_HOOKS.
 void inject_fault(bool on_write, long nth_call, int error_number, size_t short_count = 0);
+// Test hook: makes the Nth following seek fail with `error_number`.
+void inject_seek_fault(long nth_call, int error_number);
 void clear_faults();
 
 }  // namespace dosfile

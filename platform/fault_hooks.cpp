@@ -9,7 +9,14 @@ struct PendingFault {
   platform_detail::Fault fault{0, 0};
 };
 
-[[maybe_unused]] PendingFault pending[2];  // [0] reads, [1] writes
+enum Slot { kReads, kWrites, kSeeks };
+[[maybe_unused]] PendingFault pending[3];
+
+[[maybe_unused]] std::optional<platform_detail::Fault> take_from(Slot slot) {
+  PendingFault& due = pending[slot];
+  if (due.calls_left == 0 || --due.calls_left != 0) return std::nullopt;
+  return due.fault;
+}
 
 }  // namespace
 
@@ -17,23 +24,24 @@ struct PendingFault {
 
 namespace platform_detail {
 
-std::optional<Fault> take_fault(bool on_write) {
-  PendingFault& slot = pending[on_write ? 1 : 0];
-  if (slot.calls_left == 0 || --slot.calls_left != 0) return std::nullopt;
-  return slot.fault;
-}
+std::optional<Fault> take_fault(bool on_write) { return take_from(on_write ? kWrites : kReads); }
+
+std::optional<Fault> take_seek_fault() { return take_from(kSeeks); }
 
 }  // namespace platform_detail
 
 namespace dosfile {
 
 void inject_fault(bool on_write, long nth_call, int error_number, size_t short_count) {
-  pending[on_write ? 1 : 0] = PendingFault{nth_call > 0 ? nth_call : 0, {error_number, short_count}};
+  pending[on_write ? kWrites : kReads] = PendingFault{nth_call > 0 ? nth_call : 0, {error_number, short_count}};
+}
+
+void inject_seek_fault(long nth_call, int error_number) {
+  pending[kSeeks] = PendingFault{nth_call > 0 ? nth_call : 0, {error_number, 0}};
 }
 
 void clear_faults() {
-  pending[0] = PendingFault{};
-  pending[1] = PendingFault{};
+  for (PendingFault& due : pending) due = PendingFault{};
 }
 
 }  // namespace dosfile
@@ -43,6 +51,7 @@ void clear_faults() {
 // The hooks stay callable in a build without them, as no-ops.
 namespace dosfile {
 void inject_fault(bool, long, int, size_t) {}
+void inject_seek_fault(long, int) {}
 void clear_faults() {}
 }  // namespace dosfile
 

@@ -1,4 +1,5 @@
-// Injected read and write faults for the tests (see dosfile::inject_fault).
+// Injected read, write and seek faults for the tests (see
+// dosfile::inject_fault).
 // Without VPL_TEST_HOOKS no fault is ever pending and the check costs nothing.
 #pragma once
 
@@ -15,8 +16,11 @@ struct Fault {
 #if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
 // Counts one read (or write) call and returns the fault due on it, if any.
 std::optional<Fault> take_fault(bool on_write);
+// The same for a seek.
+std::optional<Fault> take_seek_fault();
 #else
 inline std::optional<Fault> take_fault(bool) { return std::nullopt; }
+inline std::optional<Fault> take_seek_fault() { return std::nullopt; }
 #endif
 
 }  // namespace platform_detail

@@ -224,6 +224,22 @@ TEST_F(StepFaults, EveryFailingCallGivesTheStepsResultAndMessage) {
   }
 }
 
+// The user file cannot be positioned at the caller's record: nothing is
+// written.
+TEST_F(StepFaults, FailingSeekToTheRecordIs209) {
+  const Outcome clean = run(kUserFile, nullptr);
+  ASSERT_EQ(clean.result, 0);
+  auto v = ready_for(kUserFile);
+  const auto before = run_invariants::take(".");
+  dosfile::inject_seek_fault(1, EIO);
+  EXPECT_EQ(v->Update_User_File(), 209);
+  dosfile::clear_faults();
+  EXPECT_NE(con::memory_output().find(with_error("\r\nError: %s: Scanning To JOHN SMITH", EIO)), std::string::npos)
+      << con::memory_output();
+  EXPECT_EQ(vpltest::read_file("sfusers.dat"), kUserBytes);
+  EXPECT_EQ(run_invariants::breaches(before, run_invariants::take("."), true), "");
+}
+
 TEST_F(StepFaults, ShortReadsChangeNothing) {
   for (Step step : {kCallersLog, kUserFile}) {
     const Outcome clean = run(step, nullptr);
