@@ -15,7 +15,8 @@ BlockTallier::~BlockTallier() {
   helper_.join();
 }
 
-bool BlockTallier::start_helper() {
+bool BlockTallier::has_helper() {
+  if (tried_helper_) return helper_.joinable();
   tried_helper_ = true;
   // Signals are for the program's own thread, which restores the screen
   // before it ends: the helper blocks them all.
@@ -46,7 +47,7 @@ void BlockTallier::help() {
 }
 
 BlockTally BlockTallier::tally(const char* data, std::size_t size, bool last, const std::function<void()>& meanwhile) {
-  if (size < split_at_least_ || (!tried_helper_ && !start_helper()) || !helper_.joinable()) {
+  if (size < split_at_least_ || !has_helper()) {
     return tally_block(data, size, last, rules_);
   }
   // The parts meet right after a line feed, where a piece starts. Reading

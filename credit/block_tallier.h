@@ -34,7 +34,8 @@ class BlockTallier {
  private:
   enum State : int { kIdle, kWork, kDone, kQuit };
 
-  bool start_helper();
+  // Starts the helper the first time it is asked for; whether there is one.
+  bool has_helper();
   void help();
 
   const CountRules rules_;

@@ -10,10 +10,7 @@
 
 namespace {
 
-std::string describe(const BlockTally& t) {
-  return std::to_string(t.pieces) + " pieces, " + std::to_string(t.bytes) + " bytes, " +
-         std::to_string(t.public_count) + "/" + std::to_string(t.private_count) + (t.stopped ? ", stopped" : "");
-}
+using log_samples::describe;
 
 // The parts joined give what one tally of the whole buffer gives: where
 // the scan ends in either part ("/r"), where no line ends after the middle,

@@ -1,12 +1,16 @@
 // Test helpers for the callers-log scans: the plain rule for cutting a log
-// into pieces, to compare the bulk scans with, and random logs that hold
-// every kind of line, long lines and damaged bytes among them.
+// into pieces and counting them one by one, to compare the bulk scans with,
+// and random logs that hold every kind of line, long lines and damaged
+// bytes among them.
 #pragma once
 
 #include <cstddef>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "log_line.h"
+#include "pieces.h"
 
 namespace log_samples {
 
@@ -21,6 +25,37 @@ inline std::vector<std::string> pieces_of(const std::string& text) {
   }
   if (!piece.empty()) pieces.push_back(piece);
   return pieces;
+}
+
+// What classifying each piece normalised, one at a time, gives. Short of
+// the end of the file (not `last`) a stretch without a line feed at the end
+// is a piece only when it is 81 bytes long.
+inline BlockTally one_by_one(const std::string& data, const CountRules& rules, bool last = true) {
+  BlockTally tally;
+  std::vector<std::string> pieces = pieces_of(data);
+  if (!last && !pieces.empty() && pieces.back().back() != '\n' && pieces.back().size() < pieces::kPieceMax) {
+    pieces.pop_back();
+  }
+  for (const std::string& piece : pieces) {
+    char line[pieces::kPieceMax + 1];
+    normalise_line(piece.data(), piece.size(), line);
+    const LineCount counted = classify_line(line, rules);
+    ++tally.pieces;
+    tally.bytes += piece.size();
+    if (counted.kind == LineCount::kPublic) tally.public_count += counted.amount;
+    if (counted.kind == LineCount::kPrivate) tally.private_count += counted.amount;
+    if (counted.kind == LineCount::kEndScan) {
+      tally.stopped = true;
+      break;
+    }
+  }
+  return tally;
+}
+
+// A tally in one line, for comparing two of them.
+inline std::string describe(const BlockTally& t) {
+  return std::to_string(t.pieces) + " pieces, " + std::to_string(t.bytes) + " bytes, " +
+         std::to_string(t.public_count) + "/" + std::to_string(t.private_count) + (t.stopped ? ", stopped" : "");
 }
 
 // A random log of about `size` bytes: lines of the kinds a BBS writes, in

@@ -13,7 +13,6 @@
 #include "banner.h"
 #include "console.h"
 #include "dosfile.h"
-#include "log_line.h"
 #include "log_reader.h"
 #include "log_samples.h"
 #include "bbs_files.h"
@@ -161,22 +160,13 @@ TEST_F(Steps, LongBlockCountsWhatItsLinesCount) {
   write_bbs();
   const std::string head = "CALLER #12\r\n   JOHN SMITH called at 10:15\r\n";
   vpltest::write_file("callers.log", head + block);
-  int64_t public_count = 0;
-  int64_t private_count = 0;
-  const std::vector<std::string> pieces = log_samples::pieces_of(block);
-  for (const std::string& piece : pieces) {
-    char line[Vorplund::kLineSize];
-    normalise_line(piece.data(), piece.size(), line);
-    const LineCount counted = classify_line(line, CountRules{});
-    if (counted.kind == LineCount::kPublic) public_count += counted.amount;
-    if (counted.kind == LineCount::kPrivate) private_count += counted.amount;
-  }
+  const BlockTally want = log_samples::one_by_one(block, CountRules{});
   auto v = make({});
   ASSERT_EQ(v->Read_Tmp_File(), 0);
   ASSERT_EQ(v->Read_Caller_File(), 0);
-  EXPECT_EQ(v->public_count, public_count);
-  EXPECT_EQ(v->private_count, private_count);
-  EXPECT_NE(con::memory_output().find("Line # " + std::to_string(pieces.size() + 2) + "... Done!"), std::string::npos);
+  EXPECT_EQ(v->public_count, want.public_count);
+  EXPECT_EQ(v->private_count, want.private_count);
+  EXPECT_NE(con::memory_output().find("Line # " + std::to_string(want.pieces + 2) + "... Done!"), std::string::npos);
 
   vpltest::write_file("vorplund.tmp", vpltest::work_file(12));
   auto failing = make({});

@@ -7,34 +7,13 @@
 
 #include "log_line.h"
 #include "log_samples.h"
-#include "vorplund.h"
 
 namespace {
 
-const int16_t kExcluded[] = {12, 7};
+using log_samples::describe;
+using log_samples::one_by_one;
 
-// What classifying each piece normalised, one at a time, gives. Short of
-// the end of the file (not `last`) a stretch without a line feed at the end
-// is a piece only when it is 81 bytes long.
-BlockTally one_by_one(const std::string& data, const CountRules& rules, bool last = true) {
-  BlockTally tally;
-  std::vector<std::string> pieces = log_samples::pieces_of(data);
-  if (!last && !pieces.empty() && pieces.back().back() != '\n' && pieces.back().size() < 81) pieces.pop_back();
-  for (const std::string& piece : pieces) {
-    char line[Vorplund::kLineSize];
-    normalise_line(piece.data(), piece.size(), line);
-    const LineCount counted = classify_line(line, rules);
-    ++tally.pieces;
-    tally.bytes += piece.size();
-    if (counted.kind == LineCount::kPublic) tally.public_count += counted.amount;
-    if (counted.kind == LineCount::kPrivate) tally.private_count += counted.amount;
-    if (counted.kind == LineCount::kEndScan) {
-      tally.stopped = true;
-      break;
-    }
-  }
-  return tally;
-}
+const int16_t kExcluded[] = {12, 7};
 
 CountRules random_rules(std::mt19937& random) {
   CountRules rules;
@@ -47,11 +26,6 @@ CountRules random_rules(std::mt19937& random) {
     rules.excluded_count = 2;
   }
   return rules;
-}
-
-std::string describe(const BlockTally& t) {
-  return std::to_string(t.pieces) + " pieces, " + std::to_string(t.bytes) + " bytes, " +
-         std::to_string(t.public_count) + "/" + std::to_string(t.private_count) + (t.stopped ? ", stopped" : "");
 }
 
 // Pieces looked at in place count what the normalised copies count, under

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "log_line.h"
+#include "log_samples.h"
 #include "pieces.h"
 #include "reference_pieces.h"
 #include "scratch_dir.h"
 
 using fuzz_support::require;
+using log_samples::describe;
 
 namespace {
 
@@ -56,11 +58,6 @@ BlockTally expected_tally(const char* data, std::size_t size, bool last, const C
     if (t.stopped) break;
   }
   return t;
-}
-
-std::string describe(const BlockTally& t) {
-  return std::to_string(t.pieces) + " pieces, " + std::to_string(t.bytes) + " bytes, " +
-         std::to_string(t.public_count) + "/" + std::to_string(t.private_count) + (t.stopped ? ", stopped" : "");
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ namespace {
 
 
 struct Case {
-  const char* pipe_name;
+  const char* file;
   std::set<int> exit_codes;
 };
 
@@ -33,7 +33,7 @@ struct Case {
 // in place of the case's file.
 void run_with_planted(const std::vector<Case>& cases, const std::function<void(const std::string&)>& plant) {
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.pipe_name);
+    SCOPED_TRACE(c.file);
     vpltest::TempDir dir;
     vpltest::make_dir(dir.file("DISPLAY"));
     vpltest::write_file(dir.file("vorplund.tmp"), vpltest::bytes({5, 0, 0, 0}));
@@ -42,8 +42,8 @@ void run_with_planted(const std::vector<Case>& cases, const std::function<void(c
     const auto db = lockout_fixture::build({"SYSOP"});
     vpltest::write_file(dir.file("VPLOKOUT.DAT"), db.dat);
     vpltest::write_file(dir.file("VPLOKOUT.NDX"), db.ndx);
-    std::remove(dir.file(c.pipe_name).c_str());
-    plant(dir.file(c.pipe_name));
+    std::remove(dir.file(c.file).c_str());
+    plant(dir.file(c.file));
     const auto before = run_invariants::take(dir.path());
 
     const auto run = vpltest::run("/usr/bin/timeout", {"10", vpltest::program_path("vorplund"), "/q", "/s", "/dDISPLAY"}, dir.path());
