@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/cb_internal.h"
-#include "blockfile/le_bytes.h"
+#include "format/le_bytes.h"
 #include "blockfile/rb_hooks.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "blockfile/le_bytes.h"
+#include "format/le_bytes.h"
 #include "recordbase.h"
 
 namespace {

@@ -1,21 +1,5 @@
-// The index header: decoding it and judging the height it claims.
-//
-// Header, 30 bytes: flhead (u32, the block file's), order (i16), keysize
-// (u16), hdrflags (u16), root, firstleaf, lastleaf, keycount, height (u32).
-#include "blockfile/le_bytes.h"
+// The index header: judging the height it claims against the file's size.
 #include "btree/btree_internal.h"
-
-void bt_hdrdecode(const unsigned char* bytes, btheader_t* hdr) {
-  hdr->flhead = rb_get32(bytes);
-  hdr->order = static_cast<int16_t>(rb_get16(bytes + 4));
-  hdr->keysize = rb_get16(bytes + 6);
-  hdr->hdrflags = rb_get16(bytes + 8);
-  hdr->root = rb_get32(bytes + 10);
-  hdr->firstleaf = rb_get32(bytes + 14);
-  hdr->lastleaf = rb_get32(bytes + 18);
-  hdr->keycount = rb_get32(bytes + 22);
-  hdr->height = rb_get32(bytes + 26);
-}
 
 // The block file counts its end in blocks of its current size (1 byte while
 // btopen has not yet set the node size, B afterwards); either way

@@ -1,19 +1,14 @@
-// Tree nodes: allocation, reading a node block, searching one node.
-//
-// Node block of B bytes: left (u32), right (u32), nkeys (i16), then key
-// slots 1 .. order - 1 of keysize bytes, then child slots 0 .. order - 1
-// (u32 each). The in-memory node has one key slot and one child slot more,
-// which reading never fills.
+// Tree nodes: allocation, reading a node block, searching one node. The
+// node block is laid out in format/rb_format.h; the in-memory node has one
+// key slot and one child slot more than the block, which reading never
+// fills.
 #include <cerrno>
 #include <cstring>
 
-#include "blockfile/le_bytes.h"
 #include "blockfile/rb_hooks.h"
 #include "btree/btree_internal.h"
 
 namespace {
-
-constexpr uint32_t kNodeKeysAt = 10;
 
 size_t key_bytes(const btree_t* btp) { return size_t(btp->hdr.order) * btp->hdr.keysize; }
 size_t child_count(const btree_t* btp) { return size_t(btp->hdr.order) + 1; }
@@ -33,12 +28,6 @@ int key_order(const btree_t* btp, const unsigned char* node_key, const unsigned 
 }
 
 }  // namespace
-
-uint32_t bt_blksize(int order, unsigned keysize) {
-  if (order < 2) return 0;
-  const uint64_t size = uint64_t(order - 1) * keysize + 4ull * uint64_t(order) + 10;
-  return size > 0xFFFF ? 0 : static_cast<uint32_t>(size);
-}
 
 btnode_t* bt_ndalloc(const btree_t* btp) {
   auto* node = static_cast<btnode_t*>(rb_alloc(sizeof(btnode_t)));
@@ -82,19 +71,13 @@ int bt_ndget(btree_t* btp, uint32_t blkno, btnode_t* node) {
     errno = error;
     return -1;
   }
-  const auto nkeys = static_cast<int16_t>(rb_get16(block + 8));
+  const int16_t nkeys = bt_ndnkeys(block);
   if (nkeys < 0 || nkeys > order - 1) {
     rb_free(block);
     errno = BT_EINTERNAL;
     return -1;
   }
-  node->left = rb_get32(block);
-  node->right = rb_get32(block + 4);
-  node->nkeys = nkeys;
-  const size_t stored_keys = size_t(order - 1) * btp->hdr.keysize;
-  std::memcpy(node->keys, block + kNodeKeysAt, stored_keys);
-  const unsigned char* children = block + kNodeKeysAt + stored_keys;
-  for (int i = 0; i < order; ++i) node->children[i] = rb_get32(children + 4 * i);
+  bt_nddecode(block, order, btp->hdr.keysize, node);
   rb_free(block);
   errno = 0;
   return 0;

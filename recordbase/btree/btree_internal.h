@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "format/rb_format.h"
 #include "recordbase.h"
 
 // The table of all B-tree handles; a free entry is all zero.
@@ -17,13 +18,6 @@ inline bool bt_isopen(const btree_t* btp) { return (btp->flags & (BT_READ | BT_W
 // BT_ENOTOPEN.
 bool bt_check_open(const btree_t* btp);
 
-// Block size of an index with this order and key size, or 0 when the order
-// is below 2 or the size does not fit 16 bits (such a file describes no
-// tree this layer can read).
-uint32_t bt_blksize(int order, unsigned keysize);
-
-// Decodes the 30 header bytes at `bytes`.
-void bt_hdrdecode(const unsigned char* bytes, btheader_t* hdr);
 // True when the file can hold `height` levels: each level needs a block of
 // its own, so a height above the number of whole blocks is a lie that must
 // not size the search path or bound a descent.

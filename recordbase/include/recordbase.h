@@ -257,8 +257,7 @@ constexpr int BTH_CORRUPT = 1;
 constexpr int BTF_ASC = 1;
 constexpr int BTF_DESC = 2;
 
-// The decoded 30-byte index header (file offsets 0, 4, 6, 8, 10, 14, 18, 22,
-// 26).
+// The decoded 30-byte index header.
 struct btheader_t {
   uint32_t flhead;  // the block file's free list; never used here
   int16_t order;    // most children of a node; a node holds at most order - 1 keys

@@ -1,14 +1,9 @@
-// The table of record-file handles, opening and closing.
-//
-// Header (block 0, 20 bytes): flhead u32 at 0 (the block file's free list,
-// not read here), recsize u16 at 4, hdrflags u16 at 6, 12 bytes kept by the
-// writers of record files. Record n is block n: two u32 links, then recsize
-// data bytes.
+// The table of record-file handles, opening and closing. Record n is block
+// n of the block file (format/rb_format.h lays out the header and blocks).
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
-#include "blockfile/le_bytes.h"
 #include "recordfile/recordfile_internal.h"
 
 lseq_t lsb[LSOPEN_MAX];
@@ -36,10 +31,7 @@ bool ls_check_open(const lseq_t* lp) {
 int ls_readhdr(lseq_t* lp, lshdr_t* hdr) {
   unsigned char image[LS_HDRSIZE];
   if (bgeth(lp->bp, image) < 0) return -1;
-  hdr->flhead = rb_get32(image);
-  hdr->recsize = rb_get16(image + 4);
-  hdr->hdrflags = rb_get16(image + 6);
-  std::memcpy(hdr->reserved, image + 8, sizeof hdr->reserved);
+  ls_hdrdecode(image, hdr);
   return 0;
 }
 
@@ -67,7 +59,7 @@ int ls_setup(lseq_t* lp) {
   }
   lp->curpos = 0;
   if (ls_alloc(lp) < 0) return -1;
-  return bsetvbuf(lp->bp, nullptr, uint32_t{lp->hdr.recsize} + 8, 5);
+  return bsetvbuf(lp->bp, nullptr, ls_blksize(lp->hdr.recsize), 5);
 }
 
 }  // namespace

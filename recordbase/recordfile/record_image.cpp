@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "blockfile/le_bytes.h"
 #include "blockfile/rb_hooks.h"
 #include "recordfile/recordfile_internal.h"
 
@@ -43,9 +42,7 @@ void ls_free(lseq_t* lp) {
 }
 
 int ls_rcget(lseq_t* lp, uint32_t lsrpos, lsrec_t* lsrp) {
-  // Record block: links (2 x 4 bytes), then the data.
-  uint32_t blksize = uint32_t{lp->hdr.recsize} + 8;
-  auto* block = static_cast<unsigned char*>(rb_alloc(blksize));
+  auto* block = static_cast<unsigned char*>(rb_alloc(ls_blksize(lp->hdr.recsize)));
   if (block == nullptr) return -1;
   if (bgetb(lp->bp, lsrpos, block) < 0) {
     int error = errno;
@@ -53,9 +50,7 @@ int ls_rcget(lseq_t* lp, uint32_t lsrpos, lsrec_t* lsrp) {
     errno = error;
     return -1;
   }
-  lsrp->links[0] = rb_get32(block);
-  lsrp->links[1] = rb_get32(block + 4);
-  std::memcpy(lsrp->recbuf, block + 8, lp->hdr.recsize);
+  ls_rcdecode(block, lp->hdr.recsize, lsrp);
   rb_free(block);
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "format/rb_format.h"
 #include "recordbase.h"
 
 // The table of all record-file handles; a free entry is all zero.
