@@ -68,12 +68,14 @@ int attributes(const char* dos_path);
 // base's negative codes among them).
 const char* error_text(int error_number);
 
+#if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
 // Test hook: makes the Nth following read or write (counted from 1) fail
 // with `error_number`, or transfer only `short_count` bytes when
-// error_number is 0. Compiled in only with VPL_TEST_HOOKS.
+// error_number is 0. Only the tests' hooked build of the platform has it.
 void inject_fault(bool on_write, long nth_call, int error_number, size_t short_count = 0);
 // Test hook: makes the Nth following seek fail with `error_number`.
 void inject_seek_fault(long nth_call, int error_number);
 void clear_faults();
+#endif
 
 }  // namespace dosfile

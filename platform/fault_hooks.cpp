@@ -2,6 +2,10 @@
 
 #include "dosfile.h"
 
+// Only the tests' hooked build of the platform holds the hooks; the
+// programs' build compiles this file to nothing.
+#if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
+
 namespace {
 
 struct PendingFault {
@@ -10,17 +14,15 @@ struct PendingFault {
 };
 
 enum Slot { kReads, kWrites, kSeeks };
-[[maybe_unused]] PendingFault pending[3];
+PendingFault pending[3];
 
-[[maybe_unused]] std::optional<platform_detail::Fault> take_from(Slot slot) {
+std::optional<platform_detail::Fault> take_from(Slot slot) {
   PendingFault& due = pending[slot];
   if (due.calls_left == 0 || --due.calls_left != 0) return std::nullopt;
   return due.fault;
 }
 
 }  // namespace
-
-#if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
 
 namespace platform_detail {
 
@@ -44,15 +46,6 @@ void clear_faults() {
   for (PendingFault& due : pending) due = PendingFault{};
 }
 
-}  // namespace dosfile
-
-#else
-
-// The hooks stay callable in a build without them, as no-ops.
-namespace dosfile {
-void inject_fault(bool, long, int, size_t) {}
-void inject_seek_fault(long, int) {}
-void clear_faults() {}
 }  // namespace dosfile
 
 #endif

@@ -1,4 +1,4 @@
-// The built `install` run in a scratch BBS set-up: exit codes, the file it
+// The built `vorplund-install` run in a scratch BBS set-up: exit codes, the file it
 // leaves, and the colours recorded in an installed `vorplund`.
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ class InstallRun : public ::testing::Test {
   RunResult install(const std::vector<std::string>& args, const std::string& keys,
                     const vpltest::EnvList& env = {}) {
     write_file(dir_.file("keys"), keys);
-    std::vector<std::string> shell_args = {"-c", "exec \"$0\" \"$@\" <keys", vpltest::program_path("install")};
+    std::vector<std::string> shell_args = {"-c", "exec \"$0\" \"$@\" <keys", vpltest::program_path("vorplund-install")};
     shell_args.insert(shell_args.end(), args.begin(), args.end());
     return vpltest::run("/bin/sh", shell_args, dir_.path(), env);
   }
