@@ -1,16 +1,34 @@
-// Is the caller listed in the lock-out database? One call opens the
-// database, locks it, searches the name, releases the lock and closes it
-// again on every way out, so nothing stays open between calls.
+// Is the caller listed in the lock-out database? One call takes the
+// database directory's shared lock, opens the database, locks it, searches
+// the name, releases the lock and closes it again on every way out, so
+// nothing stays open between calls.
+//
+// The check fails closed: every result but 0 (not listed) and 1 (listed)
+// means no answer could be had, and the run then credits nobody. So the
+// missing index and a file marked inconsistent, which once read as "not
+// listed", are errors on the screen like any other.
 #include <cerrno>
 
 #include "console.h"
 #include "dosfile.h"
+#include "lockout_directory_lock.h"
 #include "recordbase.h"
 #include "vorplund.h"
 
 namespace {
 
 const char* error_text() { return dosfile::error_text(errno); }
+
+// What `lockout` leaves while it changes the database, or after it was
+// stopped in the middle of a change.
+void say_change_unfinished() {
+  con::cputs("\r\nA change of the lock-out database is in progress or was interrupted;");
+  con::cputs("\r\nlockout recover finishes it");
+}
+
+bool marked_inconsistent(int error_number) {
+  return error_number == LS_ECORRUPT || error_number == BT_ECORRUPT || error_number == CB_ECORRUPT;
+}
 
 // Closes the database; a failed close is reported and gives 215.
 int16_t close_then(cbase_t* base, int16_t result) {
@@ -31,26 +49,57 @@ int16_t unlock_then_close(cbase_t* base, const char* unlock_message, int16_t res
   return close_then(base, result);
 }
 
+// Waits for a change by `lockout` to finish. False (with its message on the
+// screen) when the lock could not be had.
+bool hold_directory(LockoutDirectoryLock& lock) {
+  const long seconds = lockout_wait::wait_seconds();
+  switch (lock.take(seconds)) {
+    case LockoutDirectoryLock::Taken::kHeld: return true;
+    case LockoutDirectoryLock::Taken::kStillChanging:
+      con::cprintf("\r\nVPLOKOUT.DAT is still locked after %ld s", seconds);
+      say_change_unfinished();
+      return false;
+    case LockoutDirectoryLock::Taken::kFailed: break;
+  }
+  con::cprintf("\r\nError %s locking the directory of VPLOKOUT.DAT", error_text());
+  return false;
+}
+
+// Opens read-only: read access to both files is enough, and the record
+// base's locks take no lock of the operating system's, so a read lock
+// brackets the search as well as a write lock would.
+cbase_t* open_database(int16_t& failure) {
+  cbase_t* base = cbopen("VPLOKOUT.DAT", "r", 1, fldv);
+  if (base != nullptr) return base;
+  const int error = errno;
+  con::cprintf("\r\nError %s in opening VPLOKOUT.DAT", error_text());
+  failure = 212;
+  if (marked_inconsistent(error)) {
+    say_change_unfinished();
+    failure = 213;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int16_t Vorplund::check_lock_out() {
-  // Opened for writing and write-locked, though only read: both files must
-  // be writable.
-  cbase_t* base = cbopen("VPLOKOUT.DAT", "r+", 1, fldv);
-  if (base == nullptr) {
-    // A missing file (the index, say) is no database at all: say nothing.
-    if (errno != ENOENT) con::cprintf("\r\nError %s in opening VPLOKOUT.DAT", error_text());
-    return 212;
-  }
-  if (rdlock(base, LK_WRITE) != 0) {
+  LockoutDirectoryLock directory;
+  if (!hold_directory(directory)) return 213;
+  int16_t failure = 0;
+  cbase_t* base = open_database(failure);
+  if (base == nullptr) return failure;
+  if (rdlock(base, LK_READ) != 0) {
+    const bool marked = marked_inconsistent(errno);
     con::cprintf("\r\nError %s locking VPLOKOUT.DAT", error_text());
+    if (marked) say_change_unfinished();
     return close_then(base, 213);
   }
   // The key is the first 31 bytes of the name, zero bytes after its end.
   const int found = cbkeysrch(base, 0, caller_name);
   if (found == -1) {
     con::cprintf("\r\nError %s Searching for %s", error_text(), caller_name);
-    return unlock_then_close(base, "\r\nError %s unlocking VPLOKOUT.DAT", -1);
+    return unlock_then_close(base, "\r\nError %s unlocking VPLOKOUT.DAT", 213);
   }
   const int16_t result =
       unlock_then_close(base, "\r\nError %s unlocking record in VPLOKOUT.DAT", static_cast<int16_t>(found));

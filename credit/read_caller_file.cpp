@@ -18,7 +18,9 @@
 
 namespace {
 
-enum class ScanEnd { kEndOfLog, kReadError, kLockedOut, kStopped };
+// kNoLockOutAnswer: the lock-out database exists but could not answer; the
+// caller gets nothing and the run ends with the check's result.
+enum class ScanEnd { kEndOfLog, kReadError, kLockedOut, kNoLockOutAnswer, kStopped };
 
 // Counts stop at the largest 32-bit value.
 void add_count(int32_t& count, int64_t amount) {
@@ -28,18 +30,20 @@ void add_count(int32_t& count, int64_t amount) {
 // "EMPTY" is the name's value until the name line has been read.
 bool named(const Vorplund& v) { return std::strcmp(v.caller_name, "EMPTY") != 0; }
 
-// Reports the lock-out answer for the name just taken; true when the
-// caller is locked out.
-bool locked_out(Vorplund& v) {
+// Reports the lock-out answer for the name just taken and returns the
+// check's result. Only 0 says the caller is not listed: any other failure
+// leaves its error message as the last word, since the caller may be listed.
+int16_t lock_out_answer(Vorplund& v) {
   con::cputs("\r\nChecking Lock Out File...");
-  if (v.check_lock_out() == 1) {
+  const int16_t answer = v.check_lock_out();
+  if (answer == 1) {
     con::cprintf("%s Is Locked Out", v.caller_name);
-    return true;
+  } else if (answer == 0) {
+    con::cprintf("%s Is NOT Locked Out", v.caller_name);
+    // The progress line goes on on row 5; the answer stays on row 6.
+    con::gotoxy(1, 5);
   }
-  con::cprintf("%s Is NOT Locked Out", v.caller_name);
-  // The progress line goes on on row 5; the answer stays on row 6.
-  con::gotoxy(1, 5);
-  return false;
+  return answer;
 }
 
 ScanEnd end_of(LogReader::Result got) {
@@ -78,7 +82,8 @@ bool find_marker(Vorplund& v, ProgressLine& progress, long& line_no, ScanEnd& en
 // The line right after the marker names the caller; it is used exactly as
 // read. Only that line names the caller: taking a message line for the name
 // would credit somebody else. False when the scan ends here.
-bool take_caller_name(Vorplund& v, ProgressLine& progress, long& line_no, const CountRules& rules, ScanEnd& end) {
+bool take_caller_name(Vorplund& v, ProgressLine& progress, long& line_no, const CountRules& rules, ScanEnd& end,
+                      int16_t& lock_out) {
   progress.update(line_no);
   LogReader::Result got = v.log_stream.next();
   if (got != LogReader::Result::kPiece) {
@@ -97,8 +102,9 @@ bool take_caller_name(Vorplund& v, ProgressLine& progress, long& line_no, const 
   take_name(v.line, v.caller_name, sizeof v.caller_name);
   if (v.no_lockout_file == 0) {
     progress.settle();
-    if (locked_out(v)) {
-      end = ScanEnd::kLockedOut;
+    lock_out = lock_out_answer(v);
+    if (lock_out != 0) {
+      end = lock_out == 1 ? ScanEnd::kLockedOut : ScanEnd::kNoLockOutAnswer;
       return false;
     }
   }
@@ -141,12 +147,12 @@ ScanEnd count_block(Vorplund& v, ProgressLine& progress, long& line_no, const Co
   }
 }
 
-ScanEnd scan_log(Vorplund& v, ProgressLine& progress) {
+ScanEnd scan_log(Vorplund& v, ProgressLine& progress, int16_t& lock_out) {
   const CountRules rules{v.opt_p, v.opt_m, v.opt_r, v.opt_l, v.excluded_areas, v.excluded_count};
   long line_no = 0;
   ScanEnd end = ScanEnd::kEndOfLog;
   if (!find_marker(v, progress, line_no, end)) return end;
-  if (!take_caller_name(v, progress, line_no, rules, end)) return end;
+  if (!take_caller_name(v, progress, line_no, rules, end, lock_out)) return end;
   return count_block(v, progress, line_no, rules);
 }
 
@@ -165,7 +171,8 @@ int16_t Vorplund::Read_Caller_File() {
     return 205;
   }
   ProgressLine progress("\rReading Callers Log...Line # %05ld");
-  ScanEnd end = scan_log(*this, progress);
+  int16_t lock_out = 0;
+  ScanEnd end = scan_log(*this, progress, lock_out);
   int error = errno;
   progress.settle();
   log_stream.detach();
@@ -179,6 +186,8 @@ int16_t Vorplund::Read_Caller_File() {
       return 206;
     case ScanEnd::kLockedOut:
       return 1;
+    case ScanEnd::kNoLockOutAnswer:
+      return lock_out;
     case ScanEnd::kStopped:
       return 0;
   }

@@ -1,7 +1,7 @@
 // Read failures and short reads inside the lock-out check: at every read the
 // record base sends to the file layer while the check opens, locks and
 // searches the database. Each must give the check's result and message for
-// the call that failed (open 212, lock 213, search -1), never a false "not
+// the call that failed (open 212, lock 213, search 213), never a false "not
 // listed" or "listed", and leave every handle table free.
 #include <gtest/gtest.h>
 
@@ -92,12 +92,13 @@ TEST_F(LockoutFaults, EveryFailingReadGivesTheResultOfTheCallThatFailed) {
       if (a.result == 212) {
         EXPECT_EQ(phase, 0);
         EXPECT_EQ(a.screen, "\r\nError " + error + " in opening VPLOKOUT.DAT");
-      } else if (a.result == 213) {
+      } else if (a.screen.find("Searching") == std::string::npos) {
+        EXPECT_EQ(a.result, 213);
         EXPECT_LE(phase, 1);
         phase = 1;
         EXPECT_EQ(a.screen, "\r\nError " + error + " locking VPLOKOUT.DAT");
       } else {
-        EXPECT_EQ(a.result, -1);
+        EXPECT_EQ(a.result, 213);
         phase = 2;
         EXPECT_EQ(a.screen, "\r\nError " + error + " Searching for JOHN SMITH");
       }

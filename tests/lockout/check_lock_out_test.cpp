@@ -73,8 +73,9 @@ TEST_F(CheckLockOut, ResultsAndTheirMessages) {
       {"longer name", [] { write_database({"JOHN SMITH"}); }, "JOHN SMITHS", 0, ""},
       {"first 31 bytes", [] { write_database({std::string(31, 'L')}); }, "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL", 1, ""},
       {"empty", [] { write_database({}); }, "JOHN SMITH", 0, ""},
-      {"no database", [] {}, "JOHN SMITH", 212, ""},
-      {"index missing", [] { write_database({"JOHN SMITH"}); std::remove("VPLOKOUT.NDX"); }, "JOHN SMITH", 212, ""},
+      {"no database", [] {}, "JOHN SMITH", 212, "\r\nError No such file or directory in opening VPLOKOUT.DAT"},
+      {"index missing", [] { write_database({"JOHN SMITH"}); std::remove("VPLOKOUT.NDX"); }, "JOHN SMITH", 212,
+       "\r\nError No such file or directory in opening VPLOKOUT.DAT"},
       {"marked inconsistent",
        [] {
          write_database({"JOHN SMITH"});
@@ -82,8 +83,11 @@ TEST_F(CheckLockOut, ResultsAndTheirMessages) {
          data[6] = 1;
          vpltest::write_file("VPLOKOUT.DAT", data);
        },
-       "JOHN SMITH", 212, "\r\nError Unknown error in opening VPLOKOUT.DAT"},
-      {"index keys too long for the field", [] { write_database({"JOHN SMITH"}, 32); }, "JOHN SMITH", -1,
+       "JOHN SMITH", 213,
+       "\r\nError Unknown error in opening VPLOKOUT.DAT"
+       "\r\nA change of the lock-out database is in progress or was interrupted;"
+       "\r\nlockout recover finishes it"},
+      {"index keys too long for the field", [] { write_database({"JOHN SMITH"}, 32); }, "JOHN SMITH", 213,
        "\r\nError Unknown error Searching for JOHN SMITH"},
   };
   for (const auto& c : cases) {
@@ -114,12 +118,13 @@ TEST_F(CheckLockOut, EveryWayOutClosesTheDatabase) {
       seen.insert(result);
       if (result == 1) break;  // every read came before the fault
       if (result == 212) EXPECT_EQ(output, "\r\nError " + io + " in opening VPLOKOUT.DAT");
+      else if (output.find("Searching") != std::string::npos)
+        EXPECT_EQ(output, "\r\nError " + io + " Searching for NAME 139");
       else if (result == 213) EXPECT_EQ(output, "\r\nError " + io + " locking VPLOKOUT.DAT");
-      else if (result == -1) EXPECT_EQ(output, "\r\nError " + io + " Searching for NAME 139");
       else ADD_FAILURE() << "read " << nth << " gave " << result << ": " << output;
     }
   }
-  EXPECT_EQ(seen, (std::set<int>{-1, 1, 212, 213}));
+  EXPECT_EQ(seen, (std::set<int>{1, 212, 213}));
   std::string output;
   EXPECT_EQ(check("NAME 100", output), 1);
 }

@@ -12,9 +12,11 @@
 
 namespace lockout_test {
 
-Outcome run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-        const std::string& input, bool unprivileged) {
-  vpltest::TempDir io;
+Started start(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+              const std::string& input, bool unprivileged) {
+  Started started;
+  started.io = std::make_unique<vpltest::TempDir>();
+  const vpltest::TempDir& io = *started.io;
   const std::string in = io.file("in"), out = io.file("out"), err = io.file("err");
   vpltest::write_file(in, input);
   std::vector<std::string> text{program};
@@ -24,9 +26,9 @@ Outcome run(const std::string& program, const std::vector<std::string>& args, co
   argv.push_back(nullptr);
   const bool drop = unprivileged && ::geteuid() == 0;
 
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
+  started.pid = ::fork();
+  if (started.pid < 0) throw std::runtime_error("fork failed");
+  if (started.pid == 0) {
     const int fds[3] = {::open(in.c_str(), O_RDONLY), ::open(out.c_str(), O_WRONLY | O_CREAT, 0600),
                         ::open(err.c_str(), O_WRONLY | O_CREAT, 0600)};
     for (int i = 0; i < 3; ++i)
@@ -37,14 +39,32 @@ Outcome run(const std::string& program, const std::vector<std::string>& args, co
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
+  return started;
+}
+
+Outcome finish(Started& started) {
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0)
+  while (::waitpid(started.pid, &status, 0) < 0)
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
   Outcome result;
   result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = vpltest::read_file(out);
-  result.err = vpltest::read_file(err);
+  result.out = vpltest::read_file(started.io->file("out"));
+  result.err = vpltest::read_file(started.io->file("err"));
+  started.io.reset();
   return result;
+}
+
+bool still_running(const Started& started) {
+  siginfo_t info{};
+  // WNOWAIT leaves the ended child for `finish` to collect.
+  return ::waitid(P_PID, static_cast<id_t>(started.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
+Outcome run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+            const std::string& input, bool unprivileged) {
+  Started started = start(program, args, cwd, input, unprivileged);
+  return finish(started);
 }
 
 Outcome lockout(const std::string& cwd, const std::vector<std::string>& args, const std::string& input) {

@@ -3,8 +3,13 @@
 // rows that vorplund's plain output leaves.
 #pragma once
 
+#include <sys/types.h>
+
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "support.h"
 
 namespace lockout_test {
 
@@ -22,6 +27,21 @@ struct Outcome {
 // file permissions bind it as they bind the account a BBS runs under.
 Outcome run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
         const std::string& input = "", bool unprivileged = false);
+
+// A run started with `start` and not yet waited for.
+struct Started {
+  pid_t pid = -1;
+  std::unique_ptr<vpltest::TempDir> io;  // its standard input and outputs
+};
+
+// `run` in two halves: `start` returns once the program runs, `finish`
+// waits for it to end.
+Started start(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+              const std::string& input = "", bool unprivileged = false);
+Outcome finish(Started& started);
+
+// True while a started run has not ended.
+bool still_running(const Started& started);
 
 // The built lockout in `cwd`.
 Outcome lockout(const std::string& cwd, const std::vector<std::string>& args, const std::string& input = "");

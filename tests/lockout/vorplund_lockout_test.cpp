@@ -1,8 +1,13 @@
 // vorplund's lock-out check, run end to end against databases that the
 // lockout tool writes: what row 6 says, the exit code, and whether the
 // caller is credited.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -21,11 +26,15 @@ bool credited(const std::string& users) {
   return false;
 }
 
-// A run as root ignores permission bits; the read-only case then runs as
-// the nobody account, which gets the directory and its files.
-void give_to_bbs_account(const vpltest::TempDir& dir) {
+// A run as root ignores permission bits; the read-only cases then run as
+// the nobody account, which gets the directory and the BBS files, and the
+// database files too when `database` is set.
+void give_to_bbs_account(const vpltest::TempDir& dir, bool database) {
   if (::geteuid() != 0) return;
-  for (const char* f : {"", "/vorplund.tmp", "/callers.log", "/SFUSERS.DAT", "/VPLOKOUT.DAT", "/VPLOKOUT.NDX"})
+  for (const char* f : {"", "/vorplund.tmp", "/callers.log", "/SFUSERS.DAT"})
+    ASSERT_EQ(::chown((dir.path() + f).c_str(), kNobody, kNobody), 0);
+  if (!database) return;
+  for (const char* f : {"/VPLOKOUT.DAT", "/VPLOKOUT.NDX"})
     ASSERT_EQ(::chown((dir.path() + f).c_str(), kNobody, kNobody), 0);
 }
 
@@ -35,6 +44,13 @@ void make_database(const std::string& dir, const std::vector<std::string>& names
   std::vector<std::string> add{"add"};
   add.insert(add.end(), names.begin(), names.end());
   ASSERT_EQ(lockout(dir, add).code, 0);
+}
+
+// Sets byte `at` of a database file.
+void poke(const vpltest::TempDir& dir, const char* file, std::size_t at, char value) {
+  std::string bytes = vpltest::read_file(dir.file(file));
+  bytes[at] = value;
+  vpltest::write_file(dir.file(file), bytes);
 }
 
 struct Case {
@@ -47,6 +63,22 @@ struct Case {
 };
 
 const std::vector<std::string> kListed = {"JOHN SMITH", "ALAN", "BETTY", "CAROL", "DORIS"};
+const char kUnfinished[] = "A change of the lock-out database is in progress or was interrupted;";
+
+// Runs vorplund in `dir` and checks the exit code, rows 6 on, and that the
+// caller was credited exactly when the check answered "not listed".
+void expect_run(const vpltest::TempDir& dir, int exit_code, const std::vector<std::string>& rows,
+                bool unprivileged = false) {
+  const Outcome r = run(vpltest::program_path("vorplund"), kRunArgs, dir.path(), "", unprivileged);
+  EXPECT_EQ(r.code, exit_code) << r.out << r.err;
+  const std::vector<std::string> screen = plain_rows(r.out);
+  ASSERT_GE(screen.size(), 5 + rows.size()) << r.out;
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(screen[5 + i], rows[i]) << "row " << 6 + i;
+  EXPECT_EQ(r.out.find("Is NOT Locked Out") != std::string::npos, exit_code == 0) << r.out;
+  const std::string users = vpltest::read_file(dir.file("SFUSERS.DAT"));
+  if (exit_code == 0) EXPECT_TRUE(credited(users));
+  else EXPECT_EQ(users, bbs_users()) << "the user file is untouched";
+}
 
 TEST(VorplundLockOut, RowSixExitCodeAndCredit) {
   const Case cases[] = {
@@ -58,31 +90,42 @@ TEST(VorplundLockOut, RowSixExitCodeAndCredit) {
        {"Checking Lock Out File...JOHN SMITHS Is NOT Locked Out"}},
       {"empty database", "JOHN SMITH", [](auto& d) { make_database(d.path(), {}); }, 0,
        {"Checking Lock Out File...JOHN SMITH Is NOT Locked Out"}},
-      {"index file missing", "JOHN SMITH",
+      // Without an answer nobody is credited.
+      {"index file missing", "JOHN SMITHS",
        [](auto& d) {
          make_database(d.path(), kListed);
          std::remove(d.file("VPLOKOUT.NDX").c_str());
        },
-       0, {"Checking Lock Out File...JOHN SMITH Is NOT Locked Out"}},
-      {"read-only record file", "JOHN SMITH",
+       212, {"Checking Lock Out File...", "Error No such file or directory in opening VPLOKOUT.DAT"}},
+      {"unreadable record file", "JOHN SMITHS",
        [](auto& d) {
          make_database(d.path(), kListed);
-         give_to_bbs_account(d);
-         ::chmod(d.file("VPLOKOUT.DAT").c_str(), 0444);
+         give_to_bbs_account(d, true);
+         ::chmod(d.file("VPLOKOUT.DAT").c_str(), 0200);
        },
-       0,
-       {"Checking Lock Out File...",
-        "Error Permission denied in opening VPLOKOUT.DATJOHN SMITH Is NOT Locked Out"},
-       true},
-      {"record file marked inconsistent", "JOHN SMITH",
+       212, {"Checking Lock Out File...", "Error Permission denied in opening VPLOKOUT.DAT"}, true},
+      {"record file marked inconsistent", "JOHN SMITHS",
        [](auto& d) {
          make_database(d.path(), kListed);
-         std::string data = vpltest::read_file(d.file("VPLOKOUT.DAT"));
-         data[6] = 1;
-         vpltest::write_file(d.file("VPLOKOUT.DAT"), data);
+         poke(d, "VPLOKOUT.DAT", 6, 1);
        },
-       0,
-       {"Checking Lock Out File...", "Error Unknown error in opening VPLOKOUT.DATJOHN SMITH Is NOT Locked Out"}},
+       213,
+       {"Checking Lock Out File...", "Error Unknown error in opening VPLOKOUT.DAT", kUnfinished,
+        "lockout recover finishes it"}},
+      {"index header cut short", "JOHN SMITHS",
+       [](auto& d) {
+         make_database(d.path(), kListed);
+         vpltest::write_file(d.file("VPLOKOUT.NDX"), vpltest::read_file(d.file("VPLOKOUT.NDX")).substr(0, 20));
+       },
+       212, {"Checking Lock Out File...", "Error Unknown error in opening VPLOKOUT.DAT"}},
+      // The root's first child slot (order 3: 30 + 2 blocks of 92, then 10 +
+      // 2 keys of 35) names a block past the end.
+      {"child link past the end", "JOHN SMITHS",
+       [](auto& d) {
+         make_database(d.path(), kListed);
+         poke(d, "VPLOKOUT.NDX", 30 + 2 * 92 + 80, 99);
+       },
+       213, {"Checking Lock Out File...", "Error Unknown error Searching for JOHN SMITHS"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -90,16 +133,94 @@ TEST(VorplundLockOut, RowSixExitCodeAndCredit) {
     write_bbs(dir.path(), c.caller);
     c.setup(dir);
     const std::string data = vpltest::read_file(dir.file("VPLOKOUT.DAT"));
-    const Outcome r = run(vpltest::program_path("vorplund"), kRunArgs, dir.path(), "", c.unprivileged);
-    EXPECT_EQ(r.code, c.exit_code) << r.out << r.err;
-    const std::vector<std::string> rows = plain_rows(r.out);
-    ASSERT_GE(rows.size(), 5 + c.rows.size()) << r.out;
-    for (std::size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(rows[5 + i], c.rows[i]) << "row " << 6 + i;
-    const std::string users = vpltest::read_file(dir.file("SFUSERS.DAT"));
-    if (c.exit_code == 1) EXPECT_EQ(users, bbs_users()) << "the user file is untouched";
-    else EXPECT_TRUE(credited(users));
+    expect_run(dir, c.exit_code, c.rows, c.unprivileged);
     EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.DAT")), data) << "the database is only read";
   }
+}
+
+// What `lockout create` run as root leaves (root's files, mode 0644) is
+// enough for the account the BBS runs under.
+TEST(VorplundLockOut, ReadAccessIsEnough) {
+  for (const char* caller : {"JOHN SMITH", "JOHN SMITHS"}) {
+    SCOPED_TRACE(caller);
+    vpltest::TempDir dir;
+    write_bbs(dir.path(), caller);
+    make_database(dir.path(), kListed);
+    for (const char* f : {"VPLOKOUT.DAT", "VPLOKOUT.NDX"}) ::chmod(dir.file(f).c_str(), 0444);
+    give_to_bbs_account(dir, false);
+    if (std::string(caller) == "JOHN SMITH")
+      expect_run(dir, 1, {"Checking Lock Out File...JOHN SMITH Is Locked Out"}, true);
+    else
+      expect_run(dir, 0, {"Checking Lock Out File...JOHN SMITHS Is NOT Locked Out"}, true);
+  }
+}
+
+// Holds the directory's lock the way `lockout` does during a change.
+class ChangeInProgress {
+ public:
+  explicit ChangeInProgress(const std::string& dir) : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+  }
+  ~ChangeInProgress() { end(); }
+  void end() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+TEST(VorplundLockOut, ACheckWaitsForAChangeToFinish) {
+  vpltest::TempDir dir;
+  write_bbs(dir.path(), "JOHN SMITH");
+  make_database(dir.path(), kListed);
+  ChangeInProgress change(dir.path());
+  Started started = start(vpltest::program_path("vorplund"), kRunArgs, dir.path());
+  ::usleep(400 * 1000);
+  EXPECT_TRUE(still_running(started)) << "the check waits while the directory is held";
+  change.end();
+  const Outcome r = finish(started);
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_EQ(plain_rows(r.out).at(5), "Checking Lock Out File...JOHN SMITH Is Locked Out");
+}
+
+TEST(VorplundLockOut, AChangeThatOutlastsTheWaitFailsClosed) {
+  vpltest::TempDir dir;
+  write_bbs(dir.path(), "JOHN SMITHS");
+  make_database(dir.path(), kListed);
+  ChangeInProgress change(dir.path());
+  ::setenv("VORPLUND_LOCKOUT_WAIT", "0", 1);
+  expect_run(dir, 213,
+             {"Checking Lock Out File...", "VPLOKOUT.DAT is still locked after 0 s", kUnfinished,
+              "lockout recover finishes it"});
+  ::unsetenv("VORPLUND_LOCKOUT_WAIT");
+}
+
+// A listed name stays listed through changes of other names: no run made
+// while `lockout` adds and removes names may credit it.
+TEST(VorplundLockOut, ChecksDuringChangesNeverCreditAListedName) {
+  vpltest::TempDir dir, control;
+  make_database(dir.path(), kListed);
+  const std::string stop = control.file("stop");
+  const pid_t changer = ::fork();
+  ASSERT_GE(changer, 0);
+  if (changer == 0) {
+    for (int i = 0; i < 400 && !vpltest::file_exists(stop); ++i) {
+      const std::string name = "CHANGING " + std::to_string(i % 7);
+      lockout(dir.path(), {i % 2 ? "remove" : "add", name});
+    }
+    ::_exit(0);
+  }
+  for (int runs = 0; runs < 25; ++runs) {
+    write_bbs(dir.path(), "JOHN SMITH");
+    const Outcome r = run(vpltest::program_path("vorplund"), kRunArgs, dir.path());
+    EXPECT_EQ(r.code, 1) << "run " << runs << ": " << r.out;
+    EXPECT_EQ(vpltest::read_file(dir.file("SFUSERS.DAT")), bbs_users()) << "run " << runs;
+    if (r.code != 1) break;
+  }
+  vpltest::write_file(stop, "");
+  ::waitpid(changer, nullptr, 0);
 }
 
 TEST(VorplundLockOut, WithoutARecordFileThereIsNoLockOutLine) {

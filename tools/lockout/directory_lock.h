@@ -1,8 +1,9 @@
 // Keeps two runs of the tool from working on one database at once: a run
 // that changes the database holds an exclusive lock on its directory, one
 // that only reads holds a shared lock, so a reader never sees the moment a
-// writer moves its new files into place. vorplund takes no such lock; the
-// files' status bits protect it (replace.h).
+// writer moves its new files into place. vorplund's check holds the shared
+// lock too, waiting a while for a change to finish; the files' status bits
+// still mark a change that a crash interrupted (replace.h).
 #pragma once
 
 #include <string>

@@ -1,12 +1,8 @@
 // The database opened through the record-base library, the way vorplund
-// opens it, but for reading only.
-//
-// vorplund opens with "r+" and takes a write lock, which needs write access
-// to both files. The tool's read-only commands open with "r" and take a read
-// lock instead: the library's locks take no lock with the operating system,
-// they only re-read the headers (refusing a file marked inconsistent) and
-// bracket the search, so the answer is the same while a sysop, or a script
-// under an account that may only read the files, can check a name.
+// opens it: for reading only, with a read lock. The library's locks take no
+// lock with the operating system, they only re-read the headers (refusing a
+// file marked inconsistent) and bracket the search, so an account that may
+// only read the files can check a name.
 #pragma once
 
 #include <cstdint>

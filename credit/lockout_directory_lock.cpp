@@ -1,0 +1,45 @@
+#include "lockout_directory_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace lockout_wait {
+
+long wait_seconds() {
+  constexpr long kDefault = 10;
+  const char* text = std::getenv("VORPLUND_LOCKOUT_WAIT");
+  if (text == nullptr || *text < '0' || *text > '9') return kDefault;
+  char* end = nullptr;
+  errno = 0;
+  const long seconds = std::strtol(text, &end, 10);
+  // A day is far more than any change takes; larger values are typing errors.
+  if (*end != '\0' || errno != 0 || seconds > 86400) return kDefault;
+  return seconds;
+}
+
+}  // namespace lockout_wait
+
+LockoutDirectoryLock::~LockoutDirectoryLock() {
+  // Closing the descriptor releases the lock.
+  if (fd_ >= 0) ::close(fd_);
+}
+
+LockoutDirectoryLock::Taken LockoutDirectoryLock::take(long seconds) {
+  fd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return Taken::kFailed;
+  // A non-blocking try, repeated: a blocking flock could not be given up
+  // at the deadline.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    if (::flock(fd_, LOCK_SH | LOCK_NB) == 0) return Taken::kHeld;
+    if (errno != EWOULDBLOCK && errno != EINTR) return Taken::kFailed;
+    if (std::chrono::steady_clock::now() >= deadline) return Taken::kStillChanging;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
