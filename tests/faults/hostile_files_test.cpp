@@ -4,7 +4,7 @@
 // end, so the run must not wait or read on for ever; it must end with the
 // result the step gives for a file it cannot open or read (a callers log
 // without the caller's block ends in 216; a lock-out database that cannot
-// be opened lets the caller be counted). The run is bounded by `timeout`
+// be opened ends in 212 and credits nobody). The run is bounded by `timeout`
 // so that a hang fails the test instead of stopping the suite.
 #include <gtest/gtest.h>
 
@@ -59,8 +59,8 @@ TEST(HostileFiles, ANamedPipeInPlaceOfAFileEndsTheRun) {
   run_with_planted({{"vorplund.tmp", {201, 202, 203}},
                     {"callers.log", {204, 205, 206, 216}},
                     {"sfusers.dat", {207, 208}},
-                    {"VPLOKOUT.DAT", {0}},
-                    {"VPLOKOUT.NDX", {0}},
+                    {"VPLOKOUT.DAT", {212}},
+                    {"VPLOKOUT.NDX", {212}},
                     {"DISPLAY/1.BBS", {0}}},
                    [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); });
 }
@@ -69,8 +69,8 @@ TEST(HostileFiles, ANamedPipeInPlaceOfAFileEndsTheRun) {
 TEST(HostileFiles, AnEndlessDeviceInPlaceOfAFileEndsTheRun) {
   run_with_planted({{"callers.log", {204}},
                     {"sfusers.dat", {207}},
-                    {"VPLOKOUT.DAT", {0}},
-                    {"VPLOKOUT.NDX", {0}},
+                    {"VPLOKOUT.DAT", {212}},
+                    {"VPLOKOUT.NDX", {212}},
                     {"DISPLAY/1.BBS", {0}}},
                    [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); });
 }
