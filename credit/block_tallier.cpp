@@ -67,8 +67,12 @@ BlockTally BlockTallier::tally(const char* data, std::size_t size, bool last, co
   if (meanwhile) meanwhile();
   while (state_.load(std::memory_order_acquire) == kWork) state_.wait(kWork, std::memory_order_acquire);
   state_.store(kIdle, std::memory_order_relaxed);
-  if (first.stopped) return first;
+  if (first.stopped || first.ended) return first;
   const BlockTally& second = part_tally_;
-  return {first.pieces + second.pieces, middle + second.bytes, first.public_count + second.public_count,
-          first.private_count + second.private_count, second.stopped};
+  return {first.pieces + second.pieces,
+          middle + second.bytes,
+          first.public_count + second.public_count,
+          first.private_count + second.private_count,
+          second.stopped,
+          second.ended};
 }

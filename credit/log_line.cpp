@@ -50,6 +50,16 @@ Text text_of_piece(const char* piece, std::size_t size) {
 
 }  // namespace
 
+bool is_marker_line(const char* piece, std::size_t size) {
+  constexpr std::size_t kPrefix = 8;  // "CALLER #"
+  if (size < kPrefix + 3 || piece[size - 2] != '\r' || piece[size - 1] != '\n') return false;
+  if (!equal_ignore_case(piece, "CALLER #", kPrefix)) return false;
+  for (std::size_t i = kPrefix; i < size - 2; ++i) {
+    if (!is_digit(piece[i])) return false;
+  }
+  return true;
+}
+
 void normalise_line(const char* piece, std::size_t size, char* line) {
   const Text text = text_of_piece<true>(piece, size);
   for (std::size_t i = 0; i < text.size; ++i) line[i] = ascii_upper(text.bytes[i]);
@@ -253,6 +263,14 @@ template <bool kMayHoldNul>
   return {text, possible, possible != 0 || (text.size > 0 && is_digit(text.bytes[0]))};
 }
 
+// A marker line is never worth a look: its first six characters, CALLER,
+// are the letters of no message keyword, and it does not begin with a
+// digit. So only the pieces turned away are asked whether they end the
+// block, and of them only those that begin with a C.
+inline bool ends_block(const char* piece, std::size_t size) {
+  return (piece[0] | 0x20) == 'c' && is_marker_line(piece, size);
+}
+
 template <bool kMayHoldNul>
 BlockTally tally_pieces(const char* data, std::size_t size, bool last, const CountRules& rules) {
   // Plain locals, not the members of the result: they stay in registers.
@@ -260,17 +278,26 @@ BlockTally tally_pieces(const char* data, std::size_t size, bool last, const Cou
   int64_t public_count = 0;
   int64_t private_count = 0;
   bool stopped = false;
-  const std::size_t bytes = pieces::for_each(data, size, last, [&](const char* piece, std::size_t piece_size) {
+  const char* block_end = nullptr;
+  std::size_t bytes = pieces::for_each(data, size, last, [&](const char* piece, std::size_t piece_size) {
     ++piece_count;
     const Screened screened = screen<kMayHoldNul>(piece, piece_size);
-    if (!screened.worth) return true;
+    if (!screened.worth) {
+      if (!ends_block(piece, piece_size)) [[likely]] return true;
+      block_end = piece;
+      return false;
+    }
     const LineCount counted = classify_with(screened.text, screened.possible, rules, kPieceLetters);
     if (counted.kind == LineCount::kPublic) public_count += counted.amount;
     if (counted.kind == LineCount::kPrivate) private_count += counted.amount;
     stopped = counted.kind == LineCount::kEndScan;
     return !stopped;
   });
-  return {piece_count, bytes, public_count, private_count, stopped};
+  if (block_end != nullptr) {
+    --piece_count;
+    bytes = static_cast<std::size_t>(block_end - data);
+  }
+  return {piece_count, bytes, public_count, private_count, stopped, block_end != nullptr};
 }
 
 }  // namespace

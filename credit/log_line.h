@@ -12,6 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// A marker line of any caller, "CALLER #", one or more decimal digits and
+// CR LF, the whole piece compared ignoring letter case: on a BBS of several
+// nodes the next caller's block begins there, so it ends the caller's.
+bool is_marker_line(const char* piece, std::size_t size);
+
 // Copies a piece of the log into `line` (room for the piece and a NUL) as
 // the tests see it: its text up to any NUL byte, with a-z upper-cased, the
 // blanks at its start dropped and then its last two characters (the CR LF)
@@ -52,10 +57,13 @@ struct BlockTally {
   int64_t public_count = 0;
   int64_t private_count = 0;
   bool stopped = false;  // the last piece classified ends the scan
+  // A marker line ends the caller's block: neither it nor anything after
+  // it is in the tally.
+  bool ended = false;
 };
 
 // Classifies the whole pieces of [data, data + size), which begins at a
 // piece start, as pieces::for_each cuts them, up to a piece that ends the
-// scan. Each piece counts what classify_line gives for it normalised, but
-// it is looked at in place, without a copy.
+// scan or a marker line. Each piece counts what classify_line gives for it
+// normalised, but it is looked at in place, without a copy.
 BlockTally tally_block(const char* data, std::size_t size, bool last, const CountRules& rules);

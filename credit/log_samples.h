@@ -4,6 +4,7 @@
 // bytes among them.
 #pragma once
 
+#include <cctype>
 #include <cstddef>
 #include <random>
 #include <string>
@@ -27,7 +28,28 @@ inline std::vector<std::string> pieces_of(const std::string& text) {
   return pieces;
 }
 
-// What classifying each piece normalised, one at a time, gives. Short of
+// The next caller's marker line: "CALLER #", digits, CR LF, in any case.
+inline bool ends_block(std::string piece) {
+  for (char& c : piece) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string prefix = "CALLER #";
+  if (piece.size() < prefix.size() + 3 || piece.compare(0, prefix.size(), prefix) != 0) return false;
+  if (piece.compare(piece.size() - 2, 2, "\r\n") != 0) return false;
+  return piece.find_first_not_of("0123456789", prefix.size()) == piece.size() - 2;
+}
+
+// The log with every marker line made into an ordinary line ('#' becomes
+// '-'), for blocks that are to run to the end of the data.
+inline std::string without_block_ends(const std::string& log) {
+  std::string out;
+  for (std::string piece : pieces_of(log)) {
+    if (ends_block(piece)) piece[7] = '-';
+    out += piece;
+  }
+  return out;
+}
+
+// What classifying each piece normalised, one at a time, gives, up to the
+// next marker line (not counted). Short of
 // the end of the file (not `last`) a stretch without a line feed at the end
 // is a piece only when it is 81 bytes long.
 inline BlockTally one_by_one(const std::string& data, const CountRules& rules, bool last = true) {
@@ -37,6 +59,10 @@ inline BlockTally one_by_one(const std::string& data, const CountRules& rules, b
     pieces.pop_back();
   }
   for (const std::string& piece : pieces) {
+    if (ends_block(piece)) {
+      tally.ended = true;
+      break;
+    }
     char line[pieces::kPieceMax + 1];
     normalise_line(piece.data(), piece.size(), line);
     const LineCount counted = classify_line(line, rules);
@@ -55,7 +81,8 @@ inline BlockTally one_by_one(const std::string& data, const CountRules& rules, b
 // A tally in one line, for comparing two of them.
 inline std::string describe(const BlockTally& t) {
   return std::to_string(t.pieces) + " pieces, " + std::to_string(t.bytes) + " bytes, " +
-         std::to_string(t.public_count) + "/" + std::to_string(t.private_count) + (t.stopped ? ", stopped" : "");
+         std::to_string(t.public_count) + "/" + std::to_string(t.private_count) + (t.stopped ? ", stopped" : "") +
+         (t.ended ? ", block ended" : "");
 }
 
 // A random log of about `size` bytes: lines of the kinds a BBS writes, in

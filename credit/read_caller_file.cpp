@@ -1,5 +1,7 @@
 // The callers-log scan: finds the caller's block, takes the name from it and
-// counts the messages the block records, up to the end of the log.
+// counts the messages the block records. The block ends at the next marker
+// line of any caller (on a BBS of several nodes, another caller's block
+// follows) or at the end of the log.
 
 #include <cerrno>
 #include <climits>
@@ -18,6 +20,7 @@
 
 namespace {
 
+// kEndOfLog: the log, or the caller's block, was read to its end.
 // kNoLockOutAnswer: the lock-out database exists but could not answer; the
 // caller gets nothing and the run ends with the check's result.
 enum class ScanEnd { kEndOfLog, kReadError, kLockedOut, kNoLockOutAnswer, kStopped };
@@ -81,7 +84,8 @@ bool find_marker(Vorplund& v, ProgressLine& progress, long& line_no, ScanEnd& en
 
 // The line right after the marker names the caller; it is used exactly as
 // read. Only that line names the caller: taking a message line for the name
-// would credit somebody else. False when the scan ends here.
+// would credit somebody else; a marker line there ends the block before it
+// names anybody. False when the scan ends here.
 bool take_caller_name(Vorplund& v, ProgressLine& progress, long& line_no, const CountRules& rules, ScanEnd& end,
                       int16_t& lock_out) {
   progress.update(line_no);
@@ -90,9 +94,13 @@ bool take_caller_name(Vorplund& v, ProgressLine& progress, long& line_no, const 
     end = end_of(got);
     return false;
   }
-  ++line_no;
   const char* piece = v.log_stream.piece();
   const std::size_t size = v.log_stream.size();
+  if (is_marker_line(piece, size)) {
+    end = ScanEnd::kEndOfLog;
+    return false;
+  }
+  ++line_no;
   if (named(v)) {
     normalise_line(piece, size, v.line);
   } else {
@@ -115,9 +123,28 @@ bool take_caller_name(Vorplund& v, ProgressLine& progress, long& line_no, const 
   return true;
 }
 
-// Every later line of the log belongs to the caller's block and is
-// classified, a buffer at a time; a block that named nobody is only read
-// to its end.
+// The lines of a block that named nobody count nothing; they are only
+// read to the block's end.
+BlockTally pass_over(const char* data, std::size_t size, bool last) {
+  BlockTally tally;
+  const char* block_end = nullptr;
+  tally.bytes = pieces::for_each(data, size, last, [&](const char* piece, std::size_t piece_size) {
+    if (is_marker_line(piece, piece_size)) {
+      block_end = piece;
+      return false;
+    }
+    ++tally.pieces;
+    return true;
+  });
+  if (block_end != nullptr) {
+    tally.ended = true;
+    tally.bytes = static_cast<std::size_t>(block_end - data);
+  }
+  return tally;
+}
+
+// Every later line of the caller's block is classified, a buffer at a
+// time; the line that ends the block is not read as one of its lines.
 ScanEnd count_block(Vorplund& v, ProgressLine& progress, long& line_no, const CountRules& rules) {
   LogReader& log = v.log_stream;
   const bool have_name = named(v);
@@ -126,19 +153,17 @@ ScanEnd count_block(Vorplund& v, ProgressLine& progress, long& line_no, const Co
     progress.update(line_no);
     LogReader::Result got = log.fill();
     if (got != LogReader::Result::kPiece) return end_of(got);
-    BlockTally tally;
-    if (have_name) {
-      tally = tallier.tally(log.unread(), log.unread_size(), log.at_end(), [&log] { log.read_ahead(); });
-    } else {
-      tally.bytes = pieces::for_each(log.unread(), log.unread_size(), log.at_end(), [&](const char*, std::size_t) {
-        ++tally.pieces;
-        return true;
-      });
-    }
+    const BlockTally tally =
+        have_name ? tallier.tally(log.unread(), log.unread_size(), log.at_end(), [&log] { log.read_ahead(); })
+                  : pass_over(log.unread(), log.unread_size(), log.at_end());
     line_no += static_cast<long>(tally.pieces);
     add_count(v.public_count, tally.public_count);
     add_count(v.private_count, tally.private_count);
     log.skip(tally.bytes);
+    if (tally.ended) {
+      progress.update(line_no);
+      return ScanEnd::kEndOfLog;
+    }
     if (tally.stopped) {
       // The line that ends the scan is not shown as read.
       progress.update(line_no - 1);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -157,6 +158,7 @@ TEST_F(Steps, LongBlockCountsWhatItsLinesCount) {
   std::mt19937 random(41);
   std::string block = log_samples::random_log(random, 3 * LogReader::kBufferSize + 5000);
   std::replace(block.begin(), block.end(), '\0', 'N');
+  block = log_samples::without_block_ends(block);
   write_bbs();
   const std::string head = "CALLER #12\r\n   JOHN SMITH called at 10:15\r\n";
   vpltest::write_file("callers.log", head + block);
@@ -174,6 +176,64 @@ TEST_F(Steps, LongBlockCountsWhatItsLinesCount) {
   dosfile::inject_fault(false, 3, EIO);
   EXPECT_EQ(failing->Read_Caller_File(), 206);
   EXPECT_NE(con::memory_output().find("\r\nError: Input/output error: Reading CALLERS.LOG!"), std::string::npos);
+}
+
+// Whole lines of `size` bytes in all, none of them a marker line.
+std::string filler(std::size_t size) {
+  std::string lines;
+  while (size - lines.size() > 81) lines += std::string(79, 'x') + "\r\n";
+  return lines + std::string(size - lines.size() - 1, 'y') + "\n";
+}
+
+// The caller's block ends at the next marker line of any caller number,
+// read as a line of its own, also across the read buffer's end; lines that
+// only look like one are lines of the block. The progress line shows the
+// block's last line.
+TEST_F(Steps, BlockEndsAtTheNextMarkerLine) {
+  const std::string head = "CALLER #12\r\n   JOHN SMITH called at 10:15\r\nPUBLIC MESSAGE IN AREA 4\r\n";
+  const std::string next = "CALLER #13\r\n   JANE DOE called at 10:20\r\nPUBLIC MESSAGE IN AREA 5\r\n";
+  const std::size_t buffer = LogReader::kBufferSize;
+  struct Case {
+    std::string what;
+    std::string log;
+    int public_count;
+    long last_line;
+    std::string name = "JOHN SMITH";
+  };
+  std::vector<Case> cases = {
+      {"the last block of the log", head, 1, 3},
+      {"another caller's block follows", head + next, 1, 3},
+      {"the same caller number again", head + std::string(next).replace(8, 2, "12"), 1, 3},
+      {"a marker line in small letters", head + "caller #7\r\nPUBLIC MESSAGE IN AREA 6\r\n", 1, 3},
+      {"marker-like lines inside the block",
+       head + "PUBLIC MESSAGE TO CALLER #13 IN AREA 6\r\n  CALLER #13\r\nCALLER #13 \r\nCALLER #\r\n"
+              "CALLER #-1\r\nCALLER #13\nPUBLIC MESSAGE IN AREA 7\r\n",
+       3, 10},
+      {"a long line's second piece", head + std::string(81, 'x') + "CALLER #13\r\nPUBLIC MESSAGE IN AREA 6\r\n", 1,
+       4},
+      {"no name line before it", "CALLER #12\r\n" + next, 0, 1, "EMPTY"},
+  };
+  // The next marker line from 12 bytes before the buffer's end (right
+  // before it) to 1 byte after it (its first byte in the first buffer).
+  for (std::size_t before : {12u, 11u, 5u, 1u, 0u}) {
+    const std::size_t lines = (buffer - before - head.size() + 80) / 81;
+    cases.push_back({"the next marker " + std::to_string(before) + " bytes before the buffer's end",
+                     filler(buffer - before - head.size()) + head + next, 1, static_cast<long>(lines + 3)});
+  }
+  for (const Case& c : cases) {
+    write_bbs();
+    vpltest::write_file("callers.log", c.log);
+    con::use_memory_console("");
+    auto v = make({"/rpub1"});
+    ASSERT_EQ(v->Read_Tmp_File(), 0);
+    ASSERT_EQ(v->Read_Caller_File(), 0) << c.what;
+    EXPECT_EQ(v->public_count, c.public_count) << c.what;
+    EXPECT_EQ(v->private_count, 0) << c.what;
+    EXPECT_STREQ(v->caller_name, c.name.c_str()) << c.what;
+    char shown[40];
+    std::snprintf(shown, sizeof shown, "Line # %05ld... Done!", c.last_line);
+    EXPECT_NE(con::memory_output().find(shown), std::string::npos) << c.what;
+  }
 }
 
 TEST_F(Steps, WorkFileReadErrorKeepsTheFile) {

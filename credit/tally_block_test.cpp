@@ -28,22 +28,29 @@ CountRules random_rules(std::mt19937& random) {
   return rules;
 }
 
+// Tallies the data block by block, each from the line after the marker
+// line that ended the one before, and compares each with the pieces
+// classified one by one.
+void expect_blocks_tallied_alike(const std::string& data, bool last, const CountRules& rules,
+                                 const std::string& what) {
+  for (std::size_t from = 0;;) {
+    const std::string rest = data.substr(from);
+    const BlockTally got = tally_block(rest.data(), rest.size(), last, rules);
+    ASSERT_EQ(describe(got), describe(one_by_one(rest, rules, last))) << what << ", from byte " << from;
+    if (!got.ended) return;
+    // The marker line ends with its line feed, within a piece.
+    from += rest.find('\n', got.bytes) + 1;
+  }
+}
+
 // Pieces looked at in place count what the normalised copies count, under
 // every combination of options, on random logs with every kind of line,
-// small letters, long lines and NUL bytes.
+// small letters, long lines, NUL bytes and marker lines that end a block.
 TEST(TallyBlock, CountsWhatTheNormalisedLinesCount) {
   std::mt19937 random(17);
   for (int round = 0; round < 300; ++round) {
     const std::string log = log_samples::random_log(random, random() % 8000);
-    const CountRules rules = random_rules(random);
-    const BlockTally want = one_by_one(log, rules);
-    const BlockTally got = tally_block(log.data(), log.size(), true, rules);
-    const std::string what = "round " + std::to_string(round);
-    EXPECT_EQ(got.pieces, want.pieces) << what;
-    EXPECT_EQ(got.bytes, want.bytes) << what;
-    EXPECT_EQ(got.public_count, want.public_count) << what;
-    EXPECT_EQ(got.private_count, want.private_count) << what;
-    EXPECT_EQ(got.stopped, want.stopped) << what;
+    expect_blocks_tallied_alike(log, true, random_rules(random), "round " + std::to_string(round));
   }
 }
 
@@ -59,9 +66,41 @@ TEST(TallyBlock, CountsUndamagedBuffersLikeTheNormalisedLines) {
     if (round % 3 == 0) log.insert(random() % (log.size() + 1), std::string(60 + random() % 200, ' '));
     const bool last = round % 2 == 0;
     const std::string head = last ? log : log.substr(0, random() % (log.size() + 1));
-    const CountRules rules = random_rules(random);
-    const BlockTally got = tally_block(head.data(), head.size(), last, rules);
-    EXPECT_EQ(describe(got), describe(one_by_one(head, rules, last))) << "round " << round;
+    expect_blocks_tallied_alike(head, last, random_rules(random), "round " + std::to_string(round));
+  }
+}
+
+// Where the caller's block ends: at a piece that is a marker line of any
+// caller number, in any letter case, and nowhere else.
+TEST(TallyBlock, EndsTheBlockAtTheNextMarkerLine) {
+  const std::string head = "PUBLIC MESSAGE IN AREA 4\r\n";
+  const struct {
+    std::string line;
+    bool ends;
+  } cases[] = {
+      {"CALLER #13\r\n", true},
+      {"caller #13\r\n", true},
+      {"Caller #" + std::string(69, '0') + "1\r\n", true},  // a whole piece of 80 bytes
+      {"CALLER #12\r\n", true},  // the same caller again
+      {"CALLER #\r\n", false},
+      {"CALLER #-13\r\n", false},
+      {"CALLER #13 \r\n", false},
+      {" CALLER #13\r\n", false},
+      {"CALLER #13\n", false},
+      {"CALLER #1X3\r\n", false},
+      {"CALLERS #13\r\n", false},
+      {"PUBLIC MESSAGE TO CALLER #13 TODAY\r\n", false},
+      // The second piece of a long line is read as a line of its own.
+      {std::string(81, 'x') + "CALLER #13\r\n", true},
+  };
+  const CountRules rules;
+  for (const auto& c : cases) {
+    const std::string log = head + c.line + head;
+    const BlockTally got = tally_block(log.data(), log.size(), true, rules);
+    EXPECT_EQ(got.ended, c.ends) << c.line;
+    EXPECT_EQ(got.public_count, c.ends ? 1 : 2) << c.line;
+    EXPECT_EQ(describe(got), describe(one_by_one(log, rules))) << c.line;
+    EXPECT_EQ(is_marker_line(c.line.data(), c.line.size()), c.ends && c.line.size() < 82) << c.line;
   }
 }
 

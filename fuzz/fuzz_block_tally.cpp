@@ -1,6 +1,7 @@
 // The callers-log scan's in-place tally of the caller's block against the
 // line-at-a-time rule it stands for: every piece, normalised, counts what
-// classify_line says for it, up to a piece that ends the scan.
+// classify_line says for it, up to a piece that ends the scan or a marker
+// line of any caller, which ends the block (and is not counted).
 //
 // Input: rules @@@@ buffer. Rules, one byte each: opt_p (signed), then bit
 // 0 opt_m, bit 1 opt_r, bit 2 opt_l, bit 3 "the buffer ends the file", then
@@ -47,6 +48,8 @@ Rules decode(const std::string& bytes) {
 BlockTally expected_tally(const char* data, std::size_t size, bool last, const CountRules& rules) {
   BlockTally t;
   for (const fuzz_support::Piece& p : fuzz_support::reference_pieces(data, size, last)) {
+    t.ended = log_samples::ends_block(std::string(data + p.start, p.size));
+    if (t.ended) break;
     char line[pieces::kPieceMax + 1];
     normalise_line(data + p.start, p.size, line);
     const LineCount c = classify_line(line, rules);
@@ -75,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const BlockTally got = tally_block(buffer.get(), length, rules.last, rules.count);
   const BlockTally expected = expected_tally(buffer.get(), length, rules.last, rules.count);
   require(got.pieces == expected.pieces && got.bytes == expected.bytes && got.public_count == expected.public_count &&
-              got.private_count == expected.private_count && got.stopped == expected.stopped,
+              got.private_count == expected.private_count && got.stopped == expected.stopped &&
+              got.ended == expected.ended,
           "tally " + describe(got) + ", expected " + describe(expected));
   return 0;
 }

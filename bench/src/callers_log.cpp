@@ -41,13 +41,15 @@ public:
     const std::string& text() const { return text_; }
     std::uint64_t lines() const { return lines_; }
 
-    void start(std::uint32_t caller, std::string_view name, std::uint32_t minute_of_day)
+    void start(std::uint32_t caller, std::string_view name, std::uint32_t minute_of_day, bool marker = true)
     {
         text_.clear();
         lines_ = 0;
-        text_ += "CALLER #";
-        number(caller);
-        end_line();
+        if (marker) {
+            text_ += "CALLER #";
+            number(caller);
+            end_line();
+        }
         text_ += "   ";
         text_ += name;
         text_ += " called at ";
@@ -236,8 +238,10 @@ private:
 
 } // namespace
 
-CallersLogInfo write_callers_log(const std::string& path, std::uint64_t target_bytes, std::uint64_t seed)
+CallersLogInfo write_callers_log(const std::string& path, std::uint64_t target_bytes, std::uint64_t seed,
+                                 LogShape shape)
 {
+    const bool later_markers = shape == LogShape::kBlockPerCall;
     Rng rng(seed);
     BlockBuilder block(rng);
     FileWriter out(path);
@@ -250,13 +254,13 @@ CallersLogInfo write_callers_log(const std::string& path, std::uint64_t target_b
         ++info.callers;
     };
     auto random_block = [&](std::uint32_t caller) {
-        block.start(caller, random_caller_name(rng), minute);
+        block.start(caller, random_caller_name(rng), minute, later_markers);
         for (std::uint32_t n = rng.between(1, 24); n > 0; --n)
             block.random_line(minute);
         block.log_off_line(minute);
     };
     auto measured_block = [&](std::uint32_t caller, std::string_view name) {
-        block.start(caller, name, minute);
+        block.start(caller, name, minute, caller == 1 || later_markers);
         block.every_kind_of_line(minute);
     };
 

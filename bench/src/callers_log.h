@@ -18,8 +18,14 @@ struct CallersLogInfo {
     std::uint32_t end_caller = 0;
 };
 
+// kOneBlock: the first caller's block runs to the end of the log, the
+// later calls written without their marker lines, so that the whole log is
+// the block the credit run counts (a marker line ends the block before it).
+enum class LogShape { kBlockPerCall, kOneBlock };
+
 // Writes a log of at most target_bytes (and within one block of it) to path.
-// The same target and seed always give the same bytes.
-CallersLogInfo write_callers_log(const std::string& path, std::uint64_t target_bytes, std::uint64_t seed);
+// The same target, seed and shape always give the same bytes.
+CallersLogInfo write_callers_log(const std::string& path, std::uint64_t target_bytes, std::uint64_t seed,
+                                 LogShape shape = LogShape::kBlockPerCall);
 
 } // namespace bench

@@ -90,13 +90,17 @@ Stamp ensure(const std::string& path, const std::string& what, std::ostream& log
     return read_stamp(path, what);
 }
 
-LogData ensure_log(const std::string& dir, const std::string& name, std::uint64_t bytes, std::ostream& log)
+LogData ensure_log(const std::string& dir, const std::string& name, std::uint64_t bytes, std::ostream& log,
+                   LogShape shape = LogShape::kBlockPerCall)
 {
     LogData data;
     data.path = dir + "/" + name;
     std::uint64_t seed = 0x5EED0000 + bytes;
     std::string what = "callers-log target=" + std::to_string(bytes) + " seed=" + std::to_string(seed);
-    Stamp stamp = ensure(data.path, what, log, [&] { return write_callers_log(data.path, bytes, seed).end_caller; });
+    if (shape == LogShape::kOneBlock)
+        what += " one-block";
+    Stamp stamp = ensure(data.path, what, log,
+                         [&] { return write_callers_log(data.path, bytes, seed, shape).end_caller; });
     data.bytes = stamp.bytes;
     data.start_caller = 1;
     data.end_caller = stamp.end_caller;
@@ -153,6 +157,8 @@ Dataset prepare_dataset(const std::string& root, std::ostream& log)
     d.log_64m = ensure_log(dir, "callers-64m.log", 64 * kMiB, log);
     d.log_256m = ensure_log(dir, "callers-256m.log", 256 * kMiB, log);
     d.log_1g = ensure_log(dir, "callers-1g.log", 1024 * kMiB, log);
+    d.log_64m_one = ensure_log(dir, "callers-64m-one.log", 64 * kMiB, log, LogShape::kOneBlock);
+    d.log_1g_one = ensure_log(dir, "callers-1g-one.log", 1024 * kMiB, log, LogShape::kOneBlock);
     d.log_small = ensure_log(dir, "callers-64k.log", 64 * 1024, log);
     d.users_10k = ensure_users(dir, "users-10k.dat", 10000, {kStartCallerName, kEndCallerName}, log);
     d.users_1m = ensure_users(dir, "users-1m.dat", 1000000, {kEndCallerName}, log);

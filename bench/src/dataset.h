@@ -23,6 +23,7 @@ struct LogData {
 
 struct Dataset {
     LogData log_64m, log_256m, log_1g;
+    LogData log_64m_one, log_1g_one; // the same sizes, one block: caller 1's, to the end
     LogData log_small; // a few calls, for the user-file run
     std::string users_10k;   // kStartCallerName and kEndCallerName last
     std::string users_1m;    // kEndCallerName last

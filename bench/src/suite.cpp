@@ -124,6 +124,8 @@ void Suite::make_run_directories()
     bbs_dir("log-64m", data_.log_64m.path, data_.users_10k);
     bbs_dir("log-256m", data_.log_256m.path, data_.users_10k);
     bbs_dir("log-1g", data_.log_1g.path, data_.users_10k);
+    bbs_dir("log-64m-one", data_.log_64m_one.path, data_.users_10k);
+    bbs_dir("log-1g-one", data_.log_1g_one.path, data_.users_10k);
     bbs_dir("users-1m", data_.log_small.path, data_.users_1m);
     fs::create_directories(runs_ + "/lockout-check");
     fs::create_directories(runs_ + "/lockout-import");
@@ -155,10 +157,12 @@ void Suite::add_log_runs()
     };
     const LogRun runs[] = {
         {"vpl-end-1g", "vorplund, 1 GiB log, block near end", &data_.log_1g, "log-1g", true, Output::Null},
-        {"vpl-start-1g", "vorplund, 1 GiB log, block at start", &data_.log_1g, "log-1g", false, Output::Null},
+        {"vpl-start-1g", "vorplund, 1 GiB log, one block from the start", &data_.log_1g_one, "log-1g-one", false,
+         Output::Null},
         {"vpl-end-256m", "vorplund, 256 MiB log, block near end", &data_.log_256m, "log-256m", true, Output::Null},
         {"vpl-end-64m", "vorplund, 64 MiB log, block near end", &data_.log_64m, "log-64m", true, Output::Null},
-        {"vpl-start-64m", "vorplund, 64 MiB log, block at start", &data_.log_64m, "log-64m", false, Output::Null},
+        {"vpl-start-64m", "vorplund, 64 MiB log, one block from the start", &data_.log_64m_one, "log-64m-one", false,
+         Output::Null},
         {"vpl-end-1g-tty", "vorplund, 1 GiB log, block near end, on a terminal", &data_.log_1g, "log-1g", true,
          Output::Terminal},
     };
@@ -226,7 +230,8 @@ const Bench* Suite::find(const std::string& id) const
 void Suite::warm_page_cache(std::ostream& log) const
 {
     log << "reading the data once so that the page cache is warm\n";
-    for (const auto& path : {data_.log_64m.path, data_.log_256m.path, data_.log_1g.path, data_.log_small.path,
+    for (const auto& path : {data_.log_64m.path, data_.log_256m.path, data_.log_1g.path, data_.log_64m_one.path,
+                             data_.log_1g_one.path, data_.log_small.path,
                              data_.users_10k, data_.users_1m, data_.lockout_list, data_.lockout_sqlite})
         if (!path.empty())
             read_whole_file(path);

@@ -115,6 +115,24 @@ TEST(CallersLog, PlacesTheMeasuredCallersAndHoldsEveryKindOfLine)
     EXPECT_GT(public_lines, private_lines);
 }
 
+TEST(CallersLog, OneBlockLogHoldsOnlyTheFirstMarker)
+{
+    TempDir dir;
+    const std::uint64_t target = 300 * 1024;
+    bench::CallersLogInfo info =
+        bench::write_callers_log(dir.file("one.log"), target, 7, bench::LogShape::kOneBlock);
+    std::string text = slurp(dir.file("one.log"));
+    EXPECT_GT(info.bytes, target - 2048);
+    std::vector<std::string> lines = crlf_lines(text);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "CALLER #1");
+    int markers = 0;
+    for (const auto& line : lines)
+        markers += line.rfind("CALLER #", 0) == 0;
+    EXPECT_EQ(markers, 1);
+    EXPECT_NE(text.find("   " + std::string(bench::kEndCallerName) + " "), std::string::npos);
+}
+
 TEST(CallersLog, SameSeedSameBytesOtherSeedOtherBytes)
 {
     TempDir dir;

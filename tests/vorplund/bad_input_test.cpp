@@ -40,7 +40,7 @@ TEST(BadInput, CallersLogs) {
       {"empty log", "", 216, 300},
       {"binary junk", junk(200'000, 1), 216, 300},
       {"junk after the name", kHead + junk(200'000, 2), 0, -1},
-      {"marker twice: the first starts the block", kHead + "CALLER #12\r\n   JANE DOE called\r\n1 MESSAGE\r\n", 0, 301},
+      {"marker twice: the second ends the block", kHead + "1 MESSAGE\r\nCALLER #12\r\n   JANE DOE called\r\n1 MESSAGE\r\n", 0, 301},
       {"name line without blanks", "CALLER #12\r\n   JOHN\r\nPUBLIC MESSAGE IN AREA 4\r\n", 216, 300},
       {"empty name", "CALLER #12\r\n   \r\nPUBLIC MESSAGE IN AREA 4\r\n", 216, 300},
   };

@@ -48,7 +48,7 @@ const std::string kBlock =
     "NON-PUBLIC MAIL IN AREA 3\r\n"
     "2 MESSAGES READ\r\n"
     "UPLOADED FILE.ZIP 7\r\n"
-    "CALLER #13\r\n   SOMEBODY ELSE called\r\n"  // the block runs to the end of the log
+    "CALLER #13\r\n   SOMEBODY ELSE called\r\n"  // the next caller's block: the caller's ends here
     "PUBLIC MESSAGE IN AREA 6\r\n";
 
 TEST(CreditRun, CreditsTheCallerAndLeavesTheStatisticsScreen) {
@@ -57,9 +57,8 @@ TEST(CreditRun, CreditsTheCallerAndLeavesTheStatisticsScreen) {
   bbs.mkdir("DISPLAY");
   RunResult r = bbs.run({"/s", "/rpub0.5", "/rprv2", "/e9", "/dDISPLAY", "/q"});
   ASSERT_EQ(r.exit_code, 0) << r.out;
-  // Public: 4, 5, 6 and the count line's 2 = 5 x 0.5 = 2.5; private 2 x 2 = 4;
-  // 6.5 rounds up to 7.
-  EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(bbs.users, 2, 307)), "");
+  // Public: 4, 5 and the count line's 2 = 4 x 0.5 = 2; private 2 x 2 = 4.
+  EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(bbs.users, 2, 306)), "");
   const std::string screen = bbs.read("DISPLAY/2.BBS");
   ASSERT_EQ(screen.size(), 1572u);
   std::vector<std::string> l = crlf_lines(screen);
@@ -67,13 +66,13 @@ TEST(CreditRun, CreditsTheCallerAndLeavesTheStatisticsScreen) {
   EXPECT_EQ(l[0], bytes({3, 7, 7, 5, 0x10}));
   EXPECT_EQ(l[4], "\xC3\xB4 HI JOHN SMITH" + std::string(58, ' ') + "\xC3\xB4");
   EXPECT_EQ(l[6], value_line(" You last called on.......................................", today()));
-  EXPECT_EQ(l[8], value_line(" Number of public messages you left were..................", "5"));
+  EXPECT_EQ(l[8], value_line(" Number of public messages you left were..................", "4"));
   EXPECT_EQ(l[9], value_line(" Credits per public message...............................", "0.5"));
   EXPECT_EQ(l[10], value_line(" Your total credits for public messages are...............", "2"));
   EXPECT_EQ(l[12], value_line(" Number of private messages you left were.................", "2"));
   EXPECT_EQ(l[13], value_line(" Credits per private message..............................", "2"));
   EXPECT_EQ(l[14], value_line(" Your total credits for private messages are..............", "4"));
-  EXPECT_EQ(l[16], value_line(" Your # of uploads received for your total credits is.....", "7"));
+  EXPECT_EQ(l[16], value_line(" Your # of uploads received for your total credits is.....", "6"));
   EXPECT_EQ(l[21], bytes({5, 0x10}));
   EXPECT_EQ(l[22], std::string(1, '\0'));
   EXPECT_TRUE(has(r.out, "\r\nWriting Statistics Message To User...Done!")) << r.out;
