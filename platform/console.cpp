@@ -258,16 +258,6 @@ char* cgets(char* buffer) {
   return buffer + 2;
 }
 
-void flush() {
-  Console& c = console();
-  if (c.view == View::kTerminal) {
-    render_terminal(c);
-  } else if (c.view == View::kPlain) {
-    c.plain.commit();
-    drain_plain(c);
-  }
-}
-
 bool progress_due() {
   Console& c = console();
   if (c.view == View::kMemory) return true;

@@ -52,11 +52,6 @@ int getch();
 // Enter (or end of input) ends the line. Returns buffer + 2.
 char* cgets(char* buffer);
 
-// Brings the terminal up to date now; plain output (not a terminal) is
-// handed to the system, the line being written included. No-op on the
-// memory console.
-void flush();
-
 // For a line rewritten in place for every item of a long scan (a progress
 // counter): true when printing it now would be seen, i.e. when a render of
 // the terminal is due. Callers print the progress line when this says so and
