@@ -39,9 +39,7 @@ int16_t Install::install() {
   to_capitals(target_arg);
   con::cprintf("\r\nInstalling %s on %s", paths.prog_name.c_str(), target_arg);
 
-  screen_color = ask_colour(1, "\r\nEnter screen color number (0-7,?): ", 4, 7);
-  text_color = ask_colour(2, "\r\nEnter text color number (0-15,?): ", 5, 15);
-
+  if (const int16_t unanswered = ask_colours(); unanswered != 0) return unanswered;
   if (const int16_t failed = copy_program(); failed != 0) return failed;
 
   con::cprintf("\r\n%s is now ready for use.", paths.prog_name.c_str());
@@ -50,14 +48,37 @@ int16_t Install::install() {
   return install_exit::kInstalled;
 }
 
+// Both colours; a text colour equal to the screen colour would leave the
+// installed program's screen unreadable, so it is asked for again. 0, or
+// kNoAnswer when the input ended before both were given.
+int16_t Install::ask_colours() {
+  screen_color = ask_colour(1, "\r\nEnter screen color number (0-7,?): ", 4, 7);
+  if (screen_color < 0) return no_answer();
+  for (;;) {
+    text_color = ask_colour(2, "\r\nEnter text color number (0-15,?): ", 5, 15);
+    if (text_color < 0) return no_answer();
+    if (text_color != screen_color) return 0;
+    con::cprintf("\r\nText color %d on screen color %d cannot be read; choose another.", text_color, screen_color);
+  }
+}
+
+// End of input is no answer: taking it for Enter (colour 0) would install
+// black on black, and asking again would never end.
+int16_t Install::no_answer() {
+  con::cprintf("\r\nError: no color given (end of input); nothing installed");
+  return install_exit::kNoAnswer;
+}
+
 // Asks until a number from 0 to `highest` is given; "?" shows the colour
 // table first, after which the dialogue continues below its fixed rows.
+// -1 when the input ends before a line was entered.
 int16_t Install::ask_colour(int max_chars, const char* prompt, int help_top_row, int16_t highest) {
   for (;;) {
     input_len = 0;
     input[0] = static_cast<char>(max_chars + 1);
     con::cprintf("%s", prompt);
     con::cgets(input);
+    if (con::input_ended()) return -1;
     input_len = static_cast<unsigned char>(input[1]);
     if (input_len > 0 && input[2] == '?') {
       helpscr();
@@ -77,8 +98,15 @@ void Install::print_manual() {
     return;
   }
   con::cprintf("Yes");
-  // A missing spooler or no manual in this directory is not an error of
-  // the installation, so the results are not looked at.
-  dosserv::run_command("copy *.doc prn");
-  dosserv::run_command("copy *.tkd prn");
+  // Only the program's own manual: every document of the directory the
+  // installer happens to run in is nobody's manual.
+  const std::string manual = find_manual(paths.source_path);
+  if (manual.empty()) {
+    con::cprintf("\r\nNo manual (VORPLUND.doc) found beside %s, here or in the installed documents.",
+                 paths.prog_name.c_str());
+    return;
+  }
+  // A missing spooler is not an error of the installation, so the result
+  // is not looked at.
+  dosserv::print_file(manual);
 }

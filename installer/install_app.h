@@ -16,6 +16,7 @@ constexpr int16_t kTargetCreate = 202;  // target cannot be created or replaced
 constexpr int16_t kNoColourBlock = 203; // copied file carries no colour block
 constexpr int16_t kCopyFailed = 204;    // a read or write of the copy failed
 constexpr int16_t kPathTooLong = 205;   // argument or path does not fit
+constexpr int16_t kNoAnswer = 206;      // the input ended at a colour prompt
 constexpr int16_t kOutOfMemory = 217;
 }  // namespace install_exit
 
@@ -70,6 +71,8 @@ class Install final {
   int16_t text_color = 0;
 
  private:
+  int16_t ask_colours();
+  int16_t no_answer();
   int16_t ask_colour(int max_chars, const char* prompt, int help_top_row, int16_t highest);
   int16_t copy_program();
   int16_t copy_pieces();
@@ -91,6 +94,11 @@ void show_colour_table();
 
 // The two-line notice under the title, each line preceded by "\r\n".
 void print_notice();
+
+// The native path of the manual VORPLUND.doc: beside the program being
+// installed (`source_path`), else in the current directory, else in the
+// installed package's doc directory; empty when there is none.
+std::string find_manual(const std::string& source_path);
 
 // The whole run from the command line; `main` returns its result.
 int run_installer(int argc, char** argv);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "colour_block.h"
@@ -157,12 +158,16 @@ TEST_F(InstallTest, ColourPromptsAcceptOnlyValuesInRange) {
     int text;
     std::size_t screen_prompts;
     std::size_t text_prompts;
+    std::size_t unreadable_pairs = 0;
   };
   const std::string left = std::string("\0", 1) + char(75);
   const Case cases[] = {
       {"8 refused, 16 and -1 refused, 15 accepted", "8\r3\r16\r-1\r15\r", 3, 15, 2, 3},
-      {"Enter alone gives 0", "\r\r", 0, 0, 1, 1},
-      {"a letter gives 0", "x\rq\r", 0, 0, 1, 1},
+      {"Enter alone gives 0", "\r7\r", 0, 7, 1, 1},
+      {"a letter gives 0", "5\rq\r", 5, 0, 1, 1},
+      // A text colour equal to the screen colour is asked for again.
+      {"Enter at both prompts is black on black", "\r\r7\r", 0, 7, 1, 2, 1},
+      {"blue on blue, twice", "1\r1\r01\r14\r", 1, 14, 1, 3, 2},
       {"Backspace and Left erase", "9\b5\r14" + left + "2\r", 5, 12, 1, 1},
       {"keys beyond the length are ignored", "62\r147\r", 6, 14, 1, 1},
       {"leading blank skipped", "4\r 9\r", 4, 9, 1, 1},
@@ -175,6 +180,34 @@ TEST_F(InstallTest, ColourPromptsAcceptOnlyValuesInRange) {
     EXPECT_EQ(read_file("bbs/vorplund"), patched(image, 100, c.screen, c.text));
     EXPECT_EQ(count(con::memory_output(), "Enter screen color number (0-7,?): "), c.screen_prompts);
     EXPECT_EQ(count(con::memory_output(), "Enter text color number (0-15,?): "), c.text_prompts);
+    EXPECT_EQ(count(con::memory_output(), "cannot be read; choose another."), c.unreadable_pairs);
+  }
+}
+
+// End of input at a prompt is no answer: the run ends at once, installs
+// nothing and never takes it for Enter (black on black).
+TEST_F(InstallTest, EndOfInputAtAColourPromptInstallsNothing) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::size_t text_prompts;
+  };
+  const Case cases[] = {
+      {"no keys at all", "", 0},
+      {"none at the text prompt", "3\r", 1},
+      {"a refused pair, then none", "2\r2\r", 2},
+      {"the colour table, then none", "?\r", 0},
+      {"a colour typed but never entered", "4\r1", 1},
+  };
+  write_file("vorplund", program_image(300, 100));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run({"vorplund", "bbs"}, c.keys), install_exit::kNoAnswer);
+    const std::string& out = con::memory_output();
+    EXPECT_NE(out.find("\r\nError: no color given (end of input); nothing installed"), std::string::npos) << out;
+    EXPECT_EQ(count(out, "Enter text color number (0-15,?): "), c.text_prompts);
+    EXPECT_EQ(out.find("Working"), std::string::npos);
+    EXPECT_TRUE(bbs_entries().empty());
   }
 }
 
@@ -210,17 +243,19 @@ class ManualTest : public InstallTest {
   void SetUp() override {
     InstallTest::SetUp();
     write_file("vorplund", program_image(300, 100));
-    write_file("guide.doc", "manual");
+    // The user's own documents, which are nobody's manual.
+    write_file("CV.doc", "curriculum vitae");
+    write_file("tax return 2025.doc", "figures");
     write_file("extra.tkd", "more");
-    write_file("other.txt", "not printed");
     // A stand-in spooler that records the files it was handed.
     fs::create_directory("spool");
-    write_file("spool/lp", "#!/bin/sh\necho \"$@\" >> \"" + (dir_ / "lp.log").string() + "\"\n");
+    write_file("spool/lp", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + (dir_ / "lp.log").string() + "\"\n");
     setenv("PATH", ((dir_ / "spool").string() + ":" + std::getenv("PATH")).c_str(), 1);
   }
 };
 
 TEST_F(ManualTest, NoPrintsNothing) {
+  write_file("VORPLUND.doc", "the manual");
   for (const char* key : {"n", "N"}) {
     ASSERT_EQ(run({"vorplund", "bbs"}, std::string("1\r2\r") + key + "x"), 0);
     EXPECT_NE(con::memory_output().find("Print manual? Y/n: No"), std::string::npos);
@@ -228,13 +263,41 @@ TEST_F(ManualTest, NoPrintsNothing) {
   }
 }
 
-TEST_F(ManualTest, AnyOtherKeyPrintsDocThenTkd) {
-  for (const char* key : {"y", "\r", "z"}) {
-    SCOPED_TRACE(key);
+// Any other key prints the manual found first, and nothing else.
+TEST_F(ManualTest, AnyOtherKeyPrintsOnlyTheProgramsManual) {
+  struct Case {
+    const char* name;
+    std::string key;
+    std::vector<std::string> manuals;
+    std::string program;
+    std::string printed;  // empty: nothing to print
+  };
+  fs::create_directory("tools");
+  write_file("tools/vorplund", program_image(300, 100));
+  const Case cases[] = {
+      {"beside the program first", "y", {"tools/VORPLUND.doc", "VORPLUND.doc"}, "tools/vorplund", "tools/VORPLUND.doc"},
+      {"in the current directory, any letter case", "\r", {"vorplund.DOC"}, "vorplund", "vorplund.DOC"},
+      {"none anywhere", "z", {}, "tools/vorplund", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     fs::remove("lp.log");
-    ASSERT_EQ(run({"vorplund", "bbs"}, std::string("1\r2\r") + key + "x"), 0);
-    EXPECT_NE(con::memory_output().find("Print manual? Y/n: Yes"), std::string::npos);
-    EXPECT_EQ(read_file("lp.log"), "guide.doc\nextra.tkd\n");
+    for (const std::string& manual : c.manuals) write_file(manual, "the manual");
+    ASSERT_EQ(run({c.program, "bbs"}, "1\r2\r" + c.key + "x"), 0);
+    const std::string& out = con::memory_output();
+    EXPECT_NE(out.find("Print manual? Y/n: Yes"), std::string::npos);
+    if (c.printed.empty()) {
+      EXPECT_FALSE(fs::exists("lp.log"));
+      EXPECT_NE(out.find("\r\nNo manual (VORPLUND.doc) found beside VORPLUND, here or in the installed documents."),
+                std::string::npos)
+          << out;
+    } else {
+      std::string printed = read_file("lp.log");
+      ASSERT_EQ(count(printed, "\n"), 1u) << printed;
+      printed.pop_back();
+      EXPECT_TRUE(fs::equivalent(printed, c.printed)) << printed;
+    }
+    for (const std::string& manual : c.manuals) fs::remove(manual);
   }
 }
 
@@ -287,12 +350,58 @@ TEST_F(InstallTest, TargetPathForms) {
       {"vorplund", "bbs\\", "bbs/vorplund"},     // trailing backslash kept single
       {"vorplund", "bbs/", "bbs/vorplund"},
       {"prog.com", "bbs", "bbs/prog.com"},       // extension kept
-      {"vorplund", "bbs/new-", "bbs/new-vorplund"},  // not a directory: a prefix
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
     ASSERT_EQ(run({c.program, c.target}, colour_keys("1", "2") + "x"), 0);
     EXPECT_TRUE(fs::is_regular_file(c.installed));
+  }
+}
+
+// A target that is not an existing directory is refused before any
+// question, and nothing is created: taken as a prefix it installed beside it.
+TEST_F(InstallTest, TargetNotADirectoryRefusedFirst) {
+  write_file("vorplund", program_image(300, 100));
+  write_file("notes.txt", "a file");
+  unsetenv("DOSDRIVE_Q");
+  struct Case {
+    std::string target;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"bbs/new-", "bbs/new-"},
+      {"inst3\\bbs", "inst3\\bbs (inst3/bbs)"},
+      {"notes.txt", "notes.txt"},
+      {"Q:\\NOBBS", "Q:\\NOBBS (/NOBBS)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(run({"vorplund", c.target}, colour_keys("1", "2") + "x"), 202);
+    const std::string& out = con::memory_output();
+    EXPECT_NE(out.find("\r\n" + c.shown + ": Error: Not a directory"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Enter screen color"), std::string::npos);
+    EXPECT_TRUE(bbs_entries().empty());
+    std::vector<std::string> here;
+    for (const auto& entry : fs::directory_iterator(".")) here.push_back(entry.path().filename().string());
+    std::sort(here.begin(), here.end());
+    EXPECT_EQ(here, (std::vector<std::string>{"bbs", "notes.txt", "vorplund"}));
+  }
+}
+
+// Any existing directory takes the file inside it, whatever its mode bits;
+// one the account cannot write fails at the create.
+TEST_F(InstallTest, DirectoryOfAnyModeTakesTheFileInside) {
+  write_file("vorplund", program_image(300, 100));
+  for (const fs::perms mode : {fs::perms(0555), fs::perms(01777), fs::perms(0700)}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    fs::create_directory("odd");
+    fs::permissions("odd", mode);
+    const bool writable = geteuid() == 0 || (mode & fs::perms::owner_write) != fs::perms::none;
+    EXPECT_EQ(run({"vorplund", "odd"}, colour_keys("1", "2") + "x"), writable ? 0 : 202);
+    EXPECT_EQ(fs::exists("odd/vorplund"), writable);
+    EXPECT_FALSE(fs::exists("oddvorplund"));
+    fs::permissions("odd", fs::perms(0700));
+    fs::remove_all("odd");
   }
 }
 
@@ -342,15 +451,18 @@ TEST_F(InstallTest, OpenFailures) {
     int code;
     std::string message;
   };
+  // A program found nowhere ends the run before the questions; a directory
+  // of its name is no program.
   const Case cases[] = {
-      {{"missing", "bbs"}, 201, ": Error: No such file or directory"},
-      {{"adir", "bbs"}, 201, "adir: Error: Is a directory"},
-      {{"vorplund", "nodir/"}, 202, "nodir/vorplund: Error: No such file or directory"},
+      {{"missing", "bbs"}, 201, "\r\nmissing: Error: No such file or directory"},
+      {{"missing", "nodir"}, 201, "\r\nmissing: Error: No such file or directory"},
+      {{"adir", "bbs"}, 201, "\r\nadir: Error: No such file or directory"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.code);
+    SCOPED_TRACE(c.message);
     EXPECT_EQ(run(c.args, colour_keys("1", "2") + "x"), c.code);
     EXPECT_NE(con::memory_output().find(c.message), std::string::npos) << con::memory_output();
+    EXPECT_EQ(con::memory_output().find("Enter screen color"), std::string::npos);
     EXPECT_EQ(con::memory_output().find("ready for use"), std::string::npos);
   }
   // A directory where the program should go cannot be replaced.
@@ -419,14 +531,17 @@ TEST_F(InstallTest, OverlongArgumentsAndNamesRefused) {
       {{"vorplund", long_dir}, long_dir},
       {{"longername", "bbs"}, "longername"},
       {{"prog.exes", "bbs"}, "prog.exes"},
-      {{"vorplund", std::string(72, 'd')}, std::string(72, 'd') + "vorplund"},
+      {{"vorplund", std::string(72, 'd')}, std::string(72, 'd') + "\\vorplund"},
   };
+  fs::create_directory(std::string(72, 'd'));
+  write_file("vorplund", program_image(300, 100));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
     EXPECT_EQ(run(c.args, colour_keys("1", "2") + "x"), 205);
     EXPECT_NE(con::memory_output().find("\r\nError: path too long: " + c.shown), std::string::npos);
   }
   EXPECT_TRUE(bbs_entries().empty());
+  EXPECT_TRUE(fs::is_empty(std::string(72, 'd')));
 }
 
 TEST(InstallAtoi, ConvertsLikeTheRuntime) {

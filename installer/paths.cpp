@@ -1,4 +1,7 @@
-// Where the program comes from and where it goes.
+// Where the program comes from and where it goes. Both are settled before
+// the dialogue starts: a run that cannot install asks no questions.
+#include <cerrno>
+
 #include "console.h"
 #include "dosfile.h"
 #include "install_app.h"
@@ -16,6 +19,30 @@ int16_t too_long(const std::string& text) {
   return install_exit::kPathTooLong;
 }
 
+// The target must be a directory that exists, whatever its permission bits:
+// anything else taken as a prefix of the file name would install beside it
+// (a mistyped "inst3/bbs" gave "inst3/bbsvorplund"). The message shows the
+// native directory too, since an unmapped drive letter is dropped from it.
+int16_t check_target_dir(const std::string& target) {
+  const int attributes = dosfile::attributes(target.c_str());
+  if (attributes >= 0 && (attributes & dosfile::kAttrDirectory) != 0) return 0;
+  const std::string native = dosfile::native_path(target.c_str());
+  const std::string shown = native == target ? target : target + " (" + native + ")";
+  con::cprintf("\r\n%s: Error: %s", shown.c_str(), dosfile::error_text(ENOTDIR));
+  return install_exit::kTargetCreate;
+}
+
+// Looks the program up in the current directory, then along PATH.
+int16_t find_program(const std::string& searched, InstallPaths& paths) {
+  paths.source_path = dosserv::search_path(searched.c_str());
+  if (paths.source_path.empty()) {
+    con::cprintf("\r\n%s: Error: %s", searched.c_str(), dosfile::error_text(ENOENT));
+    return install_exit::kSourceOpen;
+  }
+  if (paths.source_path.size() > kPathMax) return too_long(paths.source_path);
+  return 0;
+}
+
 }  // namespace
 
 int16_t compute_paths(const char* program_arg, const char* target_arg, InstallPaths& paths) {
@@ -23,13 +50,6 @@ int16_t compute_paths(const char* program_arg, const char* target_arg, InstallPa
   const std::string target(target_arg);
   if (program.size() > kPathMax) return too_long(program);
   if (target.size() > kPathMax) return too_long(target);
-
-  // Only a plain directory gets the separator; anything else (a bare drive,
-  // a missing directory) is taken as a prefix, exactly as typed.
-  paths.target_path = target;
-  if (dosfile::attributes(target_arg) == dosfile::kAttrDirectory && !ends_in_separator(target)) {
-    paths.target_path += '\\';
-  }
 
   const dosserv::PathParts parts = dosserv::split_path(program_arg);
   // The name and extension are kept in 9- and 5-byte members; a longer one
@@ -39,18 +59,14 @@ int16_t compute_paths(const char* program_arg, const char* target_arg, InstallPa
   }
   paths.prog_name = parts.name;
   paths.prog_ext = parts.ext;
-  paths.target_path += paths.prog_name + paths.prog_ext;
+  const char* suffix = paths.prog_ext.empty() ? dosserv::executable_suffix() : "";
 
-  std::string searched = program;
-  if (paths.prog_ext.empty()) {
-    searched += dosserv::executable_suffix();
-    paths.target_path += dosserv::executable_suffix();
-  }
+  if (const int16_t missing = find_program(program + suffix, paths); missing != 0) return missing;
+  if (const int16_t refused = check_target_dir(target); refused != 0) return refused;
+
+  paths.target_path = target;
+  if (!ends_in_separator(target)) paths.target_path += '\\';
+  paths.target_path += paths.prog_name + paths.prog_ext + suffix;
   if (paths.target_path.size() > kPathMax) return too_long(paths.target_path);
-
-  // Not found anywhere: the name as searched is kept, and opening it fails.
-  const std::string found = dosserv::search_path(searched.c_str());
-  paths.source_path = found.empty() ? searched : found;
-  if (paths.source_path.size() > kPathMax) return too_long(paths.source_path);
   return 0;
 }

@@ -57,6 +57,7 @@ struct Console {
   int items_until_clock_check = 0;
   std::string memory_keys;
   std::size_t memory_key_index = 0;
+  bool memory_keys_ran_out = false;
   std::string memory_view;
 };
 
@@ -225,7 +226,10 @@ void putch(int byte) {
 int getch() {
   Console& c = console();
   if (c.view == View::kMemory) {
-    if (c.memory_key_index >= c.memory_keys.size()) return '\r';
+    if (c.memory_key_index >= c.memory_keys.size()) {
+      c.memory_keys_ran_out = true;
+      return '\r';
+    }
     return static_cast<unsigned char>(c.memory_keys[c.memory_key_index++]);
   }
   before_key_wait(c);
@@ -256,6 +260,12 @@ char* cgets(char* buffer) {
   buffer[1] = static_cast<char>(count);
   buffer[2 + count] = '\0';
   return buffer + 2;
+}
+
+bool input_ended() {
+  const Console& c = console();
+  if (c.view == View::kMemory) return c.memory_keys_ran_out;
+  return c.keys.ended();
 }
 
 bool progress_due() {
@@ -298,6 +308,7 @@ void use_memory_console(const std::string& keys) {
   c.plain.reset();
   c.memory_keys = keys;
   c.memory_key_index = 0;
+  c.memory_keys_ran_out = false;
 }
 
 const std::string& memory_output() {

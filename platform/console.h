@@ -52,6 +52,11 @@ int getch();
 // Enter (or end of input) ends the line. Returns buffer + 2.
 char* cgets(char* buffer);
 
+// True once a key wait has met the end of input (a script that ran out, or
+// /dev/null); every later key wait returns '\r' at once. A dialogue that
+// must not take that for an answer asks this after a line input.
+bool input_ended();
+
 // For a line rewritten in place for every item of a long scan (a progress
 // counter): true when printing it now would be seen, i.e. when a render of
 // the terminal is due. Callers print the progress line when this says so and

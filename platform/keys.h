@@ -15,6 +15,8 @@ class KeyReader {
   int next();
   // True when next() would have to wait for input.
   bool would_block() const;
+  // True once a read has met the end of input.
+  bool ended() const { return ended_; }
 
  private:
   int read_byte(int timeout_ms);

@@ -114,8 +114,6 @@ std::vector<std::string> matching_files(const std::string& pattern) {
     std::string path = join(dir, name);
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    // A leading '-' would read as an option to the spooler.
-    if (path[0] == '-') path.insert(0, "./");
     files.push_back(std::move(path));
   }
   closedir(stream);
@@ -123,15 +121,17 @@ std::vector<std::string> matching_files(const std::string& pattern) {
   return files;
 }
 
-int print_files(const std::string& pattern) {
-  const std::vector<std::string> files = matching_files(pattern);
+int print_files(const std::string& pattern) { return spool(matching_files(pattern)); }
+
+int spool(const std::vector<std::string>& files) {
   if (files.empty() || !spooler_present()) return 0;
   // The spooler's own chatter ("request id is ...") would land in the middle
   // of the program's screen, so it goes nowhere.
   std::string command = "lp";
   for (const std::string& file : files) {
     command += ' ';
-    command += shell_quoted(file);
+    // A leading '-' would read as an option to the spooler.
+    command += shell_quoted(file[0] == '-' ? "./" + file : file);
   }
   command += " </dev/null >/dev/null 2>&1";
   return run_shell(command);

@@ -25,6 +25,10 @@ std::vector<std::string> matching_files(const std::string& pattern);
 // printed and the result is 0. Otherwise the spooler's exit status.
 int print_files(const std::string& pattern);
 
+// Hands the native paths to `lp` as print_files does. No file or no
+// spooler: nothing is printed and the result is 0.
+int spool(const std::vector<std::string>& files);
+
 // Runs a command line with /bin/sh -c; its exit status, 128 + the signal
 // number when a signal ended it, or -1 when it could not be started.
 int run_shell(const std::string& command_line);

@@ -109,4 +109,9 @@ int run_command(const char* command_line) {
   return platform_detail::run_shell(line);
 }
 
+int print_file(const std::string& native_path) {
+  if (native_path.empty()) return 0;
+  return platform_detail::spool({native_path});
+}
+
 }  // namespace dosserv

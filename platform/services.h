@@ -45,4 +45,9 @@ std::string search_path(const char* name);
 // command's exit status, or -1 when it could not be run.
 int run_command(const char* command_line);
 
+// Hands one file (a native path) to the print spooler, as "copy FILE prn"
+// would, whatever blanks or wildcard characters its name holds. A missing
+// spooler prints nothing and gives 0; otherwise the spooler's exit status.
+int print_file(const std::string& native_path);
+
 }  // namespace dosserv

@@ -31,11 +31,13 @@ class InstallRun : public ::testing::Test {
  protected:
   void SetUp() override { vpltest::make_dir(dir_.file("bbs")); }
 
-  // Runs install in the scratch directory with `keys` as its standard input.
+  // Runs install in the scratch directory with `keys` as its standard input,
+  // after the shell commands `before` (a limit, say).
   RunResult install(const std::vector<std::string>& args, const std::string& keys,
-                    const vpltest::EnvList& env = {}) {
+                    const vpltest::EnvList& env = {}, const std::string& before = "",
+                    const std::string& program = vpltest::program_path("vorplund-install")) {
     write_file(dir_.file("keys"), keys);
-    std::vector<std::string> shell_args = {"-c", "exec \"$0\" \"$@\" <keys", vpltest::program_path("vorplund-install")};
+    std::vector<std::string> shell_args = {"-c", before + "exec \"$0\" \"$@\" <keys", program};
     shell_args.insert(shell_args.end(), args.begin(), args.end());
     return vpltest::run("/bin/sh", shell_args, dir_.path(), env);
   }
@@ -94,7 +96,7 @@ TEST_F(InstallRun, FailuresEndWithTheirCodes) {
   };
   const Case cases[] = {
       {{"nothere", "bbs"}, 201, "nothere: Error: No such file or directory"},
-      {{"vorplund", "missing/"}, 202, "missing/vorplund: Error: No such file or directory"},
+      {{"vorplund", "missing/"}, 202, "missing/: Error: Not a directory"},
       {{"plain", "bbs"}, 203, "plain: Error: no colour block found; not a vorplund program"},
       {{"vorplund", std::string(80, 'd')}, 205, "\r\nError: path too long: " + std::string(80, 'd')},
   };
@@ -109,6 +111,52 @@ TEST_F(InstallRun, FailuresEndWithTheirCodes) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir_.file("bbs"))) names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"plain"});
+}
+
+// A file-size limit makes the copy fail with its code instead of killing
+// the run, and the unfinished copy is removed; end of input at a colour
+// prompt installs nothing.
+TEST_F(InstallRun, FailedRunsLeaveTheTargetEmpty) {
+  write_program("vorplund", program_image(100000, 70000));
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string keys;
+    int code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"file-size limit", "ulimit -f 20; ", "1\r2\rn\r", 204, "bbs\\vorplund: Error: File too large"},
+      {"no keys", "", "", 206, "\r\nError: no color given (end of input); nothing installed"},
+      {"Enter at both prompts, then no keys", "", "\r\r", 206, "cannot be read; choose another."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = install({"vorplund", "bbs"}, c.keys, {}, c.before);
+    EXPECT_EQ(r.exit_code, c.code) << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_empty(dir_.file("bbs")));
+  }
+}
+
+// An installed package prints the manual from its own doc directory, found
+// from where the installer itself lies.
+TEST_F(InstallRun, PrintsManualOfInstalledPackage) {
+  vpltest::make_dir(dir_.file("usr"));
+  vpltest::make_dir(dir_.file("usr/bin"));
+  fs::create_directories(dir_.file("usr/share/doc/vorplund"));
+  fs::copy_file(vpltest::program_path("vorplund-install"), dir_.file("usr/bin/vorplund-install"));
+  write_file(dir_.file("usr/share/doc/vorplund/VORPLUND.doc"), "the manual");
+  write_program("lp", "#!/bin/sh\nprintf '%s\\n' \"$@\" >lp.log\n");
+  write_program("vorplund", program_image(500, 0));
+  write_file(dir_.file("letter.doc"), "not a manual");
+
+  const RunResult r = install({"vorplund", "bbs", "/q"}, "1\r2\ry", {{"PATH", dir_.path() + ":/bin:/usr/bin"}}, "",
+                              dir_.file("usr/bin/vorplund-install"));
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  const std::string printed = read_file(dir_.file("lp.log"));
+  ASSERT_FALSE(printed.empty()) << r.out;
+  EXPECT_TRUE(fs::equivalent(printed.substr(0, printed.size() - 1), dir_.file("usr/share/doc/vorplund/VORPLUND.doc")));
 }
 
 // The real program: its colour block takes the pair, the rest is untouched.

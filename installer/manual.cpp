@@ -1,0 +1,42 @@
+// The program's own manual: the one file the manual question may print.
+#include <climits>
+#include <unistd.h>
+
+#include "dosfile.h"
+#include "install_app.h"
+#include "services.h"
+
+namespace {
+
+constexpr const char* kManualName = "VORPLUND.doc";
+
+// The directory of the running installer, or empty when it cannot be told.
+std::string own_directory() {
+  char path[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return std::string();
+  path[length] = '\0';
+  return dosserv::split_path(path).dir;
+}
+
+// The native path of the manual in `dir` (a DOS or native directory that
+// ends in a separator, or empty for the current one), or empty.
+std::string manual_in(const std::string& dir) {
+  const std::string path = dosfile::native_path((dir + kManualName).c_str());
+  const int attributes = dosfile::attributes(path.c_str());
+  const bool regular_file = attributes >= 0 && (attributes & dosfile::kAttrDirectory) == 0;
+  return regular_file ? path : std::string();
+}
+
+}  // namespace
+
+std::string find_manual(const std::string& source_path) {
+  const dosserv::PathParts source = dosserv::split_path(source_path.c_str());
+  if (std::string beside = manual_in(source.drive + source.dir); !beside.empty()) return beside;
+  if (std::string here = manual_in(""); !here.empty()) return here;
+  // An installed package keeps its documents in <prefix>/share/doc/vorplund
+  // and this program in <prefix>/bin.
+  const std::string bin = own_directory();
+  if (bin.empty()) return std::string();
+  return manual_in(bin + "../share/doc/vorplund/");
+}
