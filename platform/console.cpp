@@ -1,9 +1,12 @@
 // The console calls: one screen model, seen through one of three views.
 //
 //   terminal  standard output is a terminal: the model is rendered with
-//             ANSI sequences, coalesced in time;
-//   plain     standard output is a file or pipe: the plain text is written,
-//             a line at a time, through a large buffer;
+//             ANSI sequences, coalesced in time; without colours when
+//             NO_COLOR is set (any value);
+//   plain     standard output is a file or pipe, or a terminal that says
+//             TERM=dumb: the plain text in its Linux form (LF line ends,
+//             CP437 glyphs) is written, a line at a time, through a large
+//             buffer, and ends with a line end;
 //   memory    the tests' console: the model only, keys from a string.
 
 #include "console.h"
@@ -91,11 +94,18 @@ void finish_at_exit() {
     con_detail::restore_terminal(c.screen.cursor_column() != 0);
   } else {
     if (c.view == View::kPlain) {
-      c.plain.commit();
+      c.plain.finish();
       drain_plain(c);
     }
     con_detail::restore_terminal();
   }
+}
+
+// A terminal that cannot take cursor moves (TERM=dumb) gets the plain view.
+bool draws_on_terminal() {
+  if (!isatty(STDOUT_FILENO)) return false;
+  const char* term = std::getenv("TERM");
+  return term == nullptr || std::string(term) != "dumb";
 }
 
 Console* make_console() {
@@ -105,7 +115,9 @@ Console* make_console() {
     c->view = View::kMemory;
     return c;
   }
-  c->view = isatty(STDOUT_FILENO) ? View::kTerminal : View::kPlain;
+  c->view = draws_on_terminal() ? View::kTerminal : View::kPlain;
+  if (c->view == View::kPlain) c->plain = PlainText(PlainText::Form::kLinux);
+  c->renderer.set_colour(std::getenv("NO_COLOR") == nullptr);
   // A reader of the output that goes away (a closed pipe) must not kill
   // the run halfway through an update; the output is dropped instead.
   std::signal(SIGPIPE, SIG_IGN);
@@ -305,7 +317,7 @@ void use_memory_console(const std::string& keys) {
   if (c.view == View::kTerminal) con_detail::restore_terminal();
   c.view = View::kMemory;
   c.screen.reset();
-  c.plain.reset();
+  c.plain = PlainText();
   c.memory_keys = keys;
   c.memory_key_index = 0;
   c.memory_keys_ran_out = false;

@@ -72,6 +72,27 @@ TEST(PlainText, CommittedTextIsNotSentTwice) {
   EXPECT_EQ(out, "Enter screen color number (0-7,?): 5\r\nnext\rNEXT");
 }
 
+// Standard output's form: LF line ends whatever was printed, a final line
+// end, and no byte outside printable ASCII sent raw.
+TEST(PlainText, LinuxFormEndsLinesWithLfAndShowsForeignBytesAsGlyphs) {
+  struct Case {
+    std::string printed;
+    std::string logged;
+  } cases[] = {
+      {"\r\nReading...Done!\r\nnext", "\nReading...Done!\nnext\n"},
+      {"unix\nstyle\r\n", "unix\n    style\n"},
+      {"\r\nJOHN \x1b[2J\x1b]0;owned\x07X Is NOT Locked Out", "\nJOHN ←[2J←]0;ownedX Is NOT Locked Out\n"},
+      {"tab\there \x7f \xC4\xB3 \x8E", "tab○here ⌂ ─│ Ä\n"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    PlainText view(PlainText::Form::kLinux);
+    view.put_text(c.printed.data(), c.printed.size());
+    view.finish();
+    EXPECT_EQ(view.output(), c.logged) << c.printed;
+  }
+}
+
 TEST(Renderer, PcColoursMapToAnsi) {
   EXPECT_EQ(con_detail::sgr(0x1E), "\x1b[93;44m");  // yellow on blue
   EXPECT_EQ(con_detail::sgr(0x07), "\x1b[37;40m");
@@ -118,6 +139,19 @@ TEST(Renderer, DrawsEverythingOnceThenOnlyChanges) {
   screen.put_text(text, 2);
   renderer.render(screen, out);
   EXPECT_EQ(out, "");
+}
+
+TEST(Renderer, WithoutColourSelectsNoColour) {
+  con_detail::Screen screen;
+  screen.set_text_colour(14);
+  screen.set_background(1);
+  screen.put_text("Vorplund", 8);
+  con_detail::Renderer renderer;
+  renderer.set_colour(false);
+  std::string out;
+  renderer.render(screen, out);
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2JVorplund  ", 0), 0u);
+  EXPECT_EQ(out.find("m", 4), std::string::npos);  // no SGR after the reset
 }
 
 TEST(Renderer, CellAfterTheLastColumnIsPlacedAnew) {

@@ -1,19 +1,35 @@
 #include "plain_text.h"
 
+#include "cp437.h"
+
 namespace con_detail {
+
+void PlainText::append_text(std::string& to, std::size_t from) const {
+  if (form_ == Form::kAsPrinted) {
+    to.append(line_, from, std::string::npos);
+    return;
+  }
+  for (std::size_t i = from; i < line_.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(line_[i]);
+    if (byte >= 0x20 && byte < 0x7F)
+      to += line_[i];
+    else
+      to += cp437_utf8(byte);
+  }
+}
 
 void PlainText::append_pending(std::string& to) const {
   if (sent_changed_) {
     to += '\r';
-    to += line_;
+    append_text(to, 0);
   } else {
-    to.append(line_, sent_, std::string::npos);
+    append_text(to, sent_);
   }
 }
 
 void PlainText::end_line(const char* line_end) {
   append_pending(out_);
-  out_ += line_end;
+  out_ += form_ == Form::kLinux ? "\n" : line_end;
   line_.clear();
   sent_ = 0;
   sent_changed_ = false;
@@ -23,6 +39,10 @@ void PlainText::commit() {
   append_pending(out_);
   sent_ = line_.size();
   sent_changed_ = false;
+}
+
+void PlainText::finish() {
+  if (!line_.empty()) end_line("\r\n");
 }
 
 void PlainText::move_to(int column, bool other_row) {

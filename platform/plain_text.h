@@ -1,12 +1,18 @@
 // The plain-text view of console output, for standard output that is not a
 // terminal (a batch log, a pipe) and for the memory console.
 //
-// The text goes out as printed, "\r\n" kept, without escape sequences, one
-// line at a time: the current line (since the last "\n") is held as a line
-// model in which "\r" returns to its start and characters overwrite, and on
-// "\n" its final content goes out followed by the line end as written. A
-// progress counter rewritten in place tens of thousands of times thus
-// leaves one line in the log, showing what the screen finally showed.
+// The text goes out without escape sequences, one line at a time: the
+// current line (since the last "\n") is held as a line model in which "\r"
+// returns to its start and characters overwrite, and on "\n" its final
+// content goes out followed by a line end. A progress counter rewritten in
+// place tens of thousands of times thus leaves one line in the log, showing
+// what the screen finally showed.
+//
+// Two forms: as printed (the memory console's transcript: the line ends as
+// written, "\r\n" kept, bytes unchanged), and for Linux (standard output:
+// LF line ends, and every byte outside printable ASCII shown as its CP437
+// glyph in UTF-8, so that a control byte from a caller's name never reaches
+// the reader's terminal raw).
 #pragma once
 
 #include <cstddef>
@@ -16,6 +22,9 @@ namespace con_detail {
 
 class PlainText {
  public:
+  enum class Form { kAsPrinted, kLinux };
+  explicit PlainText(Form form = Form::kAsPrinted) : form_(form) {}
+
   void put(unsigned char byte);
   void put_text(const char* text, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) put(static_cast<unsigned char>(text[i]));
@@ -30,16 +39,21 @@ class PlainText {
   // be rewritten where it was sent, the rewrite goes out as "\r" and the
   // whole line.
   void commit();
+  // Ends the line being written, if it holds text: at exit, so that the
+  // output ends with a line end.
+  void finish();
 
   // Text sent out so far; the caller may drain it.
   std::string& output() { return out_; }
   // Appends what commit would send now.
   void append_pending(std::string& to) const;
-  void reset() { *this = PlainText(); }
+  void reset() { *this = PlainText(form_); }
 
  private:
   void end_line(const char* line_end);
+  void append_text(std::string& to, std::size_t from) const;
 
+  Form form_;
   std::string out_;
   std::string line_;
   std::size_t column_ = 0;

@@ -57,7 +57,7 @@ void Renderer::render(Screen& screen, std::string& out) {
       const con::Cell& cell = screen.at(column, row);
       if (drawn_ && cell == shown_[row][column]) continue;
       move_cursor(column, row, out);
-      if (cell.attr != pen_) {
+      if (colour_ && cell.attr != pen_) {
         out += sgr(cell.attr);
         pen_ = cell.attr;
       }

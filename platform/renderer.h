@@ -17,6 +17,10 @@ std::string sgr(unsigned char attr);
 
 class Renderer {
  public:
+  // Without colour (NO_COLOR) no colour is ever selected: the terminal
+  // shows every cell in its own default colours.
+  void set_colour(bool on) { colour_ = on; }
+
   // Appends to `out` what brings the terminal from what it last showed to
   // the screen's state (all of it on the first call), bells included, and
   // leaves the terminal cursor at the screen's cursor. Clears the screen's
@@ -28,6 +32,7 @@ class Renderer {
 
   con::Cell shown_[con::kRows][con::kColumns];
   bool drawn_ = false;
+  bool colour_ = true;
   int pen_ = -1;  // attribute the terminal draws in, -1 before the first
   // Where the terminal's cursor is; -1 when unknown (after the last column
   // the terminal holds a pending wrap, so the next cell is placed anew).

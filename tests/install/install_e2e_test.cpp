@@ -55,7 +55,7 @@ TEST_F(InstallRun, UsageWithFewerThanTwoArguments) {
     const RunResult r = install(args, "");
     EXPECT_EQ(r.exit_code, 99);
     EXPECT_EQ(r.out.rfind("INSTALL 1.0", 0), 0u) << r.out;
-    EXPECT_NE(r.out.find("\r\nUsage: INSTALL prg d:\\path [/Q]"), std::string::npos);
+    EXPECT_NE(r.out.find("\nUsage: INSTALL prg d:\\path [/Q]"), std::string::npos);
   }
 }
 
@@ -72,8 +72,8 @@ TEST_F(InstallRun, InstallsWithColoursLengthAndPermissions) {
   EXPECT_EQ(read_file(dir_.file("bbs/vorplund")), expected);
   EXPECT_EQ(fs::status(dir_.file("bbs/vorplund")).permissions(), fs::perms(0751));
   EXPECT_EQ(read_file(dir_.file("vorplund")), image);
-  EXPECT_NE(r.out.find("\r\nVORPLUND is now ready for use.\r\nPrint manual? Y/n: No"), std::string::npos);
-  EXPECT_NE(r.out.find("\r\nThank you for using this program."), std::string::npos);
+  EXPECT_NE(r.out.find("\nVORPLUND is now ready for use.\nPrint manual? Y/n: No"), std::string::npos);
+  EXPECT_NE(r.out.find("\nThank you for using this program."), std::string::npos);
 }
 
 TEST_F(InstallRun, ProgramFoundAlongPath) {
@@ -98,7 +98,7 @@ TEST_F(InstallRun, FailuresEndWithTheirCodes) {
       {{"nothere", "bbs"}, 201, "nothere: Error: No such file or directory"},
       {{"vorplund", "missing/"}, 202, "missing/: Error: Not a directory"},
       {{"plain", "bbs"}, 203, "plain: Error: no colour block found; not a vorplund program"},
-      {{"vorplund", std::string(80, 'd')}, 205, "\r\nError: path too long: " + std::string(80, 'd')},
+      {{"vorplund", std::string(80, 'd')}, 205, "\nError: path too long: " + std::string(80, 'd')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);

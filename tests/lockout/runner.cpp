@@ -75,10 +75,9 @@ std::vector<std::string> plain_rows(const std::string& out) {
   std::vector<std::string> rows(1);
   std::size_t column = 0;
   for (std::size_t i = 0; i < out.size(); ++i) {
-    if (out.compare(i, 2, "\r\n") == 0) {
+    if (out[i] == '\n') {
       rows.emplace_back();
       column = 0;
-      ++i;
     } else if (out[i] == '\r') {
       column = 0;
     } else {

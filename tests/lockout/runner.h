@@ -46,7 +46,7 @@ bool still_running(const Started& started);
 // The built lockout in `cwd`.
 Outcome lockout(const std::string& cwd, const std::vector<std::string>& args, const std::string& input = "");
 
-// The rows that plain console output leaves, from row 1: each "\r\n" starts
+// The rows that plain console output leaves, from row 1: each "\n" starts
 // a row, and a "\r" goes back to its first column and writes over it.
 std::vector<std::string> plain_rows(const std::string& out);
 

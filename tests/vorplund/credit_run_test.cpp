@@ -75,7 +75,7 @@ TEST(CreditRun, CreditsTheCallerAndLeavesTheStatisticsScreen) {
   EXPECT_EQ(l[16], value_line(" Your # of uploads received for your total credits is.....", "6"));
   EXPECT_EQ(l[21], bytes({5, 0x10}));
   EXPECT_EQ(l[22], std::string(1, '\0'));
-  EXPECT_TRUE(has(r.out, "\r\nWriting Statistics Message To User...Done!")) << r.out;
+  EXPECT_TRUE(has(r.out, "\nWriting Statistics Message To User...Done!")) << r.out;
 }
 
 TEST(CreditRun, NoBeepScreenIsAppendedToTheDisplayFile) {
@@ -172,7 +172,7 @@ TEST(CreditRun, StatisticsFileFailuresKeepExitCodeZero) {
   bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
   RunResult r = bbs.run({"/s", "/rpub1", "/dNOPE", "/q"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_TRUE(has(r.out, "\r\nError: No such file or directory: In Opening NOPE\\2.BBS!")) << r.out;
+  EXPECT_TRUE(has(r.out, "\nError: No such file or directory: In Opening NOPE\\2.BBS!")) << r.out;
   EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(bbs.users, 2, 301)), "");
 
   BbsDir long_dir;
@@ -180,7 +180,7 @@ TEST(CreditRun, StatisticsFileFailuresKeepExitCodeZero) {
   const std::string dir(79, 'd');  // "ddd...\" + "2.BBS" is 85 characters
   r = long_dir.run({"/s", "/rpub1", "/d" + dir, "/q"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_TRUE(has(r.out, "\r\nError: File name too long: In Opening " + dir + "\\2.BBS!")) << r.out;
+  EXPECT_TRUE(has(r.out, "\nError: File name too long: In Opening " + dir + "\\2.BBS!")) << r.out;
 }
 
 TEST(CreditRun, WithoutDisplayDirectoryTheScreenGoesToTheCurrentDirectory) {
@@ -197,7 +197,7 @@ TEST(CreditRun, UserFileFailures) {
   std::filesystem::remove(missing.path("SFUSERS.DAT"));
   RunResult r = missing.run({"/rpub1"});
   EXPECT_EQ(r.exit_code, 207);
-  EXPECT_TRUE(has(r.out, "\r\nError: No such file or directory: In Opening SFUSERS.DAT!")) << r.out;
+  EXPECT_TRUE(has(r.out, "\nError: No such file or directory: In Opening SFUSERS.DAT!")) << r.out;
 
   BbsDir unknown;
   unknown.caller_12("");
@@ -205,7 +205,7 @@ TEST(CreditRun, UserFileFailures) {
   r = unknown.run({"/rpub1", "/s"});
   EXPECT_EQ(r.exit_code, 216);
   EXPECT_TRUE(has(r.out, "User # 00002...")) << r.out;
-  EXPECT_TRUE(has(r.out, "\r\nEnd Of File User JOHN SMITH Not Found!!")) << r.out;
+  EXPECT_TRUE(has(r.out, "\nEnd Of File User JOHN SMITH Not Found!!")) << r.out;
   EXPECT_FALSE(has(r.out, "Press a key"));
 
   if (geteuid() != 0) {  // permissions do not stop root
@@ -214,7 +214,7 @@ TEST(CreditRun, UserFileFailures) {
     ASSERT_EQ(chmod(read_only.path("SFUSERS.DAT").c_str(), 0444), 0);
     r = read_only.run({"/rpub1"});
     EXPECT_EQ(r.exit_code, 207);
-    EXPECT_TRUE(has(r.out, "\r\nError: Permission denied: In Opening SFUSERS.DAT!")) << r.out;
+    EXPECT_TRUE(has(r.out, "\nError: Permission denied: In Opening SFUSERS.DAT!")) << r.out;
   }
 
   // The host's file in memory fails to read: 208.
@@ -224,7 +224,7 @@ TEST(CreditRun, UserFileFailures) {
   std::filesystem::create_symlink("/proc/self/mem", unreadable.path("SFUSERS.DAT"));
   r = unreadable.run({"/rpub1"});
   EXPECT_EQ(r.exit_code, 208);
-  EXPECT_TRUE(has(r.out, "\r\nUnable To Read SFUSERS.DAT: Input/output error")) << r.out;
+  EXPECT_TRUE(has(r.out, "\nUnable To Read SFUSERS.DAT: Input/output error")) << r.out;
 }
 
 TEST(CreditRun, CallersLogFailures) {
@@ -234,7 +234,7 @@ TEST(CreditRun, CallersLogFailures) {
   directory.mkdir("CALLERS.LOG");
   RunResult r = directory.run({"/rpub1"});
   EXPECT_EQ(r.exit_code, 204);
-  EXPECT_TRUE(has(r.out, "\r\nError: Is a directory: In Opening CALLERS.LOG!")) << r.out;
+  EXPECT_TRUE(has(r.out, "\nError: Is a directory: In Opening CALLERS.LOG!")) << r.out;
 
   BbsDir unreadable;
   unreadable.caller_12("");
@@ -242,7 +242,7 @@ TEST(CreditRun, CallersLogFailures) {
   std::filesystem::create_symlink("/proc/self/mem", unreadable.path("callers.log"));
   r = unreadable.run({"/rpub1"});
   EXPECT_EQ(r.exit_code, 206);
-  EXPECT_TRUE(has(r.out, "Line # 00000\r\nError: Input/output error: Reading CALLERS.LOG!")) << r.out;
+  EXPECT_TRUE(has(r.out, "Line # 00000\nError: Input/output error: Reading CALLERS.LOG!")) << r.out;
   EXPECT_EQ(difference(unreadable.read("SFUSERS.DAT"), unreadable.users), "");
 }
 

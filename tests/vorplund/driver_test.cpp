@@ -27,8 +27,8 @@ TEST(Driver, NoArgumentsShowsUsageAndTouchesNothing) {
   const auto before = listing(bbs);
   RunResult r = bbs.run({});
   EXPECT_EQ(r.exit_code, 99);
-  EXPECT_EQ(r.out.rfind("Vorplund 1.1\r\n", 0), 0u) << r.out;
-  EXPECT_TRUE(has(r.out, "\r\nUsage: VORPLUND [/DC:\\SF\\DISPLAY]\r\n       See Documentation For Further Options"))
+  EXPECT_EQ(r.out.rfind("Vorplund 1.1\n", 0), 0u) << r.out;
+  EXPECT_TRUE(has(r.out, "\nUsage: VORPLUND [/DC:\\SF\\DISPLAY]\n       See Documentation For Further Options"))
       << r.out;
   EXPECT_FALSE(has(r.out, "Press a key"));
   EXPECT_EQ(listing(bbs), before);
@@ -39,7 +39,7 @@ TEST(Driver, MissingWorkFileIs201) {
   BbsDir bbs;
   RunResult r = bbs.run({"/s"});
   EXPECT_EQ(r.exit_code, 201);
-  EXPECT_TRUE(has(r.out, "\r\nError: No such file or directory: Finding Temporary Work File")) << r.out;
+  EXPECT_TRUE(has(r.out, "\nError: No such file or directory: Finding Temporary Work File")) << r.out;
   EXPECT_FALSE(has(r.out, "Press a key"));
   EXPECT_TRUE(listing(bbs).empty());
 }
@@ -49,8 +49,8 @@ TEST(Driver, WorkFileWithoutCallersLogIs204) {
   bbs.write("vorplund.tmp", work_file(12));
   RunResult r = bbs.run({"/s"});
   EXPECT_EQ(r.exit_code, 204);
-  EXPECT_TRUE(has(r.out, "Reading Temporary Work File...Done!\r\n")) << r.out;
-  EXPECT_TRUE(has(r.out, "\r\nError: No such file or directory: In Opening CALLERS.LOG!")) << r.out;
+  EXPECT_TRUE(has(r.out, "Reading Temporary Work File...Done!\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "\nError: No such file or directory: In Opening CALLERS.LOG!")) << r.out;
   EXPECT_FALSE(bbs.exists("vorplund.tmp"));
 }
 
@@ -59,7 +59,7 @@ TEST(Driver, WorkFileThatCannotBeOpenedIs202) {
   bbs.mkdir("VORPLUND.TMP");
   RunResult r = bbs.run({"/s"});
   EXPECT_EQ(r.exit_code, 202);
-  EXPECT_TRUE(has(r.out, "Reading Temporary Work File...\r\nError: Is a directory: In Opening Temporary Work File!"))
+  EXPECT_TRUE(has(r.out, "Reading Temporary Work File...\nError: Is a directory: In Opening Temporary Work File!"))
       << r.out;
   EXPECT_TRUE(bbs.exists("VORPLUND.TMP"));
 }
@@ -109,11 +109,11 @@ TEST(Driver, ClosingScreenWaitsForAKeyThatEndOfInputGives) {
   bbs.caller_12("");
   RunResult r = bbs.run({"/rpub1"});
   EXPECT_EQ(r.exit_code, 0);
-  const std::string closing = "\r\nPress a key to continue. . .";
+  const std::string closing = "\nPress a key to continue. . .";
   ASSERT_TRUE(has(r.out, closing)) << r.out;
   const std::string after = r.out.substr(r.out.find(closing) + closing.size());
-  EXPECT_EQ(after.rfind("\r\nVorplund 1.1\r\n", 0), 0u) << after;
-  EXPECT_TRUE(after.ends_with("\r\nThank you for using this program.")) << after;
+  EXPECT_EQ(after.rfind("\nVorplund 1.1\n", 0), 0u) << after;
+  EXPECT_TRUE(after.ends_with("\nThank you for using this program.\n")) << after;
 
   BbsDir quiet;
   quiet.caller_12("");
