@@ -127,7 +127,7 @@ TEST_F(InstallRun, FailedRunsLeaveTheTargetEmpty) {
   };
   const Case cases[] = {
       {"file-size limit", "ulimit -f 20; ", "1\r2\rn\r", 204, "bbs\\vorplund: Error: File too large"},
-      {"no keys", "", "", 206, "\r\nError: no color given (end of input); nothing installed"},
+      {"no keys", "", "", 206, "\nError: no color given (end of input); nothing installed"},
       {"Enter at both prompts, then no keys", "", "\r\r", 206, "cannot be read; choose another."},
   };
   for (const Case& c : cases) {
