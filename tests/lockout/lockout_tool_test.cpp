@@ -1,11 +1,16 @@
 // The lockout tool end to end: round trips through every command, the
 // files' bytes against hand-computed layouts, refusals, verify on damaged
 // files, recovery after an interrupted update.
+#include <dirent.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <set>
 
@@ -258,8 +263,12 @@ TEST(LockoutTool, RecoverFinishesAnInterruptedUpdate) {
   for (const auto* d : {&dir, &next}) ASSERT_EQ(lockout(d->path(), {"create"}).code, 0);
   ASSERT_EQ(lockout(dir.path(), {"add", "OLD"}).code, 0);
   ASSERT_EQ(lockout(next.path(), {"add", "NEW"}).code, 0);
+  // The staged pair and the marker that names them.
+  const std::string token = "Tk0123456789";
   for (const char* f : {"VPLOKOUT.DAT", "VPLOKOUT.NDX"})
-    vpltest::write_file(dir.file(std::string(f) + ".new"), vpltest::read_file(next.file(f)));
+    vpltest::write_file(dir.file(std::string(f) + ".new-" + token), vpltest::read_file(next.file(f)));
+  vpltest::write_file(dir.file("VPLOKOUT.DAT.upd-" + token),
+                      "lockout update\nVPLOKOUT.DAT.new-" + token + "\nVPLOKOUT.NDX.new-" + token + "\n");
   std::string data = vpltest::read_file(dir.file("VPLOKOUT.DAT"));
   data[6] = 1;
   vpltest::write_file(dir.file("VPLOKOUT.DAT"), data);
@@ -272,8 +281,85 @@ TEST(LockoutTool, RecoverFinishesAnInterruptedUpdate) {
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "lockout: finished an update that was interrupted\n");
   EXPECT_EQ(lockout(dir.path(), {"list"}).out, "NEW\n");
-  EXPECT_FALSE(vpltest::file_exists(dir.file("VPLOKOUT.DAT.new")));
+  EXPECT_FALSE(vpltest::file_exists(dir.file("VPLOKOUT.DAT.new-" + token)));
+  EXPECT_FALSE(vpltest::file_exists(dir.file("VPLOKOUT.DAT.upd-" + token)));
   EXPECT_EQ(lockout(dir.path(), {"recover"}).out, "lockout: no interrupted update to finish\n");
+}
+
+TEST(LockoutTool, LiveFilesThatAreLinksAreRefused) {
+  for (const char* linked : {"VPLOKOUT.DAT", "VPLOKOUT.NDX"}) {
+    SCOPED_TRACE(linked);
+    vpltest::TempDir dir, outside;
+    ASSERT_EQ(lockout(dir.path(), {"create"}).code, 0);
+    ASSERT_EQ(lockout(dir.path(), {"add", "KEPT"}).code, 0);
+    const std::string target = outside.file(linked);
+    ASSERT_EQ(std::rename(dir.file(linked).c_str(), target.c_str()), 0);
+    std::filesystem::create_symlink(target, dir.file(linked));
+    const std::string before = vpltest::read_file(target);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list"}, {"check", "KEPT"}, {"verify"}, {"add", "NEW"}, {"recover"}}) {
+      const Outcome r = lockout(dir.path(), args);
+      EXPECT_EQ(r.code, 2) << args[0];
+      EXPECT_EQ(r.err, "lockout: " + std::string(linked) +
+                           " is a symbolic link; lockout follows no link in the database directory\n");
+    }
+    EXPECT_EQ(vpltest::read_file(target), before);
+  }
+}
+
+// Another account that may write the database directory plants symbolic
+// links, as fast as it can, at every name the tool might create there:
+// the old fixed names, and every name it sees appear. Whatever the tool
+// run as root then does, the files the links point to stay as they were.
+void plant_links_until(const std::string& dir, const std::string& target, const std::string& stop) {
+  if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(1);
+  static const char* const kGuesses[] = {"VPLOKOUT.DAT.new", "VPLOKOUT.NDX.new", "VPLOKOUT.DAT.bak", "VPLOKOUT.NDX.bak"};
+  for (int round = 0; round < 200000 && ::access(stop.c_str(), F_OK) != 0; ++round) {
+    for (const char* guess : kGuesses) ::symlink(target.c_str(), (dir + "/" + guess).c_str());
+    DIR* listing = ::opendir(dir.c_str());
+    if (listing == nullptr) continue;
+    while (const dirent* entry = ::readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == ".." || name == "VPLOKOUT.DAT" || name == "VPLOKOUT.NDX") continue;
+      const std::string path = dir + "/" + name;
+      struct stat st{};
+      if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
+      ::unlink(path.c_str());
+      ::symlink(target.c_str(), path.c_str());
+    }
+    ::closedir(listing);
+  }
+  ::_exit(0);
+}
+
+TEST(LockoutTool, PlantedLinksAreNeverFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the other account";
+  vpltest::TempDir dir, outside, control;
+  ASSERT_EQ(lockout(dir.path(), {"create"}).code, 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(control.path().c_str(), 0755), 0);
+  const std::string target = outside.file("secret"), stop = control.file("stop");
+  vpltest::write_file(target, "root's own file");
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+
+  const pid_t planter = ::fork();
+  ASSERT_GE(planter, 0);
+  if (planter == 0) plant_links_until(dir.path(), target, stop);
+  int changed = 0;
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "NAME " + std::to_string(i % 5);
+    changed += lockout(dir.path(), {i % 2 ? "remove" : "add", name}).code == 0;
+    lockout(dir.path(), {"recover"});
+  }
+  vpltest::write_file(stop, "");
+  ::waitpid(planter, nullptr, 0);
+
+  struct stat st{};
+  ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+  EXPECT_EQ(vpltest::read_file(target), "root's own file");
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_GT(changed, 0) << "the tool still did its work";
 }
 
 }  // namespace

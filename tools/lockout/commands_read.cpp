@@ -9,6 +9,7 @@
 #include "directory_lock.h"
 #include "library_view.h"
 #include "report.h"
+#include "staged_files.h"
 #include "structure.h"
 
 namespace lockout {
@@ -17,15 +18,20 @@ namespace {
 // Locks, and finds the database or says why not.
 std::string prepare(DirectoryLock& lock, const DatabaseNames& names) {
   if (std::string why = lock.take(false); !why.empty()) return why;
+  if (std::string why = live_files_fault(names); !why.empty()) return why;
   if (!file_exists(names.data.live)) return no_database_text();
   return "";
 }
 
 // A fault of a database that an interrupted update of this tool left marked
-// inconsistent says how to finish that update.
+// inconsistent says how to finish that update; a marked database without
+// such an update can only be rebuilt.
 std::string with_recovery_hint(const std::string& fault, const DatabaseNames& names) {
-  if (file_exists(names.data.staged) || file_exists(names.index.staged))
+  UpdateLeftovers found;
+  if (find_update_leftovers(names.data.live, names.index.live, found).empty() && !found.marked_tokens.empty())
     return fault + " (an update by lockout was interrupted; lockout recover finishes it)";
+  if (fault.find("marked inconsistent") != std::string::npos)
+    return fault + " (no interrupted update is left to finish; lockout repair rebuilds the database)";
   return fault;
 }
 

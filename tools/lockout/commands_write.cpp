@@ -18,6 +18,7 @@ namespace {
 // Takes the lock and clears up after an interrupted update.
 std::string prepare(DirectoryLock& lock, const DatabaseNames& names) {
   if (std::string why = lock.take(true); !why.empty()) return why;
+  if (std::string why = live_files_fault(names); !why.empty()) return why;
   Leftover leftover;
   if (std::string why = recover_interrupted(names, leftover); !why.empty()) return why;
   if (leftover == Leftover::kFinished) say("finished an update that was interrupted");
@@ -138,6 +139,7 @@ int command_recover(const Operands&) {
   DirectoryLock lock;
   const DatabaseNames names = database_names();
   if (std::string why = lock.take(true); !why.empty()) return trouble(why);
+  if (std::string why = live_files_fault(names); !why.empty()) return trouble(why);
   Leftover leftover;
   if (std::string why = recover_interrupted(names, leftover); !why.empty()) return trouble(why);
   switch (leftover) {

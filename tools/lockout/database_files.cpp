@@ -19,9 +19,22 @@ std::string with_reason(const std::string& path, int error) {
 FileNames names_of(const char* dos_name, std::size_t status_offset) {
   FileNames names;
   names.live = dosfile::native_path(dos_name);
-  names.staged = names.live + ".new";
   names.status_offset = status_offset;
   return names;
+}
+
+// Opens a regular file without following a link; O_NONBLOCK keeps a planted
+// FIFO from blocking the open. Returns the descriptor or -1 with errno set.
+int open_regular(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace
@@ -35,10 +48,26 @@ bool file_exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+bool regular_file_exists(const std::string& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string live_files_fault(const DatabaseNames& names) {
+  for (const FileNames* file : {&names.data, &names.index}) {
+    struct stat st{};
+    if (::lstat(file->live.c_str(), &st) != 0) continue;
+    if (S_ISLNK(st.st_mode))
+      return file->live + " is a symbolic link; lockout follows no link in the database directory";
+    if (!S_ISREG(st.st_mode)) return file->live + " is not a regular file";
+  }
+  return "";
+}
+
 std::string read_file_bytes(const std::string& path, Bytes& bytes) {
   bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return with_reason(path, errno);
+  const int fd = open_regular(path, O_RDONLY);
+  if (fd < 0) return errno == EINVAL || errno == ELOOP ? path + ": not a regular file" : with_reason(path, errno);
   struct stat st{};
   if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
   std::string why;
@@ -63,7 +92,7 @@ std::string read_database(const DatabaseNames& names, Bytes& data, Bytes& index)
 }
 
 bool read_status_bits(const std::string& path, std::size_t offset, std::uint16_t& bits) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open_regular(path, O_RDONLY);
   if (fd < 0) return false;
   std::uint8_t raw[2];
   const bool ok = ::pread(fd, raw, 2, static_cast<off_t>(offset)) == 2;
@@ -73,8 +102,13 @@ bool read_status_bits(const std::string& path, std::size_t offset, std::uint16_t
 }
 
 std::string write_status_bits(const std::string& path, std::size_t offset, std::uint16_t bits) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  const int fd = open_regular(path, O_WRONLY);
   if (fd < 0) return with_reason(path, errno);
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || st.st_nlink != 1) {
+    ::close(fd);
+    return path + ": has more than one name; lockout does not write to it";
+  }
   const std::uint8_t raw[2] = {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8)};
   std::string why;
   const ssize_t n = ::pwrite(fd, raw, 2, static_cast<off_t>(offset));

@@ -21,11 +21,9 @@ inline constexpr std::size_t kDataStatusOffset = 6;
 inline constexpr std::size_t kIndexStatusOffset = 8;
 inline constexpr std::uint16_t kInconsistentBit = 1;
 
-// One file of the pair: the name on disk and the name its replacement is
-// written under before it is moved into place.
+// One file of the pair: its name on disk and where its status bits sit.
 struct FileNames {
   std::string live;
-  std::string staged;
   std::size_t status_offset = 0;
 };
 
@@ -37,9 +35,19 @@ struct DatabaseNames {
 // The names in the current directory, resolved without regard to case.
 DatabaseNames database_names();
 
+// Whether the name exists, as whatever it is (a link is not followed).
 bool file_exists(const std::string& path);
 
-// Reads the whole file. Returns "" or "PATH: reason".
+// Whether the name is a regular file (a link is not followed).
+bool regular_file_exists(const std::string& path);
+
+// Refuses live files that are symbolic links or not regular files: the tool
+// follows no link in a directory another account may write. Returns "" or
+// why.
+std::string live_files_fault(const DatabaseNames& names);
+
+// Reads the whole of a regular file, following no link. Returns "" or
+// "PATH: reason".
 std::string read_file_bytes(const std::string& path, Bytes& bytes);
 
 // Reads both live files. Returns "" or "PATH: reason".
@@ -50,7 +58,8 @@ std::string read_database(const DatabaseNames& names, Bytes& data, Bytes& index)
 bool read_status_bits(const std::string& path, std::size_t offset, std::uint16_t& bits);
 
 // Rewrites the status bits of a header in place and forces them to disk.
-// Returns "" or "PATH: reason".
+// Only a regular file with a single name is written: a hard link planted in
+// place of the live file could point anywhere. Returns "" or "PATH: reason".
 std::string write_status_bits(const std::string& path, std::size_t offset, std::uint16_t bits);
 
 }  // namespace lockout

@@ -56,8 +56,8 @@ TEST(Database, RewritingKeepsRecordSizeOrderAndTheBytesBeyondTheName) {
   KeyedFiles foreign;
   ASSERT_EQ(build_keyed_files(40, KeyField{}, shape, records, foreign), "");
   vpltest::TempDir dir;
-  const DatabaseNames names{{dir.file("VPLOKOUT.DAT"), "", kDataStatusOffset},
-                            {dir.file("VPLOKOUT.NDX"), "", kIndexStatusOffset}};
+  const DatabaseNames names{{dir.file("VPLOKOUT.DAT"), kDataStatusOffset},
+                            {dir.file("VPLOKOUT.NDX"), kIndexStatusOffset}};
   vpltest::write_file(names.data.live, std::string(foreign.records.begin(), foreign.records.end()));
   vpltest::write_file(names.index.live, std::string(foreign.index.begin(), foreign.index.end()));
 
@@ -85,8 +85,8 @@ TEST(Database, RewritingKeepsRecordSizeOrderAndTheBytesBeyondTheName) {
 
 TEST(Database, LoadRefusesADamagedDatabase) {
   vpltest::TempDir dir;
-  const DatabaseNames names{{dir.file("VPLOKOUT.DAT"), "", kDataStatusOffset},
-                            {dir.file("VPLOKOUT.NDX"), "", kIndexStatusOffset}};
+  const DatabaseNames names{{dir.file("VPLOKOUT.DAT"), kDataStatusOffset},
+                            {dir.file("VPLOKOUT.NDX"), kIndexStatusOffset}};
   vpltest::write_file(names.data.live, std::string(20, '\0'));
   vpltest::write_file(names.index.live, std::string(10, '\0'));
   Database database;

@@ -55,7 +55,7 @@ std::string build_keyed_files(std::uint16_t recsize, const KeyField& field,
 }
 
 std::string write_image(const std::string& path, const Bytes& image) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return path + ": " + std::strerror(errno);
   std::size_t done = 0;
   while (done < image.size()) {

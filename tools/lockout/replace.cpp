@@ -7,21 +7,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "directory_lock.h"
+#include "staged_files.h"
 #include "structure.h"
 
 namespace lockout {
 namespace {
 
-std::string with_reason(const std::string& path, int error) {
-  return path + ": " + std::strerror(error);
-}
-
-std::string write_all(int fd, const Bytes& image) {
+std::string write_all(int fd, const std::uint8_t* bytes, std::size_t size) {
   std::size_t done = 0;
-  while (done < image.size()) {
-    const ssize_t n = ::write(fd, image.data() + done, image.size() - done);
+  while (done < size) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::strerror(errno);
     if (n == 0) return std::strerror(ENOSPC);
@@ -30,28 +28,51 @@ std::string write_all(int fd, const Bytes& image) {
   return "";
 }
 
-// The staged copy of one file, complete on disk when this returns "".
-std::string write_staged(const FileNames& file, const Bytes& image) {
+// The permission bits, and the owner where this account may grant it, that
+// a new copy of `live` takes (root rebuilding a database for the account
+// vorplund runs as). Only the new file's own descriptor is changed.
+void take_attributes_of(const std::string& live, int fd) {
   struct stat old{};
-  const bool replaces = ::stat(file.live.c_str(), &old) == 0;
-  const int fd = ::open(file.staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return with_reason(file.staged, errno);
-  if (replaces) {
-    // Ownership carries over where this account may grant it (root rebuilding
-    // a database for the account vorplund runs as); otherwise the new files
-    // belong to whoever ran the tool, with the old permission bits.
+  if (::lstat(live.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) errno = 0;
     ::fchmod(fd, old.st_mode & 0777);
+    return;
   }
-  std::string why = write_all(fd, image);
-  if (why.empty() && ::fsync(fd) != 0) why = std::strerror(errno);
-  if (::close(fd) != 0 && why.empty()) why = std::strerror(errno);
-  return why.empty() ? "" : file.staged + ": " + why;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
 }
 
-void discard_staged(const DatabaseNames& names) {
-  ::unlink(names.data.staged.c_str());
-  ::unlink(names.index.staged.c_str());
+// Writes one created file completely, forces it to disk and closes it.
+std::string write_created(CreatedFile& file, const std::uint8_t* bytes, std::size_t size) {
+  std::string why = write_all(file.fd, bytes, size);
+  if (why.empty() && ::fsync(file.fd) != 0) why = std::strerror(errno);
+  if (::close(file.fd) != 0 && why.empty()) why = std::strerror(errno);
+  file.fd = -1;
+  return why.empty() ? "" : file.name + ": " + why;
+}
+
+void discard(const UpdateNames& update) {
+  for (const std::string* name : {&update.data, &update.index, &update.marker}) remove_name(*name);
+}
+
+// Step 1: the staged pair and the marker, complete on disk.
+std::string stage(const DatabaseNames& names, const KeyedFiles& files, UpdateNames& update) {
+  std::vector<CreatedFile> created;
+  if (std::string why = create_update_files(names.data.live, names.index.live, update, created); !why.empty())
+    return why;
+  take_attributes_of(names.data.live, created[0].fd);
+  take_attributes_of(names.index.live, created[1].fd);
+  const std::string marker = marker_text(update);
+  std::string why = write_created(created[0], files.records.data(), files.records.size());
+  const std::string index_why = write_created(created[1], files.index.data(), files.index.size());
+  if (why.empty()) why = index_why;
+  const std::string marker_why =
+      write_created(created[2], reinterpret_cast<const std::uint8_t*>(marker.data()), marker.size());
+  if (why.empty()) why = marker_why;
+  if (why.empty()) why = sync_current_directory();
+  if (!why.empty()) discard(update);
+  return why;
 }
 
 // The live files' marks, kept so that a failure before the renames can take
@@ -90,10 +111,19 @@ class Marks {
   bool data_marked_ = false, index_marked_ = false;
 };
 
-std::string move_into_place(const FileNames& file) {
-  if (::rename(file.staged.c_str(), file.live.c_str()) != 0)
-    return "cannot move " + file.staged + " into place: " + std::strerror(errno);
+// rename() moves a name, never what a link points to; a staged name that
+// is no longer a regular file was replaced by someone else and is refused.
+std::string move_into_place(const std::string& staged, const std::string& live) {
+  if (!regular_file_exists(staged)) return staged + " is no longer the file lockout wrote";
+  if (::rename(staged.c_str(), live.c_str()) != 0)
+    return "cannot move " + staged + " into place: " + std::strerror(errno);
   return "";
+}
+
+// Step 4.
+std::string settle(const UpdateNames& update) {
+  remove_name(update.marker);
+  return sync_current_directory();
 }
 
 }  // namespace
@@ -102,71 +132,97 @@ std::string replace_database(const DatabaseNames& names, const KeyedFiles& files
                              const StepHook& hook) {
   auto go_on = [&](ReplaceStep step) { return !hook || hook(step); };
 
-  std::string why = write_staged(names.data, files.records);
-  if (why.empty()) why = write_staged(names.index, files.index);
-  if (!why.empty()) {
-    discard_staged(names);
-    return why;
-  }
+  UpdateNames update;
+  if (std::string why = stage(names, files, update); !why.empty()) return why;
   if (!go_on(ReplaceStep::kStaged)) return "";
 
   // A live file exists unless this is the first database in the directory.
   const bool data_live = file_exists(names.data.live);
   const bool index_live = file_exists(names.index.live);
   Marks marks(names);
+  std::string why;
   if (data_live) why = marks.mark_data();
   if (why.empty() && !go_on(ReplaceStep::kDataMarked)) return "";
   if (why.empty() && index_live) why = marks.mark_index();
   if (why.empty() && !go_on(ReplaceStep::kIndexMarked)) return "";
-  if (why.empty()) why = move_into_place(names.index);
+  if (why.empty()) why = move_into_place(update.index, names.index.live);
   if (!why.empty()) {
     marks.undo();
-    discard_staged(names);
+    discard(update);
     return why;
   }
   if (!go_on(ReplaceStep::kIndexMoved)) return "";
-  if (std::string moved = move_into_place(names.data); !moved.empty())
+  if (std::string moved = move_into_place(update.data, names.data.live); !moved.empty())
     return moved + "; the database stays marked inconsistent until `lockout recover` finishes";
   if (!go_on(ReplaceStep::kDataMoved)) return "";
-  return sync_current_directory();
+  return settle(update);
 }
 
-std::string recover_interrupted(const DatabaseNames& names, Leftover& leftover) {
-  leftover = Leftover::kNone;
-  const bool data_staged = file_exists(names.data.staged);
-  const bool index_staged = file_exists(names.index.staged);
-  if (!data_staged && !index_staged) return "";
+namespace {
 
+// Finishes or discards the update whose marker is genuine.
+std::string finish_or_discard(const DatabaseNames& names, const UpdateNames& update, Leftover& leftover) {
+  const bool data_staged = regular_file_exists(update.data);
+  const bool index_staged = regular_file_exists(update.index);
+  if (!data_staged && !index_staged) {  // both moved; only the marker was left
+    leftover = Leftover::kFinished;
+    return settle(update);
+  }
   const bool data_live = file_exists(names.data.live);
   std::uint16_t bits = 0;
   const bool data_marked = data_live &&
                            read_status_bits(names.data.live, names.data.status_offset, bits) &&
                            (bits & kInconsistentBit);
+  // The index moves first, so a staged index without its record file is no
+  // update that got anywhere.
   if (!data_staged || (data_live && !data_marked)) {
-    discard_staged(names);
+    discard(update);
     leftover = Leftover::kDiscarded;
     return "";
   }
-
-  const std::string& index_path = index_staged ? names.index.staged : names.index.live;
+  const std::string& index_path = index_staged ? update.index : names.index.live;
   Bytes data, index;
   DatabaseContents contents;
-  std::string why = read_file_bytes(names.data.staged, data);
+  std::string why = read_file_bytes(update.data, data);
   if (why.empty()) why = read_file_bytes(index_path, index);
   if (why.empty()) why = check_structure(data, index, contents);
   if (!why.empty()) {
     if (!data_live) {  // nothing was ever in place: a create that never finished
-      discard_staged(names);
+      discard(update);
       leftover = Leftover::kDiscarded;
       return "";
     }
     return "an interrupted update cannot be finished, its new files are not sound: " + why;
   }
-  if (index_staged) why = move_into_place(names.index);
-  if (why.empty()) why = move_into_place(names.data);
-  if (why.empty()) why = sync_current_directory();
+  if (index_staged) why = move_into_place(update.index, names.index.live);
+  if (why.empty()) why = move_into_place(update.data, names.data.live);
+  if (why.empty()) why = settle(update);
   if (why.empty()) leftover = Leftover::kFinished;
   return why;
+}
+
+}  // namespace
+
+std::string recover_interrupted(const DatabaseNames& names, Leftover& leftover) {
+  leftover = Leftover::kNone;
+  UpdateLeftovers found;
+  if (std::string why = find_update_leftovers(names.data.live, names.index.live, found); !why.empty())
+    return why;
+  for (const std::string& token : found.marked_tokens) {
+    Leftover this_one = Leftover::kNone;
+    const UpdateNames update = update_names(names.data.live, names.index.live, token);
+    if (std::string why = finish_or_discard(names, update, this_one); !why.empty()) return why;
+    if (leftover != Leftover::kFinished) leftover = this_one;
+  }
+  // Whatever else looks like an update's file never got a marker: the
+  // update it belonged to stopped before its point of no return. Removing a
+  // name touches nothing it may point to.
+  for (const std::string& entry : found.entries) {
+    if (!file_exists(entry)) continue;
+    remove_name(entry);
+    if (leftover == Leftover::kNone) leftover = Leftover::kDiscarded;
+  }
+  return "";
 }
 
 }  // namespace lockout

@@ -5,11 +5,12 @@
 // record file before the switch and the index after it could pair an old
 // record file with a new index. The header status bits close that gap:
 //
-//   1. write VPLOKOUT.DAT.new and VPLOKOUT.NDX.new completely and force them
-//      to disk (a crash here leaves the old database untouched);
+//   1. write the staged record file and index completely (under names of
+//      their own, staged_files.h), then the update's marker, and force all
+//      of it to disk (a crash here leaves the old database untouched);
 //   2. mark the live record file, then the live index, inconsistent;
 //   3. rename the new index over the old one, then the new record file;
-//   4. force the directory to disk.
+//   4. remove the marker and force the directory to disk.
 //
 // A reader opens the record file first and the index second, and re-reads
 // both headers when it locks. So it either locked before step 2 and reads
@@ -20,6 +21,10 @@
 // mark is also the point of no return: after a crash there, `recover` (and
 // every changing command) finishes the renames. A crash before step 2
 // leaves staged files that are simply discarded.
+//
+// vorplund also holds the directory's shared lock for its check, and every
+// command of the tool holds it exclusively for a whole change, so the marks
+// stop only a reader that came after a crash.
 #pragma once
 
 #include <functional>
@@ -37,7 +42,8 @@ enum class ReplaceStep { kStaged, kDataMarked, kIndexMarked, kIndexMoved, kDataM
 using StepHook = std::function<bool(ReplaceStep)>;
 
 // Writes `files` as the new database. The new files take the permission
-// bits (and, where allowed, the owner) of the files they replace. Returns ""
+// bits (and, where allowed, the owner) of the files they replace; a first
+// database gets 0666 less the umask. Returns ""
 // or why it failed; a failure before the renames leaves the old database
 // as it was.
 std::string replace_database(const DatabaseNames& names, const KeyedFiles& files,
@@ -46,9 +52,10 @@ std::string replace_database(const DatabaseNames& names, const KeyedFiles& files
 enum class Leftover { kNone, kFinished, kDiscarded };
 
 // Deals with staged files that an interrupted replacement left: finishes the
-// replacement when it had reached its point of no return (live record file
-// marked, or missing while a new one is staged) and the staged files check
-// sound; discards them otherwise. Returns "" or why it could do neither.
+// replacement when its marker is genuine, it had reached its point of no
+// return (live record file marked, or missing while a new one is staged) and
+// the staged files check sound; discards them otherwise. Returns "" or why
+// it could do neither.
 std::string recover_interrupted(const DatabaseNames& names, Leftover& leftover);
 
 }  // namespace lockout

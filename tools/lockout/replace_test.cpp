@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "database.h"
+#include "staged_files.h"
 #include "structure.h"
 #include "support.h"
 
@@ -18,8 +20,18 @@ namespace lockout {
 namespace {
 
 DatabaseNames names_in(const vpltest::TempDir& dir) {
-  return {{dir.file("VPLOKOUT.DAT"), dir.file("VPLOKOUT.DAT.new"), kDataStatusOffset},
-          {dir.file("VPLOKOUT.NDX"), dir.file("VPLOKOUT.NDX.new"), kIndexStatusOffset}};
+  return {{dir.file("VPLOKOUT.DAT"), kDataStatusOffset}, {dir.file("VPLOKOUT.NDX"), kIndexStatusOffset}};
+}
+
+// Every name in the directory but the live pair: what an update left.
+std::vector<std::string> leftovers_in(const vpltest::TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name != "VPLOKOUT.DAT" && name != "VPLOKOUT.NDX") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 KeyedFiles files_of(const std::vector<std::string>& names) {
@@ -110,8 +122,7 @@ TEST(ReplaceDatabase, AReaderSeesTheOldPairTheNewPairOrAMarkedFile) {
   EXPECT_GT(refused, 0);
   EXPECT_GT(saw_old, 0);
   EXPECT_GT(saw_new, 0);
-  EXPECT_FALSE(file_exists(names.data.staged));
-  EXPECT_FALSE(file_exists(names.index.staged));
+  EXPECT_EQ(leftovers_in(dir), std::vector<std::string>{});
 }
 
 TEST(ReplaceDatabase, ACrashAtAnyStepRecoversToTheOldOrTheNewDatabase) {
@@ -124,7 +135,7 @@ TEST(ReplaceDatabase, ACrashAtAnyStepRecoversToTheOldOrTheNewDatabase) {
       {ReplaceStep::kDataMarked, Leftover::kFinished, kNew},
       {ReplaceStep::kIndexMarked, Leftover::kFinished, kNew},
       {ReplaceStep::kIndexMoved, Leftover::kFinished, kNew},
-      {ReplaceStep::kDataMoved, Leftover::kNone, kNew},
+      {ReplaceStep::kDataMoved, Leftover::kFinished, kNew},  // only the marker was left
   };
   for (const auto& c : cases) {
     vpltest::TempDir dir;
@@ -139,8 +150,7 @@ TEST(ReplaceDatabase, ACrashAtAnyStepRecoversToTheOldOrTheNewDatabase) {
     std::string fault;
     EXPECT_EQ(listed(data, index, fault), c.after);
     EXPECT_EQ(fault, "");
-    EXPECT_FALSE(file_exists(names.data.staged));
-    EXPECT_FALSE(file_exists(names.index.staged));
+    EXPECT_EQ(leftovers_in(dir), std::vector<std::string>{});
   }
 }
 
@@ -154,15 +164,41 @@ TEST(ReplaceDatabase, AFirstDatabaseCutShortIsFinishedOrDiscarded) {
     EXPECT_EQ(leftover, Leftover::kFinished);
     EXPECT_TRUE(file_exists(names.data.live));
   }
-  // Staged files that are not complete, with nothing in place, go.
+  // Staged files without their marker, with nothing in place, go.
   vpltest::TempDir dir;
   const DatabaseNames names = names_in(dir);
-  vpltest::write_file(names.data.staged, "partial");
+  vpltest::write_file(dir.file("VPLOKOUT.DAT.new-AAAAAAAAAAAA"), "partial");
   Leftover leftover;
   ASSERT_EQ(recover_interrupted(names, leftover), "");
   EXPECT_EQ(leftover, Leftover::kDiscarded);
-  EXPECT_FALSE(file_exists(names.data.staged));
+  EXPECT_EQ(leftovers_in(dir), std::vector<std::string>{});
   EXPECT_FALSE(file_exists(names.data.live));
+}
+
+// Names another account planted where an update's files would be: links to
+// a file outside, a forged marker, names that merely look alike. Recovery
+// follows none of them, moves none into place and writes nothing.
+TEST(ReplaceDatabase, RecoveryFollowsNoPlantedLink) {
+  vpltest::TempDir dir, outside;
+  const DatabaseNames names = names_in(dir);
+  install(names, kOld);
+  const std::string target = outside.file("target");
+  vpltest::write_file(target, "not a database");
+  const std::string token = "Zz0123456789";
+  const UpdateNames update = update_names(names.data.live, names.index.live, token);
+  std::filesystem::create_symlink(target, update.data);
+  std::filesystem::create_symlink(target, update.index);
+  vpltest::write_file(update.marker, marker_text(update));
+  std::filesystem::create_symlink(target, dir.file("VPLOKOUT.DAT.upd-BBBBBBBBBBBB"));
+  vpltest::write_file(dir.file("VPLOKOUT.DAT.new"), "an old fixed name");
+  Leftover leftover;
+  ASSERT_EQ(recover_interrupted(names, leftover), "");
+  EXPECT_EQ(vpltest::read_file(target), "not a database");
+  EXPECT_EQ(leftovers_in(dir), std::vector<std::string>{"VPLOKOUT.DAT.new"}) << "only look-alikes stay";
+  Bytes data, index;
+  ASSERT_EQ(read_database(names, data, index), "");
+  std::string fault;
+  EXPECT_EQ(listed(data, index, fault), kOld);
 }
 
 TEST(ReplaceDatabase, NewFilesKeepThePermissionsOfTheOldOnes) {
@@ -179,20 +215,24 @@ TEST(ReplaceDatabase, NewFilesKeepThePermissionsOfTheOldOnes) {
   EXPECT_EQ(st.st_mode & 0777, 0604u);
 }
 
-TEST(ReplaceDatabase, NewFilesThatCannotBeWrittenLeaveTheOldDatabase) {
+// A live file with a second name (a hard link another account planted in
+// its place could point anywhere) is not written to: the update stops
+// before its point of no return and the old database stays.
+TEST(ReplaceDatabase, ALiveFileWithASecondNameIsNotMarked) {
   vpltest::TempDir dir;
   const DatabaseNames names = names_in(dir);
   install(names, kOld);
-  // The index's staged name is taken by a directory.
-  vpltest::make_dir(names.index.staged);
-  vpltest::write_file(names.index.staged + "/x", "");
-  EXPECT_NE(replace_database(names, files_of(kNew)), "");
+  ASSERT_EQ(::link(names.index.live.c_str(), dir.file("second").c_str()), 0);
+  const std::string index_before = vpltest::read_file(names.index.live);
+  const std::string why = replace_database(names, files_of(kNew));
+  EXPECT_NE(why.find("more than one name"), std::string::npos) << why;
+  EXPECT_EQ(vpltest::read_file(names.index.live), index_before);
   Bytes data, index;
   ASSERT_EQ(read_database(names, data, index), "");
   std::string fault;
   EXPECT_EQ(listed(data, index, fault), kOld);
   EXPECT_EQ(fault, "");
-  EXPECT_FALSE(file_exists(names.data.staged));
+  EXPECT_EQ(leftovers_in(dir), std::vector<std::string>{"second"});
 }
 
 }  // namespace
