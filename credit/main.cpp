@@ -1,3 +1,4 @@
+#include <csignal>
 #include <new>
 
 #include "banner.h"
@@ -5,6 +6,9 @@
 #include "vorplund.h"
 
 int main(int argc, char** argv) {
+  // A write past a file-size limit then fails with EFBIG and is reported
+  // like any failed write, instead of killing the run between two files.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc < 2) {
     show_usage();
     return 99;

@@ -12,6 +12,27 @@
 #include "stats_template.h"
 #include "vorplund.h"
 
+namespace {
+
+// Appends the screen in one write, its final zero byte included; text mode
+// turns each line feed into CR LF. The caller must never see half a screen:
+// when the append fails or falls short (a full disk, a file-size limit),
+// the file is cut back to its old length.
+bool append_whole(int fd, const stats::Screen& screen, const char* path) {
+  const off_t old_length = dosfile::length(fd);
+  if (old_length < 0) {
+    con::cprintf("\r\nError: %s: Writing %s!", dosfile::error_text(errno), path);
+    return false;
+  }
+  if (dosfile::write(fd, screen.data(), screen.size()) == static_cast<ssize_t>(screen.size())) return true;
+  con::cprintf("\r\nError: %s: Writing %s!", dosfile::error_text(errno), path);
+  if (dosfile::truncate(fd, old_length) != 0)
+    con::cprintf("\r\nError: %s: Cutting %s Back To Its Old Length!", dosfile::error_text(errno), path);
+  return false;
+}
+
+}  // namespace
+
 int16_t Vorplund::Make_Stats_File() {
   if (opt_i > 0 && security_level == ignore_level) return 0;
   if (opt_z > 0 && total_credits == 0.0f) return 0;
@@ -34,15 +55,9 @@ int16_t Vorplund::Make_Stats_File() {
     return 211;
   }
   handle = static_cast<int16_t>(fd);
-  // One write of the whole screen, its final zero byte included; text mode
-  // turns each line feed into CR LF.
-  const bool written = dosfile::write(fd, screen.data(), screen.size()) == static_cast<ssize_t>(screen.size());
-  int error = errno;
+  const bool written = append_whole(fd, screen, display_dir);
   dosfile::close(fd);
-  if (!written) {
-    con::cprintf("\r\nError: %s: Writing %s!", dosfile::error_text(error), display_dir);
-    return 211;
-  }
+  if (!written) return 211;
   con::cputs("Done!");
   return 0;
 }

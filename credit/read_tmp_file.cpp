@@ -1,11 +1,12 @@
 // The work file: the BBS leaves the number of the caller who just logged
 // off in "vorplund.tmp" (a 32-bit number, low byte first); each work file
-// serves one run only.
+// serves one run only, so it is removed before anything is credited.
 
 #include <cerrno>
 
 #include "console.h"
 #include "dosfile.h"
+#include "exit_codes.h"
 #include "vorplund.h"
 
 int16_t Vorplund::Read_Tmp_File() {
@@ -39,7 +40,12 @@ int16_t Vorplund::Read_Tmp_File() {
   }
   caller_number = static_cast<int32_t>(number);
   dosfile::close(fd);
+  // A work file left behind would credit the same caller again on the next
+  // run, so a run that cannot remove it credits nothing.
+  if (dosfile::remove("vorplund.tmp") != 0) {
+    con::cprintf("\r\nError: %s: Removing Temporary Work File", dosfile::error_text(errno));
+    return exit_code::kWorkFileKept;
+  }
   con::cputs("Done!\r\n");
-  dosfile::remove("vorplund.tmp");
   return 0;
 }

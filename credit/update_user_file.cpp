@@ -1,7 +1,11 @@
 // The credit update: finds the caller's record in the user file, turns the
 // message counts into credits and writes the new balance back in place.
-// Only bytes 116-117 of the caller's record can change; the whole record is
-// written back from the bytes as read, with one write at its own offset.
+//
+// The host and the other nodes' runs share the file. Once the scan has
+// found the caller's record, its 315 bytes are write-locked (as the host
+// locks them) and read again: the balance is computed from the bytes read
+// under the lock, and only bytes 116-117 are written, one 2-byte write, so
+// whatever the host changed elsewhere in the record stays.
 
 #include <cerrno>
 #include <cstring>
@@ -10,7 +14,10 @@
 #include "console.h"
 #include "credit_math.h"
 #include "dosfile.h"
+#include "exit_codes.h"
+#include "lock_wait.h"
 #include "progress_line.h"
+#include "record_lock.h"
 #include "record_reader.h"
 #include "user_record.h"
 #include "vorplund.h"
@@ -64,25 +71,91 @@ int16_t find_caller(Vorplund& v, int fd) {
   }
 }
 
-// Puts the new balance into the record and writes the record back.
+off_t record_offset(const Vorplund& v) {
+  return static_cast<off_t>(v.user_number - 1) * static_cast<off_t>(user_record::kSize);
+}
+
+// Puts the new balance into the record and writes the balance back.
 int16_t write_back(Vorplund& v, int fd) {
   con::cputs("Converting Back!");
   std::memcpy(v.user_record + user_record::kSecLevel, v.convert_back(v.security_level, 2), 2);
   // Only the balance bytes of `credits` are ours; 118-119 stay as read.
   std::memcpy(v.user_record + user_record::kCredits, v.convert_back(v.user_credits, 4), user_record::kBalanceSize);
-  const off_t offset = static_cast<off_t>(v.user_number - 1) * static_cast<off_t>(user_record::kSize);
+  const off_t offset = record_offset(v) + static_cast<off_t>(user_record::kCredits);
   con::cputs("\r\nWriting User Data...");
   if (dosfile::seek(fd, offset, SEEK_SET) < 0) {
     con::cprintf("\r\nError: %s: Scanning To %s", dosfile::error_text(errno), v.caller_name);
     return 209;
   }
-  // A short write fails with ENOSPC, like a write that fails outright.
-  if (dosfile::write(fd, v.user_record, user_record::kSize) != static_cast<ssize_t>(user_record::kSize)) {
+  // One 2-byte write: the other 313 bytes of the record are the host's. A
+  // short write fails with ENOSPC, like a write that fails outright.
+  const unsigned char* balance = v.user_record + user_record::kCredits;
+  if (dosfile::write(fd, balance, user_record::kBalanceSize) != static_cast<ssize_t>(user_record::kBalanceSize)) {
     con::cprintf("\r\nError: %s: Writing %s", dosfile::error_text(errno), v.caller_name);
     return 210;
   }
   con::cputs("Done!");
   return 0;
+}
+
+// Write-locks the found record: 0, or 218 when it stayed locked. A file
+// system without locks is said so on the screen, and the update goes on.
+int16_t lock_record(const Vorplund& v, int fd, dosfile::RecordLock& lock) {
+  using Result = dosfile::RecordLock::Result;
+  const Result result = lock.lock(fd, record_offset(v), user_record::kSize, record_lock_wait());
+  if (result == Result::kBusy) {
+    con::cputs("\r\nError: User record is locked by another program");
+    return exit_code::kRecordLocked;
+  }
+  if (result == Result::kUnsupported)
+    con::cprintf("\r\nWarning: %s: Updating SFUSERS.DAT Without A Record Lock", dosfile::error_text(errno));
+  return 0;
+}
+
+// The result of reread_record when the record no longer is the caller's.
+constexpr int16_t kRecordMoved = -1;
+
+// Reads the found record again, under the lock: 0 when it still carries
+// the caller's name (its bytes now in user_record), kRecordMoved when the
+// host has put another record there or cut the file short, or the step's
+// code for a failing seek or read.
+int16_t reread_record(Vorplund& v, int fd) {
+  if (dosfile::seek(fd, record_offset(v), SEEK_SET) < 0) {
+    con::cprintf("\r\nError: %s: Scanning To %s", dosfile::error_text(errno), v.caller_name);
+    return 209;
+  }
+  unsigned char record[user_record::kSize];
+  const ssize_t got = dosfile::read(fd, record, sizeof record);
+  if (got < 0) {
+    con::cprintf("\r\nUnable To Read SFUSERS.DAT: %s", dosfile::error_text(errno));
+    return 208;
+  }
+  if (static_cast<std::size_t>(got) != sizeof record ||
+      !user_record::name_is(record, v.caller_name, std::strlen(v.caller_name)))
+    return kRecordMoved;
+  std::memcpy(v.user_record, record, sizeof record);
+  return 0;
+}
+
+// Locks the caller's record and reads it again under the lock. When the
+// host has moved the record meanwhile, the file is scanned once more, under
+// no lock, and the record found then is locked; it must hold still.
+int16_t lock_caller_record(Vorplund& v, int fd, dosfile::RecordLock& lock) {
+  for (int attempt = 1;; ++attempt) {
+    int16_t result = lock_record(v, fd, lock);
+    if (result == 0) result = reread_record(v, fd);
+    if (result != kRecordMoved) return result;
+    lock.release();
+    if (attempt == 2) {
+      con::cprintf("\r\nEnd Of File User %s Not Found!!", v.caller_name);
+      return 216;
+    }
+    if (dosfile::seek(fd, 0, SEEK_SET) < 0) {
+      con::cprintf("\r\nError: %s: Scanning To %s", dosfile::error_text(errno), v.caller_name);
+      return 209;
+    }
+    if ((result = find_caller(v, fd)) != 0) return result;
+  }
 }
 
 int16_t credit_caller(Vorplund& v, int fd) {
@@ -127,6 +200,10 @@ int16_t Vorplund::Update_User_File() {
   CloseOnExit closer(fd);
   int16_t found = find_caller(*this, fd);
   if (found != 0) return found;
+  // Declared after the closer, so released before the file is closed.
+  dosfile::RecordLock lock;
+  const int16_t locked = lock_caller_record(*this, fd, lock);
+  if (locked != 0) return locked;
   return credit_caller(*this, fd);
 }
 

@@ -249,6 +249,23 @@ int eof(int fd) {
   return position >= st.st_size ? 1 : 0;
 }
 
+off_t length(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return -1;
+  return S_ISREG(st.st_mode) ? st.st_size : 0;
+}
+
+int truncate(int fd, off_t length) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode)) return 0;
+  int result;
+  do {
+    result = ::ftruncate(fd, length);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
 int remove(const char* dos_path) { return ::unlink(native_path(dos_path).c_str()); }
 
 bool exists(const char* dos_path) {

@@ -48,6 +48,11 @@ ssize_t write(int fd, const void* buffer, size_t size);
 off_t seek(int fd, off_t offset, int whence);
 // 1 at end of file, 0 before it, -1 on error (DOS eof()).
 int eof(int fd);
+// The length of an open file (0 for a device), or -1.
+off_t length(int fd);
+// Cuts an open regular file back to `length` bytes. A device has no length
+// to restore: nothing is done and the result is 0.
+int truncate(int fd, off_t length);
 
 int remove(const char* dos_path);
 bool exists(const char* dos_path);

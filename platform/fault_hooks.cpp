@@ -1,6 +1,7 @@
 #include "fault_hooks.h"
 
 #include "dosfile.h"
+#include "record_lock.h"
 
 // Only the tests' hooked build of the platform holds the hooks; the
 // programs' build compiles this file to nothing.
@@ -13,8 +14,8 @@ struct PendingFault {
   platform_detail::Fault fault{0, 0};
 };
 
-enum Slot { kReads, kWrites, kSeeks };
-PendingFault pending[3];
+enum Slot { kReads, kWrites, kSeeks, kLocks };
+PendingFault pending[4];
 
 std::optional<platform_detail::Fault> take_from(Slot slot) {
   PendingFault& due = pending[slot];
@@ -30,6 +31,8 @@ std::optional<Fault> take_fault(bool on_write) { return take_from(on_write ? kWr
 
 std::optional<Fault> take_seek_fault() { return take_from(kSeeks); }
 
+std::optional<Fault> take_lock_fault() { return take_from(kLocks); }
+
 }  // namespace platform_detail
 
 namespace dosfile {
@@ -40,6 +43,10 @@ void inject_fault(bool on_write, long nth_call, int error_number, size_t short_c
 
 void inject_seek_fault(long nth_call, int error_number) {
   pending[kSeeks] = PendingFault{nth_call > 0 ? nth_call : 0, {error_number, 0}};
+}
+
+void inject_lock_fault(long nth_call, int error_number) {
+  pending[kLocks] = PendingFault{nth_call > 0 ? nth_call : 0, {error_number, 0}};
 }
 
 void clear_faults() {

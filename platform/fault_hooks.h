@@ -1,5 +1,5 @@
-// Injected read, write and seek faults for the tests (see
-// dosfile::inject_fault).
+// Injected read, write, seek and lock faults for the tests (see
+// dosfile::inject_fault and dosfile::inject_lock_fault).
 // Without VPL_TEST_HOOKS no fault is ever pending and the check costs nothing.
 #pragma once
 
@@ -18,9 +18,12 @@ struct Fault {
 std::optional<Fault> take_fault(bool on_write);
 // The same for a seek.
 std::optional<Fault> take_seek_fault();
+// The same for a lock request.
+std::optional<Fault> take_lock_fault();
 #else
 inline std::optional<Fault> take_fault(bool) { return std::nullopt; }
 inline std::optional<Fault> take_seek_fault() { return std::nullopt; }
+inline std::optional<Fault> take_lock_fault() { return std::nullopt; }
 #endif
 
 }  // namespace platform_detail

@@ -8,6 +8,7 @@
 // work file, whose one read takes the bytes it gets.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,7 @@
 
 #include "console.h"
 #include "dosfile.h"
+#include "record_lock.h"
 #include "run_invariants.h"
 #include "bbs_files.h"
 #include "call_counter.h"
@@ -70,6 +72,7 @@ const std::string kUserBytes = vpltest::user_record("SYSOP", 10, 5) + vpltest::u
                               vpltest::user_record("ZED", 10, 9);
 const std::string kWorkBytes = std::string("\x70\x11\x01\x00", 4);  // 70000
 const std::string kDisplayFile = "DISPLAY/3.BBS";
+constexpr std::size_t kBalanceAt = 2 * vpltest::kUserRecordSize + 116;  // JOHN SMITH's
 
 // What a step left behind.
 struct Outcome {
@@ -167,6 +170,51 @@ TEST_F(StepFaults, StepsReadAndWriteOnlyWhereTheyShould) {
   EXPECT_GE(count_calls(kStatistics, true), 1);
 }
 
+// The update writes the balance alone: a write that can take no more than
+// two bytes still stores the credit (a whole record written back would fail).
+TEST_F(StepFaults, TheUserFileGetsOneTwoByteWrite) {
+  const Outcome clean = run(kUserFile, nullptr);
+  ASSERT_EQ(clean.result, 0);
+  const Fault two_bytes{true, 1, 0, 2};
+  const Outcome out = run(kUserFile, &two_bytes);
+  EXPECT_EQ(out.result, 0) << out.screen;
+  EXPECT_EQ(out.user_file, clean.user_file);
+}
+
+// The lock request on a file system that refuses OFD locks (EINVAL) or
+// takes no locks at all (ENOLCK), while this process holds an OFD lock on
+// the caller's record as the host would. A classic lock conflicts with it;
+// no lock at all is said on the screen and the update goes on.
+TEST_F(StepFaults, LockRequestsTheFileSystemRefuses) {
+  struct Case {
+    int error_number;
+    int result;
+    const char* message;
+  };
+  const Case cases[] = {
+      {EINVAL, 218, "\r\nError: User record is locked by another program"},
+      {ENOLCK, 0, "\r\nWarning: No locks available: Updating SFUSERS.DAT Without A Record Lock"},
+  };
+  setenv("VORPLUND_LOCK_WAIT", "0", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(dosfile::error_text(c.error_number));
+    auto v = ready_for(kUserFile);
+    const int host = ::open("sfusers.dat", O_RDWR);
+    struct flock record = {};
+    record.l_type = F_WRLCK;
+    record.l_whence = SEEK_SET;
+    record.l_start = 2 * 315;
+    record.l_len = 315;
+    ASSERT_EQ(::fcntl(host, F_OFD_SETLK, &record), 0);
+    dosfile::inject_lock_fault(1, c.error_number);
+    EXPECT_EQ(v->Update_User_File(), c.result);
+    ::close(host);
+    EXPECT_NE(con::memory_output().find(c.message), std::string::npos) << con::memory_output();
+    EXPECT_EQ(vpltest::read_file("sfusers.dat") != kUserBytes, c.result == 0);
+  }
+  unsetenv("VORPLUND_LOCK_WAIT");
+}
+
 struct FailureCase {
   Step step;
   bool on_write;
@@ -202,7 +250,7 @@ TEST_F(StepFaults, EveryFailingCallGivesTheStepsResultAndMessage) {
       faults.push_back({c.on_write, n, EIO, 0});
       if (c.on_write) {
         faults.push_back({c.on_write, n, 0, 0});
-        faults.push_back({c.on_write, n, 0, 50});
+        faults.push_back({c.on_write, n, 0, 1});
       }
     }
     for (const Fault& fault : faults) {
@@ -215,10 +263,16 @@ TEST_F(StepFaults, EveryFailingCallGivesTheStepsResultAndMessage) {
       if (c.step == kWorkFile) {
         EXPECT_TRUE(out.work_file_left);
       }
-      // The record's bytes before the balance are written as read, so a
-      // write cut short there leaves the file as it was.
+      // Only the balance is written: a write cut short leaves at most its
+      // low byte stored.
       if (c.step == kUserFile) {
-        EXPECT_EQ(out.user_file, kUserBytes);
+        std::string unchanged = out.user_file;
+        if (unchanged.size() > kBalanceAt) unchanged[kBalanceAt] = kUserBytes[kBalanceAt];
+        EXPECT_EQ(unchanged, kUserBytes);
+      }
+      // The screen is appended whole or not at all.
+      if (c.step == kStatistics) {
+        EXPECT_EQ(out.display_file, "");
       }
     }
   }

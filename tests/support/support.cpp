@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,8 +76,8 @@ std::string program_path(const std::string& name) {
   return std::string(bin) + "/" + name;
 }
 
-RunResult run(const std::string& program, const std::vector<std::string>& args,
-              const std::string& cwd, const EnvList& env) {
+Started start(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+              const ChildSetup& setup) {
   // Everything the child needs is built before the fork, so that the child
   // only calls async-signal-safe functions.
   std::vector<std::string> env_text;
@@ -83,10 +85,10 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
     std::string entry = *e;
     std::string name = entry.substr(0, entry.find('='));
     bool overridden = false;
-    for (const auto& kv : env) overridden = overridden || kv.first == name;
+    for (const auto& kv : setup.env) overridden = overridden || kv.first == name;
     if (!overridden) env_text.push_back(entry);
   }
-  for (const auto& [name, value] : env) env_text.push_back(name + "=" + value);
+  for (const auto& [name, value] : setup.env) env_text.push_back(name + "=" + value);
   std::vector<char*> envp;
   for (auto& entry : env_text) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -95,6 +97,8 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
   std::vector<char*> argv;
   for (auto& a : arg_text) argv.push_back(a.data());
   argv.push_back(nullptr);
+  const bool drop = setup.unprivileged && ::geteuid() == 0;
+  const rlimit size_limit{static_cast<rlim_t>(setup.file_size_limit), static_cast<rlim_t>(setup.file_size_limit)};
 
   int out_pipe[2];
   if (::pipe(out_pipe) != 0) fail("pipe");
@@ -105,28 +109,46 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
     if (null_in < 0 || ::dup2(null_in, 0) < 0 || ::dup2(out_pipe[1], 1) < 0) ::_exit(126);
     ::close(out_pipe[0]);
     ::close(out_pipe[1]);
+    if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(126);
+    if (setup.file_size_limit >= 0 && ::setrlimit(RLIMIT_FSIZE, &size_limit) != 0) ::_exit(126);
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(out_pipe[1]);
+  return Started{pid, out_pipe[0]};
+}
+
+RunResult finish(const Started& child) {
   RunResult result;
   char buffer[65536];
   for (;;) {
-    ssize_t n = ::read(out_pipe[0], buffer, sizeof buffer);
+    ssize_t n = ::read(child.out_fd, buffer, sizeof buffer);
     if (n > 0) {
       result.out.append(buffer, static_cast<size_t>(n));
     } else if (n == 0 || errno != EINTR) {
       break;
     }
   }
-  ::close(out_pipe[0]);
+  ::close(child.out_fd);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
+  while (::waitpid(child.pid, &status, 0) < 0) {
     if (errno != EINTR) fail("waitpid");
   }
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+bool still_running(const Started& child) {
+  siginfo_t info = {};
+  return ::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const std::string& cwd, const EnvList& env) {
+  ChildSetup setup;
+  setup.env = env;
+  return finish(start(program, args, cwd, setup));
 }
 
 }  // namespace vpltest

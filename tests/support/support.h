@@ -53,4 +53,28 @@ std::string program_path(const std::string& name);
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const std::string& cwd, const EnvList& env = {});
 
+// The account an unprivileged run takes when the tests run as root.
+constexpr unsigned kNobody = 65534;
+
+// How the child of `start` is set up before the program starts.
+struct ChildSetup {
+  EnvList env;                     // on top of the inherited environment
+  bool unprivileged = false;       // a run as root becomes the nobody account
+  long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, when not negative
+};
+
+// A program started and not yet waited for.
+struct Started {
+  int pid = -1;
+  int out_fd = -1;  // the read end of its standard output
+};
+
+// The two halves of `run`, for programs that run side by side: `start`
+// forks and execs as `run` does; `finish` collects the output and the exit
+// code; `still_running` asks without waiting.
+Started start(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+              const ChildSetup& setup);
+RunResult finish(const Started& child);
+bool still_running(const Started& child);
+
 }  // namespace vpltest
