@@ -49,7 +49,7 @@ void check_changed_record(const std::string& before, const Vorplund& v) {
           "changed a record that does not carry the caller's name");
 }
 
-const std::set<int> kExitCodes = {0, 1, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 216};
+const std::set<int> kExitCodes = {0, 1, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 212, 213, 214, 215, 216, 218, 219};
 
 }  // namespace
 
