@@ -73,8 +73,8 @@ TEST(LockoutTool, RoundTripOfTenThousandNames) {
   EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.NDX")).size(), 30u);
   Outcome r = tool({"import", "list.txt"});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "lockout: imported " + std::to_string(names.size()) + " names from " + elsewhere.file("list.txt") + ", " +
-                       std::to_string(10000 - names.size()) + " were listed already\n");
+  EXPECT_EQ(r.out, "lockout: imported " + std::to_string(names.size()) + " names from " + elsewhere.file("list.txt") +
+                       "; " + std::to_string(10000 - names.size()) + " names were already listed\n");
   EXPECT_EQ(tool({"list"}).out, joined_lines(names));
 
   const std::string listed = *names.begin(), gone = *names.rbegin();
@@ -166,7 +166,7 @@ TEST(LockoutTool, RefusalsChangeNothing) {
     std::string input;
     const char* message;
   } cases[] = {
-      {{"add", "OK", std::string(32, 'X')}, "", "name is 32 bytes long; at most 31 are kept"},
+      {{"add", "OK", std::string(32, 'X')}, "", "name is 32 bytes long; at most 31 fit"},
       {{"add", ""}, "", "an empty name cannot be listed"},
       {{"check", std::string(40, 'X')}, "", "name is 40 bytes long"},
       {{"import", "-"}, std::string("GOOD\r\n\r\nZ\0Z\r\n", 13),
@@ -360,6 +360,49 @@ TEST(LockoutTool, PlantedLinksAreNeverFollowed) {
   EXPECT_EQ(st.st_uid, 0u);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_GT(changed, 0) << "the tool still did its work";
+}
+
+// The tool run through the shell, for redirections and limits.
+Outcome lockout_in_shell(const std::string& dir, const std::string& script) {
+  return run("/bin/sh", {"-c", script, vpltest::program_path("lockout")}, dir);
+}
+
+TEST(LockoutTool, OutputThatCannotBeWrittenIsTrouble) {
+  vpltest::TempDir dir;
+  ASSERT_EQ(lockout(dir.path(), {"create"}).code, 0);
+  ASSERT_EQ(lockout(dir.path(), {"add", "JOHN SMITH", "ANN"}).code, 0);
+  for (const char* command : {"list", "verify", "check ANN", "--help"}) {
+    SCOPED_TRACE(command);
+    const Outcome r = lockout_in_shell(dir.path(), std::string("exec \"$0\" ") + command + " >/dev/full");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "lockout: standard output: No space left on device\n");
+  }
+}
+
+TEST(LockoutTool, AListWithoutLineEndsIsRefusedAtOnce) {
+  vpltest::TempDir dir;
+  ASSERT_EQ(lockout(dir.path(), {"create"}).code, 0);
+  const Outcome r = lockout_in_shell(dir.path(), "exec timeout 20 \"$0\" import /dev/zero");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "lockout: /dev/zero:1: line is longer than 4096 bytes; is this a list of names?; nothing was imported\n");
+}
+
+// A list too large for the memory the tool may have. A sanitizer's build
+// cannot start under an address-space limit at all; the probe sees that.
+TEST(LockoutTool, RunningOutOfMemoryIsTroubleNotAnAbort) {
+  vpltest::TempDir dir;
+  const std::string limit = "ulimit -v 60000; exec \"$0\" ";
+  if (lockout_in_shell(dir.path(), limit + "list").code != 2)
+    GTEST_SKIP() << "this build of lockout cannot run under an address-space limit";
+  ASSERT_EQ(lockout(dir.path(), {"create"}).code, 0);
+  std::string list;
+  for (int i = 0; i < 1000000; ++i) list += "NAME " + std::to_string(i) + "\n";
+  vpltest::write_file(dir.file("big.txt"), list);
+  const std::string data = vpltest::read_file(dir.file("VPLOKOUT.DAT"));
+  const Outcome r = lockout_in_shell(dir.path(), limit + "import big.txt");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "lockout: out of memory; nothing was changed\n");
+  EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.DAT")), data);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ constexpr CommandEntry kCommands[] = {
     {"create", command_create, 0, 2, "create [--order N]"},
     {"add", command_add, 1, kAny, "add NAME..."},
     {"remove", command_remove, 1, kAny, "remove NAME..."},
-    {"import", command_import, 1, 1, "import FILE"},
+    {"import", command_import, 1, 2, "import [--keep-blanks] FILE"},
     {"list", command_list, 0, 0, "list"},
     {"check", command_check, 1, 1, "check NAME"},
     {"verify", command_verify, 0, 0, "verify"},

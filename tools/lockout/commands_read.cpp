@@ -85,7 +85,7 @@ int command_list(const Operands&) {
     out += key_name(entry.name.data());
     out += '\n';
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  print(out);
   if (std::string why = view.close(); !why.empty()) return trouble(why);
   return kExitOk;
 }

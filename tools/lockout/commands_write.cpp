@@ -114,23 +114,31 @@ int command_remove(const Operands& operands) {
   });
 }
 
+// "1 name was" / "2 names were".
+std::string names_were(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " name was" : " names were");
+}
+
 int command_import(const Operands& operands) {
-  const std::string& path = operands[0];
+  ListRules rules;
+  if (operands.size() == 2) {
+    if (operands[0] != "--keep-blanks") return trouble("usage: lockout import [--keep-blanks] FILE");
+    rules.keep_blanks = true;
+  }
+  const std::string& path = operands.back();
   const std::string source = path == "-" ? "standard input" : path;
   // The whole list is read before the lock is taken, so a slow pipe never
   // holds up other runs.
-  std::string text;
-  if (std::string why = read_whole_input(path, text); !why.empty()) return trouble(why);
   std::vector<NameKey> keys;
-  if (std::string why = parse_name_lines(text, source, keys); !why.empty())
+  if (std::string why = read_name_list(path, source, rules, keys); !why.empty())
     return trouble(why + "; nothing was imported");
-  text = {};
   return change_database([&](Database& database) {
     const std::vector<bool> added = database.add(keys);
     std::size_t count = 0;
     for (const bool was_added : added) count += was_added;
-    say("imported " + std::to_string(count) + " names from " + source + ", " +
-        std::to_string(keys.size() - count) + " were listed already");
+    std::string report = "imported " + std::to_string(count) + (count == 1 ? " name" : " names") + " from " + source;
+    if (count < keys.size()) report += "; " + names_were(keys.size() - count) + " already listed";
+    say(report);
     return count > 0;
   });
 }

@@ -5,30 +5,47 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "command_line.h"
 #include "commands.h"
 #include "report.h"
+
+namespace {
+
+// Runs the command; running out of memory (a huge list or database) is
+// trouble like any other, never an abort.
+int run_guarded(const lockout::CommandLine& line) {
+  try {
+    return lockout::run_command(line);
+  } catch (const std::bad_alloc&) {
+    return lockout::trouble("out of memory; nothing was changed");
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   lockout::CommandLine line;
   if (std::string why = lockout::parse_command_line(argc, argv, line); !why.empty())
     return lockout::trouble(why + " (lockout --help shows the usage)");
   if (line.help) {
-    std::fputs(lockout::kUsageText, stdout);
-    return lockout::kExitOk;
+    lockout::print(lockout::kUsageText);
+    const std::string lost = lockout::output_fault();
+    return lost.empty() ? lockout::kExitOk : lockout::trouble(lost);
   }
   if (!line.directory.empty()) {
     // An import list is named as seen from where lockout was started.
     char start[PATH_MAX];
-    if (line.command == "import" && !line.operands.empty() && line.operands[0] != "-" &&
-        line.operands[0].front() != '/' && ::getcwd(start, sizeof start) != nullptr)
-      line.operands[0] = std::string(start) + "/" + line.operands[0];
+    std::string* list = line.command == "import" && !line.operands.empty() ? &line.operands.back() : nullptr;
+    if (list != nullptr && *list != "-" && !list->empty() && list->front() != '/' &&
+        ::getcwd(start, sizeof start) != nullptr)
+      *list = std::string(start) + "/" + *list;
     if (::chdir(line.directory.c_str()) != 0)
       return lockout::trouble(line.directory + ": " + std::strerror(errno));
   }
-  const int code = lockout::run_command(line);
-  if (std::fflush(stdout) != 0)
-    return lockout::trouble(std::string("standard output: ") + std::strerror(errno));
+  const int code = run_guarded(line);
+  if (std::string lost = lockout::output_fault(); !lost.empty()) return lockout::trouble(lost);
   return code;
 }

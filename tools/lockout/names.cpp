@@ -11,7 +11,7 @@ std::string name_fault(std::string_view name) {
   if (name.find('\n') != std::string_view::npos) return "a name cannot hold a line feed";
   if (name.size() > kNameLength)
     return "name is " + std::to_string(name.size()) + " bytes long; at most " +
-           std::to_string(kNameLength) + " are kept";
+           std::to_string(kNameLength) + " fit";
   return "";
 }
 

@@ -1,5 +1,8 @@
 // What the tool tells its user: results and notices on standard output,
 // trouble on standard error, each line prefixed with the program's name.
+//
+// Standard output may be a full device or a closed pipe: every write to it
+// is checked, and a run whose output did not arrive ends in trouble.
 #pragma once
 
 #include <string>
@@ -8,7 +11,13 @@ namespace lockout {
 
 void say(const std::string& text);
 
+// Writes `text` to standard output as it is.
+void print(const std::string& text);
+
 // Prints the message on standard error and returns kExitTrouble.
 int trouble(const std::string& text);
+
+// Flushes standard output. Returns "" or why some output was lost.
+std::string output_fault();
 
 }  // namespace lockout
