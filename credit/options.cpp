@@ -1,12 +1,13 @@
 // The constructor: every setting of a run comes from the command line.
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "ascii.h"
+#include "decimal_text.h"
 #include "dosfile.h"
 #include "vorplund.h"
 
@@ -29,20 +30,37 @@ int16_t atoi(const unsigned char* text) {
 
 namespace {
 
-// A rate: the standard decimal conversion; text that holds no number gives 0.
+// A rate: a decimal number, stored as float32. One beyond its range is held
+// at the largest float of its sign (the balance is capped in any case).
 float parse_rate(const unsigned char* text) {
-  return static_cast<float>(std::strtod(reinterpret_cast<const char*>(text), nullptr));
+  const double value = decimal_value(reinterpret_cast<const char*>(text));
+  if (value > FLT_MAX) return FLT_MAX;
+  if (value < -FLT_MAX) return -FLT_MAX;
+  return static_cast<float>(value);
 }
 
 void set_display_dir(Vorplund& v, const unsigned char* value) {
   std::string dir = reinterpret_cast<const char*>(value);
-  if (dir.empty() || dir.back() != '\\') dir += '\\';
+  // An empty "/d" (also what "/d DISPLAY" gives) is the current directory,
+  // as without "/d": a lone backslash would be the root of the drive.
+  if (dir.empty()) {
+    v.display_dir[0] = '\0';
+    return;
+  }
+  if (dir.back() != '\\') dir += '\\';
   // A directory too long for the array is kept cut to the full array: that
   // leaves no room for the file name, so the statistics step refuses it
   // rather than writing somewhere else.
   size_t kept = std::min(dir.size(), size_t{Vorplund::kDisplayDirSize - 1});
   std::memcpy(v.display_dir, dir.data(), kept);
   v.display_dir[kept] = '\0';
+}
+
+// An option counter stops at its largest value: wrapping round would turn
+// it into its opposite (32768 x "/p" would count private messages only,
+// 32768 x "/i10" would lose the exemption).
+void count_up(int16_t& counter) {
+  if (counter < INT16_MAX) ++counter;
 }
 
 enum class Match { kWhole, kPrefix };
@@ -56,20 +74,20 @@ struct Option {
 // Tried in this order; the first entry that matches decides, and an
 // argument that matches none is ignored.
 const Option kOptions[] = {
-    {"/p", Match::kWhole, [](Vorplund& v, const unsigned char*) { ++v.opt_p; }},
+    {"/p", Match::kWhole, [](Vorplund& v, const unsigned char*) { count_up(v.opt_p); }},
     {"/pr", Match::kWhole, [](Vorplund& v, const unsigned char*) { v.opt_p = -2; }},
-    {"/n", Match::kWhole, [](Vorplund& v, const unsigned char*) { ++v.opt_n; }},
-    {"/m", Match::kWhole, [](Vorplund& v, const unsigned char*) { ++v.opt_m; }},
-    {"/r", Match::kWhole, [](Vorplund& v, const unsigned char*) { ++v.opt_r; }},
-    {"/l", Match::kWhole, [](Vorplund& v, const unsigned char*) { ++v.opt_l; }},
-    {"/s", Match::kWhole, [](Vorplund& v, const unsigned char*) { ++v.opt_s; }},
-    {"/q", Match::kWhole, [](Vorplund& v, const unsigned char*) { ++v.opt_q; }},
-    {"/z", Match::kWhole, [](Vorplund& v, const unsigned char*) { ++v.opt_z; }},
-    {"/nobeep", Match::kWhole, [](Vorplund& v, const unsigned char*) { ++v.opt_nobeep; }},
+    {"/n", Match::kWhole, [](Vorplund& v, const unsigned char*) { count_up(v.opt_n); }},
+    {"/m", Match::kWhole, [](Vorplund& v, const unsigned char*) { count_up(v.opt_m); }},
+    {"/r", Match::kWhole, [](Vorplund& v, const unsigned char*) { count_up(v.opt_r); }},
+    {"/l", Match::kWhole, [](Vorplund& v, const unsigned char*) { count_up(v.opt_l); }},
+    {"/s", Match::kWhole, [](Vorplund& v, const unsigned char*) { count_up(v.opt_s); }},
+    {"/q", Match::kWhole, [](Vorplund& v, const unsigned char*) { count_up(v.opt_q); }},
+    {"/z", Match::kWhole, [](Vorplund& v, const unsigned char*) { count_up(v.opt_z); }},
+    {"/nobeep", Match::kWhole, [](Vorplund& v, const unsigned char*) { count_up(v.opt_nobeep); }},
     {"/i", Match::kPrefix,
      [](Vorplund& v, const unsigned char* value) {
        v.ignore_level = atoi(value);
-       ++v.opt_i;
+       count_up(v.opt_i);
      }},
     {"/e", Match::kPrefix,
      [](Vorplund& v, const unsigned char* value) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -79,17 +80,44 @@ TEST(Options, ParsesTheCommandLineInTableOrder) {
       {{"/e12", "/E3", "/e-4"}, "e=12,3,-4"},
       {{"/dC:\\SF\\DISPLAY"}, "d=C:\\SF\\DISPLAY\\"},
       {{"/dC:\\SF\\DISPLAY\\"}, "d=C:\\SF\\DISPLAY\\"},
-      {{"/d"}, "d=\\"},
+      {{"/d"}, ""},             // empty: the current directory, not the root
+      {{"/d", "DISPLAY"}, ""},  // "/d DISPLAY" with a blank
       {{"/Ddisplay", "/dother"}, "d=other\\"},
       {{"/rprv.5"}, "prv=0.500000"},
       {{"/rprvx"}, ""},
       {{"/RPRV2", "/rpub-1.25"}, "pub=-1.250000 prv=2.000000"},
+      // Rates are decimal numbers and nothing else: the text ends the number
+      // where the decimal form ends.
+      {{"/rpub0x10"}, ""},
+      {{"/rpubinf", "/rprvNAN"}, ""},
+      {{"/rpubInfinity"}, ""},
+      {{"/rpub1e2", "/rprv+.5E+1x"}, "pub=100.000000 prv=5.000000"},
+      {{"/rpub1e", "/rprv2e+"}, "pub=1.000000 prv=2.000000"},
+      {{"/rpub 2", "/rprv-.25"}, "pub=2.000000 prv=-0.250000"},
+      {{"/rpub.", "/rprv-"}, ""},
+      {{"/rpub1.5.5"}, "pub=1.500000"},
+      {{"/rpub1e999"}, "pub=" + std::to_string(FLT_MAX)},  // held at the float range
   };
   for (const auto& c : cases) {
     std::string joined;
     for (const auto& a : c.args) joined += a + " ";
     EXPECT_EQ(parse(c.args), c.expected) << "arguments: " << joined;
   }
+}
+
+// A counter stops at its largest value instead of turning round.
+TEST(Options, CountersStopAtTheirLargestValue) {
+  const auto many = [](std::size_t n, const std::string& arg) { return std::vector<std::string>(n, arg); };
+  std::vector<std::string> private_then_public = many(40000, "/p");
+  private_then_public.insert(private_then_public.begin(), "/pr");
+  const OptionCase cases[] = {
+      {many(32768, "/p"), "p=32767"},
+      {private_then_public, "p=32767"},
+      {many(32768, "/i10"), "i=32767 level=10"},
+      {many(65536, "/q"), "q=32767"},
+      {many(65537, "/nobeep"), "nobeep=32767"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse(c.args), c.expected) << c.args.size() << " x " << c.args.back();
 }
 
 TEST(Options, KeepsThirtyExcludedAreas) {

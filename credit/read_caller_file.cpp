@@ -21,9 +21,10 @@
 namespace {
 
 // kEndOfLog: the log, or the caller's block, was read to its end.
+// kNoBlock: the log ended without the caller's marker or name line.
 // kNoLockOutAnswer: the lock-out database exists but could not answer; the
 // caller gets nothing and the run ends with the check's result.
-enum class ScanEnd { kEndOfLog, kReadError, kLockedOut, kNoLockOutAnswer, kStopped };
+enum class ScanEnd { kEndOfLog, kNoBlock, kReadError, kLockedOut, kNoLockOutAnswer, kStopped };
 
 // Counts stop at the largest 32-bit value.
 void add_count(int32_t& count, int64_t amount) {
@@ -176,9 +177,12 @@ ScanEnd scan_log(Vorplund& v, ProgressLine& progress, int16_t& lock_out) {
   const CountRules rules{v.opt_p, v.opt_m, v.opt_r, v.opt_l, v.excluded_areas, v.excluded_count};
   long line_no = 0;
   ScanEnd end = ScanEnd::kEndOfLog;
-  if (!find_marker(v, progress, line_no, end)) return end;
-  if (!take_caller_name(v, progress, line_no, rules, end, lock_out)) return end;
-  return count_block(v, progress, line_no, rules);
+  if (find_marker(v, progress, line_no, end) && take_caller_name(v, progress, line_no, rules, end, lock_out)) {
+    end = count_block(v, progress, line_no, rules);
+  }
+  // A log read to its end without naming the caller holds no block of the
+  // caller's: no marker line, or nothing but a marker line.
+  return end == ScanEnd::kEndOfLog && !named(v) ? ScanEnd::kNoBlock : end;
 }
 
 }  // namespace
@@ -206,6 +210,13 @@ int16_t Vorplund::Read_Caller_File() {
     case ScanEnd::kEndOfLog:
       con::cputs("... Done!");
       return 0;
+    case ScanEnd::kNoBlock:
+      // A rotated log or a wrong number: the user file holds nobody of the
+      // name "EMPTY", so the run ends with the code for a missing record,
+      // which batch files test, and the number that was looked for.
+      con::cputs("... Done!");
+      con::cprintf("\r\nCaller #%ld not found in CALLERS.LOG", static_cast<long>(caller_number));
+      return 216;
     case ScanEnd::kReadError:
       con::cprintf("\r\nError: %s: Reading CALLERS.LOG!", dosfile::error_text(error));
       return 206;

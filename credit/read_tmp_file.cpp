@@ -9,10 +9,21 @@
 #include "exit_codes.h"
 #include "vorplund.h"
 
+namespace {
+
+// Making the file writable clears a read-only attribute so that it can be
+// deleted below; it is also the test that the file is there. A file the
+// run may use already keeps its mode: the mode of a file another account
+// owns cannot be changed (EPERM), though the run may read and delete it.
+int make_work_file_usable() {
+  if (dosfile::readable_and_writable("vorplund.tmp")) return 0;
+  return dosfile::make_read_write("vorplund.tmp");
+}
+
+}  // namespace
+
 int16_t Vorplund::Read_Tmp_File() {
-  // Making the file writable clears a read-only attribute so that it can be
-  // deleted below; it is also the test that the file is there.
-  status = static_cast<int16_t>(dosfile::make_read_write("vorplund.tmp"));
+  status = static_cast<int16_t>(make_work_file_usable());
   if (status != 0) {
     con::cprintf("\r\nError: %s: Finding Temporary Work File", dosfile::error_text(errno));
     return 201;

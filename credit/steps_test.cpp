@@ -199,6 +199,7 @@ TEST_F(Steps, BlockEndsAtTheNextMarkerLine) {
     int public_count;
     long last_line;
     std::string name = "JOHN SMITH";
+    int result = 0;
   };
   std::vector<Case> cases = {
       {"the last block of the log", head, 1, 3},
@@ -211,7 +212,8 @@ TEST_F(Steps, BlockEndsAtTheNextMarkerLine) {
        3, 10},
       {"a long line's second piece", head + std::string(81, 'x') + "CALLER #13\r\nPUBLIC MESSAGE IN AREA 6\r\n", 1,
        4},
-      {"no name line before it", "CALLER #12\r\n" + next, 0, 1, "EMPTY"},
+      // A block that names nobody is no block of the caller's.
+      {"no name line before it", "CALLER #12\r\n" + next, 0, 1, "EMPTY", 216},
   };
   // The next marker line from 12 bytes before the buffer's end (right
   // before it) to 1 byte after it (its first byte in the first buffer).
@@ -226,7 +228,7 @@ TEST_F(Steps, BlockEndsAtTheNextMarkerLine) {
     con::use_memory_console("");
     auto v = make({"/rpub1"});
     ASSERT_EQ(v->Read_Tmp_File(), 0);
-    ASSERT_EQ(v->Read_Caller_File(), 0) << c.what;
+    ASSERT_EQ(v->Read_Caller_File(), c.result) << c.what;
     EXPECT_EQ(v->public_count, c.public_count) << c.what;
     EXPECT_EQ(v->private_count, 0) << c.what;
     EXPECT_STREQ(v->caller_name, c.name.c_str()) << c.what;

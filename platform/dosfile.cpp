@@ -58,6 +58,33 @@ std::string drive_directory(char letter) {
   return (dir != nullptr) ? std::string(dir) : std::string();
 }
 
+// True when `dir` is `root` or lies below it (both resolved, absolute).
+bool inside(const std::string& dir, const std::string& root) {
+  if (root == "/") return true;
+  return dir.compare(0, root.size(), root) == 0 && (dir.size() == root.size() || dir[root.size()] == '/');
+}
+
+// Where a path rooted without a drive letter ("\FOO") starts: DOS takes it
+// from the root of the current drive, so it is the directory of the mapped
+// drive that holds the current directory (the deepest, should mappings
+// nest), else "/". Without this a "\FOO" given inside a mapped BBS tree
+// would land in the file system's root.
+std::string current_drive_root() {
+  char cwd[PATH_MAX];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return "/";
+  std::string best;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string dir = drive_directory(letter);
+    if (dir.empty()) continue;
+    char* real = ::realpath(dir.c_str(), nullptr);
+    if (real == nullptr) continue;
+    const std::string root(real);
+    std::free(real);
+    if (inside(cwd, root) && root.size() > best.size()) best = root;
+  }
+  return best.empty() ? "/" : best;
+}
+
 bool has_drive(std::string_view path) {
   return path.size() >= 2 && path[1] == ':' &&
          ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
@@ -132,12 +159,13 @@ int unusable_file_error(mode_t mode, unsigned open_mode) {
 std::string native_path(const char* dos_path) {
   std::string_view rest(dos_path != nullptr ? dos_path : "");
   std::string resolved;
-  if (has_drive(rest)) {
+  const bool drive_given = has_drive(rest);
+  if (drive_given) {
     resolved = drive_directory(rest[0]);
     rest.remove_prefix(2);
   }
   const bool rooted = !rest.empty() && is_separator(rest[0]);
-  if (resolved.empty() && rooted) resolved.push_back('/');
+  if (resolved.empty() && rooted) resolved = drive_given ? "/" : current_drive_root();
   const bool trailing = !rest.empty() && is_separator(rest.back());
 
   while (!rest.empty()) {
@@ -278,6 +306,10 @@ int make_read_write(const char* dos_path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return -1;
   return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
+}
+
+bool readable_and_writable(const char* dos_path) {
+  return ::faccessat(AT_FDCWD, native_path(dos_path).c_str(), R_OK | W_OK, AT_EACCESS) == 0;
 }
 
 int attributes(const char* dos_path) {

@@ -59,6 +59,9 @@ bool exists(const char* dos_path);
 // Adds the owner's read and write permission bits; fails with ENOENT on a
 // missing file.
 int make_read_write(const char* dos_path);
+// True when the running program may read and write the file as it is (its
+// effective ids); false with errno otherwise.
+bool readable_and_writable(const char* dos_path);
 
 // DOS attribute bits of a path, as the DOS attribute call reports them.
 constexpr int kAttrReadOnly = 0x01;

@@ -85,6 +85,47 @@ TEST_F(DosFileTest, PathsAcceptBothSeparatorsAndDriveMappings) {
   unsetenv("DOSDRIVE_Q");
 }
 
+// "\\FOO" is taken from the root of the mapped drive that holds the current
+// directory, else from "/"; a drive letter given decides by itself.
+TEST_F(DosFileTest, RootedPathWithoutDriveStartsAtTheCurrentDrive) {
+  fs::create_directories("bbs/Display");
+  fs::create_directories("other");
+  const std::string here = dir_.string();
+  struct Case {
+    const char* name;
+    std::string drive_q;  // DOSDRIVE_Q, unset when empty
+    std::string drive_r;
+    const char* cwd;
+    const char* dos;
+    std::string native;
+  };
+  const Case cases[] = {
+      {"cwd below Q:", here + "/bbs", "", "bbs/Display", "\\DISPLAY\\3.BBS", here + "/bbs/Display/3.BBS"},
+      {"cwd at Q:", here + "/bbs/", "", "bbs", "/display", here + "/bbs/Display"},
+      {"the deepest mapping", here, here + "/bbs", "bbs/Display", "\\display", here + "/bbs/Display"},
+      {"cwd outside every mapping", here + "/bbs", "", "other", "\\DISPLAY", "/DISPLAY"},
+      {"a name that only starts like Q:", here + "/b", "", "bbs", "\\x", "/x"},
+      {"no mapping", "", "", "bbs", "\\x", "/x"},
+      {"an unmapped drive given", "", here + "/bbs", "bbs", "Z:\\x", "/x"},
+  };
+  unsetenv("DOSDRIVE_Z");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [name, value] : {std::pair{"DOSDRIVE_Q", c.drive_q}, std::pair{"DOSDRIVE_R", c.drive_r}}) {
+      if (value.empty()) {
+        unsetenv(name);
+      } else {
+        setenv(name, value.c_str(), 1);
+      }
+    }
+    fs::current_path(dir_ / c.cwd);
+    EXPECT_EQ(dosfile::native_path(c.dos), c.native);
+    fs::current_path(dir_);
+  }
+  unsetenv("DOSDRIVE_Q");
+  unsetenv("DOSDRIVE_R");
+}
+
 TEST_F(DosFileTest, TextModeWritesCrLfAndAppends) {
   const unsigned mode = dosfile::kReadWrite | dosfile::kCreate | dosfile::kAppend | dosfile::kText;
   int fd = dosfile::open("37.BBS", mode);

@@ -25,20 +25,21 @@ TEST(BadInput, CallersLogs) {
     std::string log;
     int exit_code;
     int balance;  // JOHN SMITH's balance afterwards (300 before)
+    bool no_block = false;  // the log holds no block of caller 12
   } cases[] = {
       // A NUL ends a line's text; the text then loses its last two
       // characters as a line end would: area 4.
       {"NUL bytes", kHead + std::string("PUBLIC MESSAGE IN AREA 456\0 7\r\nPUBLIC\0 MESSAGE 6\r\n", 48), 0, 301},
-      {"marker with a NUL", std::string("CALLER #12\0\r\n   JOHN SMITH called\r\n1 MESSAGE\r\n", 46), 216, 300},
+      {"marker with a NUL", std::string("CALLER #12\0\r\n   JOHN SMITH called\r\n1 MESSAGE\r\n", 46), 216, 300, true},
       {"huge lines", std::string(3'000'000, 'x') + "\r\n" + kHead + std::string(1'000'000, '7') +
                          "\r\nPUBLIC MESSAGE IN AREA 4\r\n", 0, 301},
-      {"line feeds alone", "CALLER #12\n   JOHN SMITH called\nPUBLIC MESSAGE IN AREA 4\n", 216, 300},
+      {"line feeds alone", "CALLER #12\n   JOHN SMITH called\nPUBLIC MESSAGE IN AREA 4\n", 216, 300, true},
       {"no line end at all", kHead + "PUBLIC MESSAGE IN AREA 412", 0, 301},
-      {"no marker", "CALLER #120\r\n   JOHN SMITH called\r\nPUBLIC MESSAGE IN AREA 4\r\n", 216, 300},
-      {"marker with a trailing blank", "CALLER #12 \r\n   JOHN SMITH called\r\n1 MESSAGE\r\n", 216, 300},
-      {"marker as the last line", "CALLER #12\r\n", 216, 300},
-      {"empty log", "", 216, 300},
-      {"binary junk", junk(200'000, 1), 216, 300},
+      {"no marker", "CALLER #120\r\n   JOHN SMITH called\r\nPUBLIC MESSAGE IN AREA 4\r\n", 216, 300, true},
+      {"marker with a trailing blank", "CALLER #12 \r\n   JOHN SMITH called\r\n1 MESSAGE\r\n", 216, 300, true},
+      {"marker as the last line", "CALLER #12\r\n", 216, 300, true},
+      {"empty log", "", 216, 300, true},
+      {"binary junk", junk(200'000, 1), 216, 300, true},
       {"junk after the name", kHead + junk(200'000, 2), 0, -1},
       {"marker twice: the second ends the block", kHead + "1 MESSAGE\r\nCALLER #12\r\n   JANE DOE called\r\n1 MESSAGE\r\n", 0, 301},
       {"name line without blanks", "CALLER #12\r\n   JOHN\r\nPUBLIC MESSAGE IN AREA 4\r\n", 216, 300},
@@ -53,6 +54,10 @@ TEST(BadInput, CallersLogs) {
     bbs.write("SFUSERS.DAT", users);
     RunResult r = bbs.run({"/rpub1", "/q"});
     EXPECT_EQ(r.exit_code, c.exit_code) << c.what << "\n" << r.out.substr(0, 2000);
+    // The number looked for is shown, not a search of the user file for
+    // the name "EMPTY".
+    EXPECT_EQ(has(r.out, "... Done!\r\nCaller #12 not found in CALLERS.LOG"), c.no_block) << c.what;
+    EXPECT_EQ(has(r.out, "Reading File Info"), !c.no_block) << c.what;
     const std::string after = bbs.read("SFUSERS.DAT");
     if (c.balance >= 0) {
       EXPECT_EQ(difference(after, with_balance(users, 2, c.balance)), "") << c.what;

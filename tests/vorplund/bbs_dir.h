@@ -18,8 +18,8 @@ class BbsDir {
   const std::string& root() const { return dir_.path(); }
   void mkdir(const std::string& name) const { make_dir(dir_.file(name)); }
 
-  RunResult run(const std::vector<std::string>& args) const {
-    return vpltest::run(program_path("vorplund"), args, dir_.path());
+  RunResult run(const std::vector<std::string>& args, const EnvList& env = {}) const {
+    return vpltest::run(program_path("vorplund"), args, dir_.path(), env);
   }
 
   // The usual files: the work file for caller 12, a callers log in which

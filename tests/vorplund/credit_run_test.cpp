@@ -183,12 +183,31 @@ TEST(CreditRun, StatisticsFileFailuresKeepExitCodeZero) {
   EXPECT_TRUE(has(r.out, "\nError: File name too long: In Opening " + dir + "\\2.BBS!")) << r.out;
 }
 
-TEST(CreditRun, WithoutDisplayDirectoryTheScreenGoesToTheCurrentDirectory) {
-  BbsDir bbs;
-  bbs.caller_12("");
-  RunResult r = bbs.run({"/s", "/q"});
-  EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_EQ(bbs.read("2.BBS").size(), 1572u);
+// No "/d", an empty one, and a directory from the root of the BBS's drive:
+// never the root of the file system.
+TEST(CreditRun, WhereTheStatisticsScreenGoes) {
+  struct Case {
+    std::vector<std::string> args;
+    bool drive_c;  // DOSDRIVE_C maps the BBS directory
+    std::string written;
+  };
+  const Case cases[] = {
+      {{"/s", "/q"}, false, "2.BBS"},
+      {{"/s", "/d", "/q"}, false, "2.BBS"},
+      {{"/s", "/d", "DISPLAY", "/q"}, false, "2.BBS"},
+      {{"/s", "/d\\DISPLAY", "/q"}, true, "display/2.BBS"},
+      {{"/s", "/dC:\\DISPLAY\\", "/q"}, true, "display/2.BBS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    BbsDir bbs;
+    bbs.caller_12("");
+    bbs.mkdir("display");
+    EnvList env = {{"DOSDRIVE_C", c.drive_c ? bbs.root() : ""}};
+    RunResult r = bbs.run(c.args, env);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(bbs.read(c.written).size(), 1572u) << r.out;
+  }
 }
 
 TEST(CreditRun, UserFileFailures) {

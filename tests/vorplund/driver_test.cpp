@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -93,6 +94,27 @@ TEST(Driver, WorkFileGivesTheCallerNumber) {
     EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(users, 1, 11)), "") << c.marker;
     EXPECT_FALSE(bbs.exists("vorplund.tmp")) << c.marker;
   }
+}
+
+// A work file of another account that the run may read and write, in a
+// directory it may write, is used as it is: its mode is not the run's to
+// change (EPERM), and it need not be.
+TEST(Driver, WorkFileOfAnotherAccountIsUsedWithoutChangingItsMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "a file of another account needs root to set up";
+  BbsDir bbs;
+  bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
+  for (const auto& [name, mode] : {std::pair<std::string, mode_t>{"", 0777}, {"vorplund.tmp", 0666},
+                                   {"SFUSERS.DAT", 0666}}) {
+    ASSERT_EQ(chmod(bbs.path(name).c_str(), mode), 0) << name;
+  }
+  // The run is made as nobody; the files stay root's.
+  std::vector<std::string> args = {"--reuid=65534", "--regid=65534", "--clear-groups", program_path("vorplund"),
+                                   "/rpub1", "/q"};
+  RunResult r = vpltest::run("/usr/bin/setpriv", args, bbs.root());
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_FALSE(has(r.out, "Operation not permitted")) << r.out;
+  EXPECT_FALSE(bbs.exists("vorplund.tmp"));
+  EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(bbs.users, 2, 301)), "");
 }
 
 TEST(Driver, UnknownArgumentsRunWithDefaults) {
