@@ -56,7 +56,7 @@ TEST(BadInput, CallersLogs) {
     EXPECT_EQ(r.exit_code, c.exit_code) << c.what << "\n" << r.out.substr(0, 2000);
     // The number looked for is shown, not a search of the user file for
     // the name "EMPTY".
-    EXPECT_EQ(has(r.out, "... Done!\r\nCaller #12 not found in CALLERS.LOG"), c.no_block) << c.what;
+    EXPECT_EQ(has(r.out, "... Done!\nCaller #12 not found in CALLERS.LOG\n"), c.no_block) << c.what;
     EXPECT_EQ(has(r.out, "Reading File Info"), !c.no_block) << c.what;
     const std::string after = bbs.read("SFUSERS.DAT");
     if (c.balance >= 0) {
