@@ -131,7 +131,8 @@ Row lookup_reads(const Suite& s)
 Row user_write(const Suite& s)
 {
     const WriteTrace& t = s.user_write_trace();
-    Row row{"6b writes to the user file in that run", "", "1 of 315 bytes", ""};
+    // The balance alone goes back: bytes 116-117 of the caller's record.
+    Row row{"6b writes to the user file in that run", "", "1 of 2 bytes", ""};
     if (!t.unavailable.empty()) {
         row.result = t.unavailable;
         return row;
@@ -140,7 +141,7 @@ Row user_write(const Suite& s)
     for (long long n : t.writes)
         sizes += (sizes.empty() ? "" : ", ") + std::to_string(n);
     row.measured = t.writes.empty() ? "none" : std::to_string(t.writes.size()) + " of " + sizes + " bytes";
-    row.result = t.writes.size() == 1 && t.writes[0] == 315 ? "pass" : "FAIL";
+    row.result = t.writes.size() == 1 && t.writes[0] == 2 ? "pass" : "FAIL";
     return row;
 }
 
