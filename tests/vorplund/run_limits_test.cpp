@@ -2,9 +2,13 @@
 // may not remove, and a file-size limit.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <string>
 
 #include "bbs_dir.h"
@@ -34,21 +38,46 @@ TEST(RunLimits, AWorkFileThatCannotBeRemovedIs219AndCreditsNothing) {
   EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), bbs.users), "");
 }
 
+// Sets or clears the append-only attribute; false where the file system
+// or the account cannot.
+bool set_append_only(const std::string& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  int flags = 0;
+  bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
+  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  if (fd >= 0) ::close(fd);
+  return done;
+}
+
 // A file-size limit below what the statistics screen needs: the credit is
 // stored, the screen is not appended at all, and the run still ends with 0.
+// A display file that cannot be cut back (append-only) is reported too.
 TEST(RunLimits, AFileSizeLimitLeavesNoHalfScreen) {
-  BbsDir bbs;
-  bbs.caller_12("PUBLIC MESSAGE IN AREA 1\r\n");
-  bbs.mkdir("DISPLAY");
-  const std::string display_before(1000, 'x');
-  bbs.write("DISPLAY/2.BBS", display_before);
-  ChildSetup limited;
-  limited.file_size_limit = 2000;  // the user file is shorter; the screen's 1572 bytes do not fit
-  const RunResult r = finish(start(program_path("vorplund"), {"/q", "/s", "/rpub5", "/dDISPLAY"}, bbs.root(), limited));
-  EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_TRUE(has(r.out, "Error: File too large: Writing ")) << r.out;
-  EXPECT_EQ(bbs.read("DISPLAY/2.BBS"), display_before);
-  EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(bbs.users, 2, 305)), "");
+  for (const bool append_only : {false, true}) {
+    SCOPED_TRACE(append_only ? "append-only display file" : "display file");
+    BbsDir bbs;
+    bbs.caller_12("PUBLIC MESSAGE IN AREA 1\r\n");
+    bbs.mkdir("DISPLAY");
+    const std::string display_before(1000, 'x');
+    bbs.write("DISPLAY/2.BBS", display_before);
+    if (append_only && !set_append_only(bbs.path("DISPLAY/2.BBS"), true)) {
+      std::cout << "no append-only attribute here; that case is skipped\n";
+      continue;
+    }
+    ChildSetup limited;
+    limited.file_size_limit = 2000;  // the user file is shorter; the screen's 1572 bytes do not fit
+    const RunResult r =
+        finish(start(program_path("vorplund"), {"/q", "/s", "/rpub5", "/dDISPLAY"}, bbs.root(), limited));
+    if (append_only) set_append_only(bbs.path("DISPLAY/2.BBS"), false);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "Error: File too large: Writing ")) << r.out;
+    EXPECT_EQ(has(r.out, "Error: Operation not permitted: Cutting "), append_only) << r.out;
+    if (!append_only) {
+      EXPECT_EQ(bbs.read("DISPLAY/2.BBS"), display_before);
+    }
+    EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(bbs.users, 2, 305)), "");
+  }
 }
 
 }  // namespace
