@@ -102,8 +102,9 @@ TEST_F(Steps, ScreenRowsOfACreditRun) {
   EXPECT_EQ(row(4), "Reading Temporary Work File...Done!");
   EXPECT_EQ(row(5), "Reading Callers Log...Line # 00008... Done!");
   ASSERT_EQ(v->Update_User_File(), 0);
-  // Without a lock-out file the user-file line starts over on row 5.
-  EXPECT_EQ(row(5).substr(0, 40), "Reading File Info...User # 00002...Done!");
+  // Without a lock-out file the user-file line starts over on row 5, and
+  // nothing of the longer callers-log line is left after it.
+  EXPECT_EQ(row(5), "Reading File Info...User # 00002...Done!");
   EXPECT_EQ(row(6), "Checking User Security...Not Ignored Security Level");
   EXPECT_EQ(row(7), "Converting...Modifying...Converting Back!");
   EXPECT_EQ(row(8), "Writing User Data...Done!");

@@ -23,7 +23,7 @@ TEST_F(ConsoleTest, CarriageReturnLineFeedAndWrapAtTheRightEdge) {
   con::cputs("\rSE");
   con::cputs("\nx");  // a line feed alone keeps the column
   EXPECT_EQ(trimmed_row(1), "first");
-  EXPECT_EQ(trimmed_row(2), "SEcond");
+  EXPECT_EQ(trimmed_row(2), "SE");
   EXPECT_EQ(trimmed_row(3), "  x");
 
   con::gotoxy(79, 4);
@@ -32,6 +32,52 @@ TEST_F(ConsoleTest, CarriageReturnLineFeedAndWrapAtTheRightEdge) {
   EXPECT_EQ(trimmed_row(5), "c");
   EXPECT_EQ(con::wherex(), 2);
   EXPECT_EQ(con::wherey(), 5);
+}
+
+// Text after a "\r" rewrites the line: nothing of a longer old text stays
+// after it, on the screen or in the plain view; "\r\n" and a cursor move
+// rewrite nothing.
+TEST_F(ConsoleTest, RewrittenLineLeavesNoRemnant) {
+  struct Case {
+    const char* name;
+    std::string printed;
+    std::string row;     // row 1 as it stands, trailing blanks dropped
+    std::string logged;  // the plain view
+  };
+  const Case cases[] = {
+      {"a shorter rewrite", "Reading Callers Log...Line # 00012... Done!\rReading File Info...Done!",
+       "Reading File Info...Done!", "Reading File Info...Done!"},
+      {"progress rewritten in pieces", "Line # 00100...\rLine # 00099\r\n", "Line # 00099", "Line # 00099\r\n"},
+      {"a bell in between", "abcdef\r\axy", "xy", "xy"},
+      {"a longer rewrite", "ab\rabcdef", "abcdef", "abcdef"},
+      {"a lone CR at the end", "abcdef\r", "abcdef", "abcdef"},
+      {"backspace is no rewrite", "abcdef\r\bxy", "xycdef", "xycdef"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    con::use_memory_console("");
+    con::cputs(c.printed.c_str());
+    EXPECT_EQ(trimmed_row(1), c.row);
+    EXPECT_EQ(con::memory_output(), c.logged);
+  }
+}
+
+TEST_F(ConsoleTest, RewriteClearsOnlyToTheWindowEdgeInTheCurrentColours) {
+  con::cputs("outside the window, long enough");
+  con::window(1, 1, 10, 25);
+  con::textbackground(1);
+  con::cputs("\rab");
+  EXPECT_EQ(trimmed_row(1), "ab        e window, long enough");
+  EXPECT_EQ(con::cell(10, 1).attr, 0x17);
+  EXPECT_EQ(con::cell(11, 1).attr, 0x07);
+
+  // A cursor move after the "\r" places text; it rewrites nothing.
+  con::use_memory_console("");
+  con::cputs("abcdef\r");
+  con::gotoxy(3, 1);
+  con::cputs("X");
+  EXPECT_EQ(trimmed_row(1), "abXdef");
+  EXPECT_EQ(con::memory_output(), "abXdef");
 }
 
 TEST_F(ConsoleTest, LineFeedOnTheLastRowScrollsTheWindow) {

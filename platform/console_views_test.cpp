@@ -31,7 +31,8 @@ TEST(PlainText, LinesRewrittenInPlaceKeepTheirFinalContent) {
   } cases[] = {
       {"\r\nReading...", "\r\nReading..."},
       {"\rLine # 00001\rLine # 00002\r\nnext\r\n", "Line # 00002\r\nnext\r\n"},
-      {"Checking Lock Out File...\rLine # 3", "Line # 3 Lock Out File..."},
+      {"Checking Lock Out File...\rLine # 3", "Line # 3"},  // no remnant of the longer text
+      {"Checking\r\aLine\r\nnext", "Line\r\nnext"},
       {"unix\nstyle", "unix\n    style"},
       {"ab\b\bX\a", "Xb"},
   };

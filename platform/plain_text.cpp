@@ -49,12 +49,23 @@ void PlainText::move_to(int column, bool other_row) {
   if (other_row && !line_.empty()) end_line("\r\n");
   column_ = column > 0 ? static_cast<std::size_t>(column) : 0;
   after_cr_ = false;
+  rewrite_pending_ = false;
 }
 
 void PlainText::clear() {
   if (!line_.empty()) end_line("\r\n");
   column_ = 0;
   after_cr_ = false;
+  rewrite_pending_ = false;
+}
+
+// Text right after a "\r" rewrites the line, as on the screen: the rest of
+// a longer old text goes.
+void PlainText::cut_line() {
+  rewrite_pending_ = false;
+  if (column_ >= line_.size()) return;
+  if (column_ < sent_) sent_changed_ = true;
+  line_.resize(column_);
 }
 
 void PlainText::put(unsigned char byte) {
@@ -63,20 +74,24 @@ void PlainText::put(unsigned char byte) {
     case '\r':
       column_ = 0;
       after_cr_ = true;
+      rewrite_pending_ = true;
       return;
     case '\n':
       // The column stays: a line feed alone goes down, not back.
       end_line(after_cr_ ? "\r\n" : "\n");
       after_cr_ = false;
+      rewrite_pending_ = false;
       return;
     case '\a': return;  // a bell has nothing to show in a log
     case '\b':
       if (column_ > 0) --column_;
       after_cr_ = false;
+      rewrite_pending_ = false;
       return;
     default: break;
   }
   after_cr_ = false;
+  if (rewrite_pending_) cut_line();
   if (column_ < line_.size()) {
     if (column_ < sent_ && line_[column_] != c) sent_changed_ = true;
     line_[column_] = c;

@@ -52,6 +52,7 @@ class PlainText {
  private:
   void end_line(const char* line_end);
   void append_text(std::string& to, std::size_t from) const;
+  void cut_line();
 
   Form form_;
   std::string out_;
@@ -60,6 +61,7 @@ class PlainText {
   std::size_t sent_ = 0;        // leading bytes of line_ already in out_
   bool sent_changed_ = false;   // a byte among them was overwritten since
   bool after_cr_ = false;
+  bool rewrite_pending_ = false;  // a "\r" was the last cursor change
 };
 
 }  // namespace con_detail

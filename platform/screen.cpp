@@ -20,6 +20,7 @@ bool Screen::set_window(int left, int top, int right, int bottom) {
   bottom_ = bottom - 1;
   column_ = left_;
   row_ = top_;
+  rewrite_pending_ = false;
   return true;
 }
 
@@ -32,6 +33,7 @@ void Screen::clear_window() {
   for (int row = top_; row <= bottom_; ++row) blank_row_part(row);
   column_ = left_;
   row_ = top_;
+  rewrite_pending_ = false;
 }
 
 bool Screen::move_to(int column, int row) {
@@ -40,6 +42,7 @@ bool Screen::move_to(int column, int row) {
   if (column < 1 || row < 1 || x > right_ || y > bottom_) return false;
   column_ = x;
   row_ = y;
+  rewrite_pending_ = false;
   return true;
 }
 
@@ -61,13 +64,26 @@ void Screen::line_feed() {
 
 void Screen::put(unsigned char byte) {
   switch (byte) {
-    case '\r': column_ = left_; return;
-    case '\n': line_feed(); return;
+    case '\r':
+      column_ = left_;
+      rewrite_pending_ = true;
+      return;
+    case '\n':
+      rewrite_pending_ = false;
+      line_feed();
+      return;
     case '\a': ++bells_; return;
     case '\b':
+      rewrite_pending_ = false;
       if (column_ > left_) --column_;
       return;
     default: break;
+  }
+  // Text right after a "\r" rewrites the line: what the old, longer text
+  // left to the right would otherwise stand after it ("...Done!ne!").
+  if (rewrite_pending_) {
+    for (int column = column_; column <= right_; ++column) cells_[row_][column] = con::Cell{' ', attr_};
+    rewrite_pending_ = false;
   }
   cells_[row_][column_] = con::Cell{byte, attr_};
   dirty_[row_] = true;

@@ -60,6 +60,8 @@ class Screen {
   int column_ = 0, row_ = 0;
   unsigned char attr_ = 0x07;
   int bells_ = 0;
+  // A "\r" was the last cursor change: the next character rewrites the line.
+  bool rewrite_pending_ = false;
 };
 
 }  // namespace con_detail
