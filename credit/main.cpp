@@ -3,9 +3,17 @@
 
 #include "banner.h"
 #include "console.h"
+#include "dosfile.h"
+#include "help_text.h"
+#include "own_arguments.h"
+#include "show_display_file.h"
 #include "vorplund.h"
 
 int main(int argc, char** argv) {
+  // The "--" arguments are answered before anything is shown or opened.
+  const own_args::Parsed own = own_args::parse(argc, argv, {{"--dry-run", false}, {"--show", true}});
+  if (const int code = own_args::answer(own, "vorplund", kVorplundHelp); code >= 0) return code;
+  if (own.has("--show")) return show_display_file(own.given.at("--show"));
   // A write past a file-size limit then fails with EFBIG and is reported
   // like any failed write, instead of killing the run between two files.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -13,13 +21,17 @@ int main(int argc, char** argv) {
     show_usage();
     return 99;
   }
+  const bool dry_run = own.has("--dry-run");
+  if (dry_run) dosfile::refuse_changes();
   show_banner();
   Vorplund* run = new (std::nothrow) Vorplund(argc, reinterpret_cast<unsigned char**>(argv));
   if (run == nullptr) {
     con::cputs("\r\nError: Not enough memory");
     return 217;
   }
+  run->dry_run.on = dry_run;
   int result = run->Process_Files();
+  if (dry_run) show_dry_run_summary(*run, result);
   delete run;
   return result;
 }

@@ -48,6 +48,12 @@ int16_t Vorplund::Make_Stats_File() {
     return 211;
   }
   std::memcpy(display_dir, path.c_str(), path.size() + 1);
+  if (dry_run.on) {
+    dry_run.screen_due = true;
+    dry_run.screen_error = dosfile::append_check(display_dir);
+    con::cputs("not written (dry run)");
+    return 0;
+  }
   int fd = dosfile::open(display_dir, dosfile::kReadWrite | dosfile::kCreate | dosfile::kAppend | dosfile::kText,
                          0666);
   if (fd < 0) {

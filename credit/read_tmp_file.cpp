@@ -15,21 +15,24 @@ namespace {
 // deleted below; it is also the test that the file is there. A file the
 // run may use already keeps its mode: the mode of a file another account
 // owns cannot be changed (EPERM), though the run may read and delete it.
-int make_work_file_usable() {
+// A dry run changes no mode: it only tests that the file is there, and
+// reads it without opening it for writing.
+int make_work_file_usable(bool dry_run) {
   if (dosfile::readable_and_writable("vorplund.tmp")) return 0;
+  if (dry_run) return dosfile::attributes("vorplund.tmp") < 0 ? -1 : 0;
   return dosfile::make_read_write("vorplund.tmp");
 }
 
 }  // namespace
 
 int16_t Vorplund::Read_Tmp_File() {
-  status = static_cast<int16_t>(make_work_file_usable());
+  status = static_cast<int16_t>(make_work_file_usable(dry_run.on));
   if (status != 0) {
     con::cprintf("\r\nError: %s: Finding Temporary Work File", dosfile::error_text(errno));
     return 201;
   }
   con::cputs("\r\nReading Temporary Work File...");
-  int fd = dosfile::open("vorplund.tmp", dosfile::kReadWrite | dosfile::kCreate, 0666);
+  int fd = dosfile::open("vorplund.tmp", dry_run.on ? dosfile::kReadOnly : dosfile::kReadWrite | dosfile::kCreate, 0666);
   if (fd < 0) {
     con::cprintf("\r\nError: %s: In Opening Temporary Work File!", dosfile::error_text(errno));
     return 202;
@@ -52,11 +55,15 @@ int16_t Vorplund::Read_Tmp_File() {
   caller_number = static_cast<int32_t>(number);
   dosfile::close(fd);
   // A work file left behind would credit the same caller again on the next
-  // run, so a run that cannot remove it credits nothing.
-  if (dosfile::remove("vorplund.tmp") != 0) {
-    con::cprintf("\r\nError: %s: Removing Temporary Work File", dosfile::error_text(errno));
+  // run, so a run that cannot remove it credits nothing. A dry run only
+  // asks whether it could.
+  const int kept = dry_run.on ? dosfile::remove_check("vorplund.tmp")
+                              : (dosfile::remove("vorplund.tmp") == 0 ? 0 : errno);
+  if (kept != 0) {
+    con::cprintf("\r\nError: %s: Removing Temporary Work File", dosfile::error_text(kept));
     return exit_code::kWorkFileKept;
   }
+  dry_run.work_file_read = dry_run.on;
   con::cputs("Done!\r\n");
   return 0;
 }

@@ -78,6 +78,12 @@ off_t record_offset(const Vorplund& v) {
 // Puts the new balance into the record and writes the balance back.
 int16_t write_back(Vorplund& v, int fd) {
   con::cputs("Converting Back!");
+  // A dry run leaves the record as read: the summary shows its balance.
+  if (v.dry_run.on) {
+    v.dry_run.record_would_change = true;
+    con::cputs("\r\nWriting User Data...not written (dry run)");
+    return 0;
+  }
   std::memcpy(v.user_record + user_record::kSecLevel, v.convert_back(v.security_level, 2), 2);
   // Only the balance bytes of `credits` are ours; 118-119 stay as read.
   std::memcpy(v.user_record + user_record::kCredits, v.convert_back(v.user_credits, 4), user_record::kBalanceSize);
@@ -202,7 +208,9 @@ int16_t Vorplund::Update_User_File() {
   if (found != 0) return found;
   // Declared after the closer, so released before the file is closed.
   dosfile::RecordLock lock;
-  const int16_t locked = lock_caller_record(*this, fd, lock);
+  // A dry run locks nothing for writing: it cannot hold up the host. So it
+  // cannot foresee a record that would stay locked (218) either.
+  const int16_t locked = dry_run.on ? 0 : lock_caller_record(*this, fd, lock);
   if (locked != 0) return locked;
   return credit_caller(*this, fd);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "dry_run.h"
 #include "log_reader.h"
 
 // Decimal text to a 16-bit number: leading white space and a sign are
@@ -80,4 +81,6 @@ class Vorplund {
   float public_credits = 0.0f;
   float private_credits = 0.0f;
   unsigned char user_record[kUserRecordSize] = {};
+  // Set by main for vorplund --dry-run, before Process_Files.
+  DryRun dry_run;
 };

@@ -31,6 +31,8 @@ using platform_detail::join;
 constexpr unsigned char kFlagText = 0x01;
 constexpr unsigned char kFlagRegular = 0x02;
 
+bool refusing_changes = false;  // see refuse_changes
+
 std::vector<unsigned char>& fd_flags() {
   static std::vector<unsigned char> flags;
   return flags;
@@ -182,6 +184,10 @@ std::string native_path(const char* dos_path) {
 }
 
 int open(const char* dos_path, unsigned mode, mode_t permissions) {
+  if (refusing_changes && (mode & (kWriteOnly | kCreate | kTruncate | kAppend)) != 0) {
+    errno = EROFS;
+    return -1;
+  }
   int flags = 0;
   if (!open_flags(mode, &flags)) {
     errno = EINVAL;
@@ -242,6 +248,10 @@ ssize_t read(int fd, void* buffer, size_t size) {
 }
 
 ssize_t write(int fd, const void* buffer, size_t size) {
+  if (refusing_changes) {
+    errno = EROFS;
+    return -1;
+  }
   if (size > static_cast<size_t>(SSIZE_MAX)) {
     errno = EINVAL;
     return -1;
@@ -284,6 +294,10 @@ off_t length(int fd) {
 }
 
 int truncate(int fd, off_t length) {
+  if (refusing_changes) {
+    errno = EROFS;
+    return -1;
+  }
   struct stat st;
   if (fstat(fd, &st) != 0) return -1;
   if (!S_ISREG(st.st_mode)) return 0;
@@ -294,7 +308,31 @@ int truncate(int fd, off_t length) {
   return result;
 }
 
-int remove(const char* dos_path) { return ::unlink(native_path(dos_path).c_str()); }
+int remove(const char* dos_path) {
+  if (refusing_changes) {
+    errno = EROFS;
+    return -1;
+  }
+  return ::unlink(native_path(dos_path).c_str());
+}
+
+void refuse_changes() { refusing_changes = true; }
+
+// 0 when entries may be made and removed in the directory holding the
+// native path `path`, else the error number.
+int directory_check(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  return ::access(dir.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+int append_check(const char* dos_path) {
+  const std::string path = native_path(dos_path);
+  if (::access(path.c_str(), F_OK) == 0) return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+  return errno == ENOENT ? directory_check(path) : errno;
+}
+
+int remove_check(const char* dos_path) { return directory_check(native_path(dos_path)); }
 
 bool exists(const char* dos_path) {
   struct stat st;
@@ -302,6 +340,10 @@ bool exists(const char* dos_path) {
 }
 
 int make_read_write(const char* dos_path) {
+  if (refusing_changes) {
+    errno = EROFS;
+    return -1;
+  }
   const std::string path = native_path(dos_path);
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return -1;

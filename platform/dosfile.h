@@ -56,6 +56,19 @@ int truncate(int fd, off_t length);
 
 int remove(const char* dos_path);
 bool exists(const char* dos_path);
+
+// For a run that must change no file (vorplund --dry-run): from this call
+// on, every open that may create, truncate or append, every write, every
+// remove and every attribute change fails with EROFS. Opening an existing
+// file for reading and writing still works: the open alone changes nothing,
+// and it fails exactly where the real run's open would.
+void refuse_changes();
+// 0 when `dos_path` could be opened for appending, created when missing,
+// else the error number that says why not.
+int append_check(const char* dos_path);
+// 0 when `dos_path` could be removed (its directory may be written), else
+// the error number.
+int remove_check(const char* dos_path);
 // Adds the owner's read and write permission bits; fails with ENOENT on a
 // missing file.
 int make_read_write(const char* dos_path);

@@ -25,6 +25,7 @@ const char kUsageText[] =
     "Options:\n"
     "  -C DIR              work on the database in DIR\n"
     "  -h, --help          show this help\n"
+    "  --version           show the version\n"
     "\n"
     "Names are kept byte for byte, letter case included, as vorplund compares them;\n"
     "a name is 1 to 31 bytes without a zero byte or line feed. Every argument after\n"
@@ -48,6 +49,10 @@ std::string parse_command_line(int argc, const char* const* argv, CommandLine& l
     }
     if (arg == "-h" || arg == "--help") {
       line.help = true;
+      return "";
+    }
+    if (arg == "--version") {
+      line.version = true;
       return "";
     }
     if (arg == "-C") {

@@ -15,6 +15,7 @@ inline constexpr int kExitTrouble = 2;   // bad command line, bad name, file or 
 
 struct CommandLine {
   bool help = false;
+  bool version = false;
   std::string directory;              // -C DIR; empty means the current directory
   std::string command;
   std::vector<std::string> operands;  // everything after the command, byte for byte

@@ -10,6 +10,7 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "own_arguments.h"
 #include "report.h"
 
 namespace {
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
     lockout::print(lockout::kUsageText);
     const std::string lost = lockout::output_fault();
     return lost.empty() ? lockout::kExitOk : lockout::trouble(lost);
+  }
+  if (line.version) {
+    own_args::print_version("lockout");
+    return lockout::kExitOk;
   }
   if (!line.directory.empty()) {
     // An import list is named as seen from where lockout was started.

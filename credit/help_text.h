@@ -1,0 +1,4 @@
+// The text of vorplund --help.
+#pragma once
+
+extern const char kVorplundHelp[];

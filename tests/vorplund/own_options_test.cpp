@@ -1,0 +1,141 @@
+// The Linux command line beside the DOS options: --help and --version of
+// the three programs, vorplund --dry-run and --show. None of them may change
+// a byte of the BBS directory; a dry run must foretell the real run.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "bbs_dir.h"
+#include "run_invariants.h"
+
+namespace vpltest {
+namespace {
+
+using run_invariants::Snapshot;
+
+Snapshot snapshot(const BbsDir& bbs) { return run_invariants::take(bbs.root()); }
+
+TEST(OwnOptions, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
+  struct Case {
+    std::string program;
+    std::string arg;
+    std::string starts;
+  } cases[] = {
+      {"vorplund", "--help", "Usage: vorplund"},
+      {"vorplund", "-h", "Usage: vorplund"},
+      {"vorplund", "--version", "vorplund 1."},
+      {"vorplund-install", "--help", "Usage: vorplund-install"},
+      {"vorplund-install", "--version", "vorplund-install 1."},
+      {"lockout", "--help", "Usage: lockout"},
+      {"lockout", "--version", "lockout 1."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program + " " + c.arg);
+    BbsDir bbs;
+    bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
+    const Snapshot before = snapshot(bbs);
+    // Among DOS options, as a sysop would type them; lockout takes its
+    // options before its command.
+    const std::vector<std::string> args =
+        c.program == "lockout" ? std::vector<std::string>{c.arg} : std::vector<std::string>{"/rpub1", c.arg, "/q"};
+    const RunResult r = run(program_path(c.program), args, bbs.root());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out.rfind(c.starts, 0), 0u) << r.out;
+    EXPECT_TRUE(r.out.ends_with("\n"));
+    EXPECT_EQ(snapshot(bbs).files, before.files);
+  }
+}
+
+TEST(OwnOptions, AnUnknownDoubleDashOptionIsRefusedBeforeAnyRun) {
+  for (const std::string program : {"vorplund", "vorplund-install"}) {
+    BbsDir bbs;
+    bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
+    const Snapshot before = snapshot(bbs);
+    const RunResult r = run(program_path(program), {"--dryrun", "/rpub1", "/q"}, bbs.root());
+    EXPECT_EQ(r.exit_code, 2) << program;
+    EXPECT_EQ(snapshot(bbs).files, before.files) << program;
+  }
+}
+
+// The balance line of a dry run's summary: {before, after}.
+std::pair<int, int> foretold_balance(const std::string& out) {
+  static const std::regex line("Balance: +([0-9]+) before, ([0-9]+) after");
+  std::smatch m;
+  if (!std::regex_search(out, m, line)) return {-1, -1};
+  return {std::stoi(m[1]), std::stoi(m[2])};
+}
+
+TEST(OwnOptions, DryRunChangesNothingAndForetellsTheRealRun) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> options;
+    int exit_code;
+    int balance_after;  // -1: no balance line
+  } cases[] = {
+      {"credited", {"/s", "/rpub1.5", "/rprv2", "/dDISPLAY", "/q"}, 0, 302},
+      {"zero rates", {"/s", "/dDISPLAY", "/q"}, 0, 300},
+      {"exempt", {"/i20", "/rpub1", "/q"}, 0, 300},
+      {"no work file", {"/rpub1", "/q"}, 201, -1},
+      {"not in the user file", {"/rpub1", "/q"}, 216, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BbsDir bbs;
+    bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
+    bbs.mkdir("DISPLAY");
+    if (c.exit_code == 201) std::filesystem::remove(bbs.path("vorplund.tmp"));
+    if (c.exit_code == 216) bbs.write("SFUSERS.DAT", user_record("JANE DOE", 10, 5));
+    const Snapshot before = snapshot(bbs);
+    std::vector<std::string> dry = {"--dry-run"};
+    dry.insert(dry.end(), c.options.begin(), c.options.end());
+    const RunResult foretold = bbs.run(dry);
+    EXPECT_EQ(snapshot(bbs).files, before.files) << foretold.out;
+    EXPECT_EQ(foretold.exit_code, c.exit_code) << foretold.out;
+    EXPECT_TRUE(has(foretold.out, "Exit code:    " + std::to_string(c.exit_code))) << foretold.out;
+
+    const RunResult real = bbs.run(c.options);
+    EXPECT_EQ(real.exit_code, c.exit_code) << real.out;
+    const auto [was, will] = foretold_balance(foretold.out);
+    if (c.balance_after < 0) {
+      EXPECT_EQ(was, -1) << foretold.out;
+      continue;
+    }
+    EXPECT_EQ(was, 300) << foretold.out;
+    EXPECT_EQ(will, c.balance_after) << foretold.out;
+    EXPECT_EQ(balance_of(bbs.read("SFUSERS.DAT"), 2), c.balance_after);
+    EXPECT_EQ(has(foretold.out, "would be appended to DISPLAY\\2.BBS"), bbs.exists("DISPLAY/2.BBS")) << foretold.out;
+  }
+}
+
+TEST(OwnOptions, DryRunSaysWhenTheScreenCouldNotBeWritten) {
+  BbsDir bbs;
+  bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
+  const RunResult r = bbs.run({"--dry-run", "/s", "/rpub1", "/dNOPE", "/q"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(has(r.out, "NOPE\\2.BBS could not be written: No such file or directory")) << r.out;
+}
+
+TEST(OwnOptions, ShowGivesTheScreenAsTheCallerSeesIt) {
+  BbsDir bbs;
+  bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
+  ASSERT_EQ(bbs.run({"/s", "/rpub1", "/q"}).exit_code, 0);
+  bbs.write("2.BBS", bbs.read("2.BBS") + "\x03J\x1b[2JOE\x07\r\n");  // a control byte of another's text
+  const Snapshot before = snapshot(bbs);
+  const RunResult r = bbs.run({"--show", "2.bbs"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(has(r.out, "\n├┤ HI JOHN SMITH ")) << r.out;
+  EXPECT_TRUE(has(r.out, "\n┴┴┴┴")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\nJ←[2JOE\n")) << r.out;
+  for (const char control : {'\r', '\0', '\x03', '\x05', '\x07', '\x10', '\x1b'})
+    EXPECT_EQ(r.out.find(control), std::string::npos) << static_cast<int>(control);
+  EXPECT_EQ(snapshot(bbs).files, before.files);
+
+  const RunResult missing = bbs.run({"--show", "9.BBS"});
+  EXPECT_EQ(missing.exit_code, 2);
+  EXPECT_EQ(missing.out, "");
+}
+
+}  // namespace
+}  // namespace vpltest
