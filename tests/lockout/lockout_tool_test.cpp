@@ -256,6 +256,45 @@ TEST(LockoutTool, VerifyReportsTheFaultOfADamagedIndex) {
   }
 }
 
+// Damage that the record base would never notice, made to the three-name
+// order-3 database: verify names the record or block of each.
+TEST(LockoutTool, VerifyFindsWhatASearchWouldNeverNotice) {
+  const std::string ghost = u32(0) + u32(3) + name31("GHOST");
+  const struct {
+    std::function<void(std::string& dat, std::string& ndx)> damage;
+    const char* fault;
+  } cases[] = {
+      {[&](std::string& dat, std::string&) { dat += ghost; },
+       "VPLOKOUT.DAT: record 4 \"GHOST\" is in no key of the index, so no caller can match it"},
+      {[&](std::string& dat, std::string&) {
+         dat += u32(0) + ghost.substr(4);
+         dat.replace(0, 4, u32(4));
+       },
+       "VPLOKOUT.DAT: record 4 is free but holds bytes after its link"},
+      {[](std::string&, std::string& ndx) { ndx += std::string(92, '\0'); },
+       "VPLOKOUT.NDX: block 4 is neither a node of the tree nor on the free-block list"},
+      {[](std::string& dat, std::string&) { dat[6] = 4; },
+       "VPLOKOUT.DAT: header status bits 0x0004 hold flags no reader defines"},
+      {[](std::string&, std::string& ndx) { ndx[9] = 1; },
+       "VPLOKOUT.NDX: header status bits 0x0100 hold flags no reader defines"},
+      // Leaf 1 holds one key; its child slot 2 lies after the two key slots.
+      {[](std::string&, std::string& ndx) { ndx[30 + 10 + 70 + 8] = 5; },
+       "VPLOKOUT.NDX: block 1: leaf with child slot 2 in use"},
+  };
+  for (const auto& c : cases) {
+    vpltest::TempDir dir;
+    ASSERT_EQ(lockout(dir.path(), {"create", "--order", "3"}).code, 0);
+    ASSERT_EQ(lockout(dir.path(), {"add", "ALAN", "BETTY", "CAROL"}).code, 0);
+    std::string dat = vpltest::read_file(dir.file("VPLOKOUT.DAT")), ndx = vpltest::read_file(dir.file("VPLOKOUT.NDX"));
+    c.damage(dat, ndx);
+    vpltest::write_file(dir.file("VPLOKOUT.DAT"), dat);
+    vpltest::write_file(dir.file("VPLOKOUT.NDX"), ndx);
+    const Outcome r = lockout(dir.path(), {"verify"});
+    EXPECT_EQ(r.code, 1) << c.fault;
+    EXPECT_EQ(r.out, std::string("lockout: fault: ") + c.fault + "\n");
+  }
+}
+
 // What a crash after the point of no return leaves: the new files staged,
 // the live record file marked inconsistent.
 TEST(LockoutTool, RecoverFinishesAnInterruptedUpdate) {

@@ -115,6 +115,7 @@ int command_verify(const Operands&) {
   if (std::string why = read_database(names, data, index); !why.empty()) return trouble(why);
   DatabaseContents contents;
   std::string fault = check_structure(data, index, contents);
+  if (fault.empty()) fault = check_completeness(data, index, contents);
   if (fault.empty()) fault = unmatchable_name(contents);
   LibraryView view;
   if (fault.empty()) fault = view.open();

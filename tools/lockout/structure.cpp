@@ -4,6 +4,7 @@
 
 #include "database_files.h"
 #include "le_load.h"
+#include "node_view.h"
 
 namespace lockout {
 namespace {
@@ -63,18 +64,6 @@ int compare_keys(const std::uint8_t* a, const std::uint8_t* b) {
   return pa < pb ? -1 : pa > pb ? 1 : 0;
 }
 
-struct NodeView {
-  const std::uint8_t* at;
-  int order;
-  std::uint32_t left() const { return load_u32(at); }
-  std::uint32_t right() const { return load_u32(at + 4); }
-  std::int16_t nkeys() const { return load_i16(at + 8); }
-  const std::uint8_t* key(int slot) const { return at + 10 + std::size_t(slot - 1) * kIndexKeySize; }
-  std::uint32_t child(int slot) const {
-    return load_u32(at + 10 + std::size_t(order - 1) * kIndexKeySize + 4 * std::size_t(slot));
-  }
-};
-
 // A node still to be checked, with the key range its parent allows it:
 // [low, high), null standing for no bound.
 struct Pending {
@@ -90,8 +79,11 @@ struct IndexHeader {
 
 class TreeCheck {
  public:
-  TreeCheck(const BlockFile& file, const IndexHeader& header, std::vector<IndexEntry>& entries)
-      : file_(file), header_(header), entries_(entries), seen_(file.free.size(), false) {}
+  TreeCheck(const BlockFile& file, const IndexHeader& header, DatabaseContents& contents)
+      : file_(file), header_(header), entries_(contents.entries), seen_(contents.tree_blocks),
+        leaves_(contents.leaves) {
+    seen_.assign(file.free.size(), false);
+  }
 
   std::string run() {
     std::vector<Pending> level{{header_.root, nullptr, nullptr}};
@@ -106,7 +98,10 @@ class TreeCheck {
         if (std::string why = check_node(level[i], left, right, depth, below); !why.empty())
           return why;
       }
-      if (depth == header_.height) return check_leaf_level(level);
+      if (depth == header_.height) {
+        for (const Pending& leaf : level) leaves_.push_back(leaf.block);
+        return check_leaf_level(level);
+      }
       level = std::move(below);
     }
     return "";
@@ -205,7 +200,8 @@ class TreeCheck {
   const BlockFile& file_;
   const IndexHeader& header_;
   std::vector<IndexEntry>& entries_;
-  std::vector<bool> seen_;
+  std::vector<bool>& seen_;
+  std::vector<std::uint32_t>& leaves_;
 };
 
 std::string check_record_file(const Bytes& data, BlockFile& file, std::uint16_t& recsize) {
@@ -292,8 +288,12 @@ std::string check_structure(const Bytes& data, const Bytes& index, DatabaseConte
   contents.order = header.order;
   contents.height = header.height;
   contents.record_count = records.blocks;
+  contents.index_blocks = nodes.blocks;
+  contents.free_records = records.free;
+  contents.free_blocks = nodes.free;
+  contents.tree_blocks.assign(nodes.free.size(), false);
   if (header.root == 0) return "";
-  if (std::string why = TreeCheck(nodes, header, contents.entries).run(); !why.empty()) return why;
+  if (std::string why = TreeCheck(nodes, header, contents).run(); !why.empty()) return why;
   return check_positions(data, records, contents.recsize, contents.entries);
 }
 

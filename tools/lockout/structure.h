@@ -46,12 +46,26 @@ struct DatabaseContents {
   std::int16_t order = 0;
   std::uint32_t height = 0;
   std::uint32_t record_count = 0;   // record blocks in the record file
+  std::uint32_t index_blocks = 0;   // blocks of the index file
   std::vector<IndexEntry> entries;  // the index's keys in key order
+  // Indexed by block number (entry 0 unused).
+  std::vector<bool> free_records;   // on the record file's free list
+  std::vector<bool> free_blocks;    // on the index's free list
+  std::vector<bool> tree_blocks;    // nodes of the tree
+  std::vector<std::uint32_t> leaves;  // the leaf level, left to right
 };
 
 // Checks both files. Returns "" with `contents` filled in, or the first fault
 // as "FILE: what is wrong".
 std::string check_structure(const Bytes& data, const Bytes& index, DatabaseContents& contents);
+
+// What a database may still hold once its structure checks sound, and
+// `verify` reports: a record that is not free but no key indexes (a listed
+// name that can never be found) or more than one does, an index block that
+// is neither a node nor free, a free record with bytes after its link,
+// header status bits other than the inconsistent bit, a leaf child slot in
+// use. Returns "" or the first finding, naming its record or block.
+std::string check_completeness(const Bytes& data, const Bytes& index, const DatabaseContents& contents);
 
 // The data bytes (recsize of them) of the record at `position`, which the
 // check found valid.

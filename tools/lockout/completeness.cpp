@@ -1,0 +1,68 @@
+// The findings of `verify` beyond the structure a reader relies on.
+#include <algorithm>
+
+#include "database_files.h"
+#include "node_view.h"
+#include "structure.h"
+
+namespace lockout {
+namespace {
+
+const std::string kData = std::string(kDataFileName) + ": ";
+const std::string kIndex = std::string(kIndexFileName) + ": ";
+
+std::string hex16(std::uint16_t value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "0x";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 15];
+  return out;
+}
+
+std::string undefined_status_bits(const Bytes& bytes, std::size_t offset, const std::string& label) {
+  const std::uint16_t bits = load_u16(bytes.data() + offset);
+  if ((bits & ~kInconsistentBit) == 0) return "";
+  return label + "header status bits " + hex16(bits) + " hold flags no reader defines";
+}
+
+std::string records_indexed_once(const Bytes& data, const DatabaseContents& contents) {
+  std::vector<std::uint32_t> keys_of(std::size_t{contents.record_count} + 1, 0);
+  for (const IndexEntry& entry : contents.entries) ++keys_of[entry.position];
+  for (std::uint32_t r = 1; r <= contents.record_count; ++r) {
+    const std::string label = kData + "record " + std::to_string(r) + " ";
+    if (contents.free_records[r]) {
+      const std::uint8_t* block = record_data(data, contents.recsize, r) - kRecordLinkSize;
+      if (std::any_of(block + 4, block + kRecordLinkSize + contents.recsize, [](std::uint8_t b) { return b != 0; }))
+        return label + "is free but holds bytes after its link";
+      continue;
+    }
+    const std::string name = quoted_name(key_name(record_data(data, contents.recsize, r)));
+    if (keys_of[r] == 0) return label + name + " is in no key of the index, so no caller can match it";
+    if (keys_of[r] > 1) return label + name + " is in " + std::to_string(keys_of[r]) + " keys of the index";
+  }
+  return "";
+}
+
+std::string blocks_accounted_for(const Bytes& index, const DatabaseContents& contents) {
+  for (std::uint32_t blk = 1; blk <= contents.index_blocks; ++blk)
+    if (!contents.tree_blocks[blk] && !contents.free_blocks[blk])
+      return kIndex + "block " + std::to_string(blk) + " is neither a node of the tree nor on the free-block list";
+  const std::size_t block_size = index_block_size(contents.order, kIndexKeySize);
+  for (const std::uint32_t leaf : contents.leaves) {
+    const NodeView node{index_block(index, block_size, leaf), contents.order};
+    for (int slot = 1; slot < contents.order; ++slot)
+      if (node.child(slot) != 0)
+        return kIndex + "block " + std::to_string(leaf) + ": leaf with child slot " + std::to_string(slot) + " in use";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string check_completeness(const Bytes& data, const Bytes& index, const DatabaseContents& contents) {
+  if (std::string why = undefined_status_bits(data, kDataStatusOffset, kData); !why.empty()) return why;
+  if (std::string why = undefined_status_bits(index, kIndexStatusOffset, kIndex); !why.empty()) return why;
+  if (std::string why = records_indexed_once(data, contents); !why.empty()) return why;
+  return blocks_accounted_for(index, contents);
+}
+
+}  // namespace lockout
