@@ -295,6 +295,60 @@ TEST(LockoutTool, VerifyFindsWhatASearchWouldNeverNotice) {
   }
 }
 
+// Damage that leaves a database that nothing else can use; repair keeps
+// every name still readable in either file and the old pair beside it.
+TEST(LockoutTool, RepairRebuildsFromWhatIsStillReadable) {
+  const struct {
+    const char* what;
+    std::function<void(const vpltest::TempDir&)> damage;
+    const char* report;
+  } cases[] = {
+      {"index cut short", [](auto& d) { vpltest::write_file(d.file("VPLOKOUT.NDX"), vpltest::read_file(d.file("VPLOKOUT.NDX")).substr(0, 100)); },
+       "kept 3 names, dropped 0"},
+      {"index missing", [](auto& d) { std::remove(d.file("VPLOKOUT.NDX").c_str()); }, "kept 3 names, dropped 0"},
+      // Record 2's name becomes "BE", then bytes: no caller's name. The
+      // index still lists BETTY.
+      {"a record damaged",
+       [](auto& d) {
+         std::string dat = vpltest::read_file(d.file("VPLOKOUT.DAT"));
+         dat[20 + 39 + 8 + 2] = '\0';
+         vpltest::write_file(d.file("VPLOKOUT.DAT"), dat);
+       },
+       "kept 3 names (1 of them from the index alone), dropped 1"},
+      {"record file header cut short",
+       [](auto& d) { vpltest::write_file(d.file("VPLOKOUT.DAT"), vpltest::read_file(d.file("VPLOKOUT.DAT")).substr(0, 10)); },
+       "kept 3 names (3 of them from the index alone), dropped 0"},
+      {"marked inconsistent, nothing to recover",
+       [](auto& d) {
+         std::string dat = vpltest::read_file(d.file("VPLOKOUT.DAT"));
+         dat[6] = 1;
+         vpltest::write_file(d.file("VPLOKOUT.DAT"), dat);
+         const Outcome r = lockout(d.path(), {"recover"});
+         EXPECT_EQ(r.code, 2);
+         EXPECT_NE(r.err.find("lockout repair rebuilds it"), std::string::npos) << r.err;
+       },
+       "kept 3 names, dropped 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vpltest::TempDir dir;
+    ASSERT_EQ(lockout(dir.path(), {"create", "--order", "3"}).code, 0);
+    ASSERT_EQ(lockout(dir.path(), {"add", "ALAN", "BETTY", "CAROL"}).code, 0);
+    c.damage(dir);
+    const std::string dat = vpltest::read_file(dir.file("VPLOKOUT.DAT")), ndx = vpltest::read_file(dir.file("VPLOKOUT.NDX"));
+    const bool had_index = vpltest::file_exists(dir.file("VPLOKOUT.NDX"));
+    const Outcome r = lockout(dir.path(), {"repair"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("lockout: repaired: ") + c.report +
+                         "; the old files are VPLOKOUT.DAT.bak and VPLOKOUT.NDX.bak\n");
+    EXPECT_EQ(lockout(dir.path(), {"verify"}).code, 0);
+    EXPECT_EQ(lockout(dir.path(), {"list"}).out, "ALAN\nBETTY\nCAROL\n");
+    EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.DAT.bak")), dat);
+    EXPECT_EQ(vpltest::file_exists(dir.file("VPLOKOUT.NDX.bak")), had_index);
+    EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.NDX.bak")), ndx);
+  }
+}
+
 // What a crash after the point of no return leaves: the new files staged,
 // the live record file marked inconsistent.
 TEST(LockoutTool, RecoverFinishesAnInterruptedUpdate) {

@@ -21,6 +21,8 @@ const char kUsageText[] =
     "  check NAME          exit 0 when NAME is listed, 1 when it is not\n"
     "  verify              check both files' whole structure, report the first fault\n"
     "  recover             finish or discard an update that a crash interrupted\n"
+    "  repair              rebuild a damaged database from every name still readable,\n"
+    "                      keeping the old files as VPLOKOUT.DAT.bak and .NDX.bak\n"
     "\n"
     "Options:\n"
     "  -C DIR              work on the database in DIR\n"

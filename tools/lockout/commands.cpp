@@ -26,6 +26,7 @@ constexpr CommandEntry kCommands[] = {
     {"check", command_check, 1, 1, "check NAME"},
     {"verify", command_verify, 0, 0, "verify"},
     {"recover", command_recover, 0, 0, "recover"},
+    {"repair", command_repair, 0, 0, "repair"},
 };
 
 }  // namespace

@@ -18,6 +18,7 @@ int command_recover(const Operands& operands);
 int command_list(const Operands& operands);
 int command_check(const Operands& operands);
 int command_verify(const Operands& operands);
+int command_repair(const Operands& operands);
 
 // The message for a directory without a database.
 std::string no_database_text();

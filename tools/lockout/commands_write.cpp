@@ -71,6 +71,14 @@ bool report_unchanged(const Operands& names, const std::vector<bool>& changed,
   return any;
 }
 
+bool marked_inconsistent(const DatabaseNames& names) {
+  for (const FileNames* file : {&names.data, &names.index}) {
+    std::uint16_t bits = 0;
+    if (read_status_bits(file->live, file->status_offset, bits) && (bits & kInconsistentBit)) return true;
+  }
+  return false;
+}
+
 bool parse_number(const std::string& text, long& number) {
   char* end = nullptr;
   errno = 0;
@@ -151,7 +159,12 @@ int command_recover(const Operands&) {
   Leftover leftover;
   if (std::string why = recover_interrupted(names, leftover); !why.empty()) return trouble(why);
   switch (leftover) {
-    case Leftover::kNone: say("no interrupted update to finish"); break;
+    case Leftover::kNone:
+      if (marked_inconsistent(names))
+        return trouble("no interrupted update to finish, but the database is marked inconsistent; "
+                       "lockout repair rebuilds it");
+      say("no interrupted update to finish");
+      break;
     case Leftover::kFinished: say("finished an update that was interrupted"); break;
     case Leftover::kDiscarded:
       say("discarded the files of an update that had not got far; the database is as it was");

@@ -57,6 +57,22 @@ std::string Database::load(const DatabaseNames& names, Database& database) {
   return "";
 }
 
+Database Database::of_records(std::int16_t order, std::uint16_t recsize, std::vector<Bytes> records) {
+  Database database(order);
+  database.recsize_ = recsize;
+  database.records_ = std::move(records);
+  database.entries_.reserve(database.records_.size());
+  for (std::size_t i = 0; i < database.records_.size(); ++i) {
+    IndexEntry entry;
+    std::copy_n(database.records_[i].begin(), kNameLength, entry.name.begin());
+    entry.position = static_cast<std::uint32_t>(i + 1);
+    database.entries_.push_back(entry);
+  }
+  std::sort(database.entries_.begin(), database.entries_.end(),
+            [](const IndexEntry& a, const IndexEntry& b) { return name_less(a.name, b.name); });
+  return database;
+}
+
 bool Database::lists(const NameKey& name) const {
   const auto at = std::lower_bound(entries_.begin(), entries_.end(), name, by_name);
   return at != entries_.end() && name_equal(at->name, name);

@@ -33,6 +33,10 @@ class Database {
   // Reads and checks the live files. Returns "" or the first fault.
   static std::string load(const DatabaseNames& names, Database& database);
 
+  // A database of `records` (recsize bytes each, distinct names) at
+  // positions 1, 2, ... in the order given.
+  static Database of_records(std::int16_t order, std::uint16_t recsize, std::vector<Bytes> records);
+
   bool lists(const NameKey& name) const;
 
   // Lists every key not yet listed, each once, its new record appended in

@@ -81,9 +81,12 @@ class Marks {
  public:
   explicit Marks(const DatabaseNames& names) : names_(names) {}
 
-  std::string mark(const FileNames& file, std::uint16_t& original) {
-    if (!read_status_bits(file.live, file.status_offset, original))
-      return file.live + ": cannot read its header";
+  // A header too short to hold the bits (a file `repair` replaces) is one
+  // that no reader can open, so it needs no mark. True in `marked` when
+  // the mark was set.
+  std::string mark(const FileNames& file, std::uint16_t& original, bool& marked) {
+    if (!read_status_bits(file.live, file.status_offset, original)) return "";
+    marked = true;
     return write_status_bits(file.live, file.status_offset,
                              static_cast<std::uint16_t>(original | kInconsistentBit));
   }
@@ -93,17 +96,8 @@ class Marks {
     if (index_marked_) write_status_bits(names_.index.live, names_.index.status_offset, index_bits_);
   }
 
-  std::string mark_data() {
-    if (std::string why = mark(names_.data, data_bits_); !why.empty()) return why;
-    data_marked_ = true;
-    return "";
-  }
-
-  std::string mark_index() {
-    if (std::string why = mark(names_.index, index_bits_); !why.empty()) return why;
-    index_marked_ = true;
-    return "";
-  }
+  std::string mark_data() { return mark(names_.data, data_bits_, data_marked_); }
+  std::string mark_index() { return mark(names_.index, index_bits_, index_marked_); }
 
  private:
   const DatabaseNames& names_;
@@ -127,6 +121,16 @@ std::string settle(const UpdateNames& update) {
 }
 
 }  // namespace
+
+std::string keep_copy(const std::string& live, const Bytes& bytes, const std::string& copy_name) {
+  CreatedFile file;
+  if (std::string why = create_exclusive(copy_name + "-" + random_token(), file); !why.empty()) return why;
+  take_attributes_of(live, file.fd);
+  std::string why = write_created(file, bytes.data(), bytes.size());
+  if (why.empty()) why = move_into_place(file.name, copy_name);
+  if (!why.empty()) remove_name(file.name);
+  return why;
+}
 
 std::string replace_database(const DatabaseNames& names, const KeyedFiles& files,
                              const StepHook& hook) {

@@ -49,6 +49,11 @@ using StepHook = std::function<bool(ReplaceStep)>;
 std::string replace_database(const DatabaseNames& names, const KeyedFiles& files,
                              const StepHook& hook = {});
 
+// Writes `bytes` as `copy_name` (replacing whatever that name was, a link
+// included, without following it), with the permission bits and owner of
+// `live`, through a fresh file of its own. Returns "" or why not.
+std::string keep_copy(const std::string& live, const Bytes& bytes, const std::string& copy_name);
+
 enum class Leftover { kNone, kFinished, kDiscarded };
 
 // Deals with staged files that an interrupted replacement left: finishes the

@@ -22,6 +22,8 @@ constexpr char kMarkerHeading[] = "lockout update\n";
 
 std::string with_reason(const std::string& name, int error) { return name + ": " + std::strerror(error); }
 
+}  // namespace
+
 std::string random_token() {
   unsigned char raw[kTokenLength];
   std::size_t got = 0;
@@ -33,6 +35,8 @@ std::string random_token() {
   for (const unsigned char byte : raw) token += kTokenAlphabet[byte % kAlphabetSize];
   return token;
 }
+
+namespace {
 
 bool is_token(std::string_view text) {
   return text.size() == kTokenLength && std::all_of(text.begin(), text.end(), [](char c) {

@@ -43,6 +43,9 @@ UpdateNames update_names(const std::string& data_live, const std::string& index_
 std::string create_update_files(const std::string& data_live, const std::string& index_live,
                                 UpdateNames& names, std::vector<CreatedFile>& files);
 
+// A fresh random token: 12 letters and digits.
+std::string random_token();
+
 // Creates `name` exclusively (no link followed, nothing overwritten) with
 // mode 0600. Returns "" or "NAME: reason".
 std::string create_exclusive(const std::string& name, CreatedFile& file);
