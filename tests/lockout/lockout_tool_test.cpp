@@ -464,7 +464,7 @@ TEST(LockoutTool, OutputThatCannotBeWrittenIsTrouble) {
   vpltest::TempDir dir;
   ASSERT_EQ(lockout(dir.path(), {"create"}).code, 0);
   ASSERT_EQ(lockout(dir.path(), {"add", "JOHN SMITH", "ANN"}).code, 0);
-  for (const char* command : {"list", "verify", "check ANN", "--help"}) {
+  for (const char* command : {"list", "verify", "check ANN", "--help", "--version"}) {
     SCOPED_TRACE(command);
     const Outcome r = lockout_in_shell(dir.path(), std::string("exec \"$0\" ") + command + " >/dev/full");
     EXPECT_EQ(r.code, 2);

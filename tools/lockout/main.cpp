@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
   }
   if (line.version) {
     own_args::print_version("lockout");
-    return lockout::kExitOk;
+    const std::string lost = lockout::output_fault();
+    return lost.empty() ? lockout::kExitOk : lockout::trouble(lost);
   }
   if (!line.directory.empty()) {
     // An import list is named as seen from where lockout was started.
