@@ -175,6 +175,7 @@ int main(int argc, char** argv) {
   for (const DatabaseCase& c : databases) {
     const auto db = lockout_fixture::build(c.names, c.order);
     write_seed(root / "fuzz_record_base", c.seed, join({c.search, db.dat, db.ndx}));
+    write_seed(root / "fuzz_lockout_files", c.seed, join({db.dat, db.ndx}));
   }
   // The name padded to its 31 bytes, then the byte that opens read-only.
   const auto listed_db = lockout_fixture::build({"JOHN SMITH", "MARY JONES", "SYSOP"}, 3);
@@ -187,6 +188,7 @@ int main(int argc, char** argv) {
                join({nul_args({"/q", "/s", "/rpub1", "/rprv2", "/dDISPLAY"}), read_file(demo / "vorplund.tmp"),
                      read_file(demo / "callers.log"), read_file(demo / "SFUSERS.DAT"), dat, ndx}));
     write_seed(root / "fuzz_record_base", "sample_bbs", join({"SYSOP", dat, ndx}));
+    write_seed(root / "fuzz_lockout_files", "sample_bbs", join({dat, ndx}));
   }
   return 0;
 }
