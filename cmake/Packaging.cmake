@@ -1,0 +1,27 @@
+# What `cmake --install` puts where (GNUInstallDirs), and the Debian
+# package `cpack -G DEB` makes of the same tree. Only the three programs are
+# installed, never a test, and no program is named `install`.
+
+install(TARGETS vorplund vorplund-install lockout RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES docs/man/vorplund.1 docs/man/vorplund-install.1 docs/man/lockout.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md docs/VORPLUND.doc DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY docs/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples USE_SOURCE_PERMISSIONS)
+# The sample BBS directory, to be copied before a first run (a run changes it).
+install(DIRECTORY demo/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vorplund/demo)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vorplund)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "message credits for BBS callers, and the lock-out database tool")
+set(CPACK_PACKAGE_DESCRIPTION "vorplund runs in a BBS directory after a caller logs off: it counts the \
+caller's messages in the callers log, asks the lock-out database whether the caller is barred, \
+adds credits to the caller's balance in the user file and can leave a statistics screen. \
+vorplund-install installs it with its colours, and lockout keeps the lock-out database.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vorplund maintainers <vorplund@localhost>")
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+# The dependencies are computed from the programs (dpkg-shlibdeps).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)
