@@ -53,7 +53,7 @@ int16_t unlock_then_close(cbase_t* base, const char* unlock_message, int16_t res
 // screen) when the lock could not be had.
 bool hold_directory(LockoutDirectoryLock& lock) {
   const long seconds = lockout_wait::wait_seconds();
-  switch (lock.take(seconds)) {
+  switch (lock.take("VPLOKOUT.DAT", seconds)) {
     case LockoutDirectoryLock::Taken::kHeld: return true;
     case LockoutDirectoryLock::Taken::kStillChanging:
       con::cprintf("\r\nVPLOKOUT.DAT is still locked after %ld s", seconds);

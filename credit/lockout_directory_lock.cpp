@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
+
+#include "dosfile.h"
 
 namespace lockout_wait {
 
@@ -30,8 +33,24 @@ LockoutDirectoryLock::~LockoutDirectoryLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-LockoutDirectoryLock::Taken LockoutDirectoryLock::take(long seconds) {
-  fd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+namespace {
+
+// The directory that holds the file `path` finally names, or "." when the
+// path cannot be resolved (the open that follows then reports why).
+std::string real_directory_of(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return ".";
+  std::string directory(real);
+  std::free(real);
+  const std::size_t slash = directory.rfind('/');
+  return slash == 0 ? "/" : directory.substr(0, slash);
+}
+
+}  // namespace
+
+LockoutDirectoryLock::Taken LockoutDirectoryLock::take(const char* data_file, long seconds) {
+  const std::string directory = real_directory_of(dosfile::native_path(data_file));
+  fd_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) return Taken::kFailed;
   // A non-blocking try, repeated: a blocking flock could not be given up
   // at the deadline.

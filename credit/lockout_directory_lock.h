@@ -4,7 +4,9 @@
 // `lockout` holds the same directory's flock exclusively for the whole of a
 // change, from writing its staged files to moving them into place. Holding
 // it shared means a check never meets a change half done: it either answers
-// from the old pair or from the new one.
+// from the old pair or from the new one. The directory is the one
+// VPLOKOUT.DAT really lies in: a node directory whose database is a link to
+// the BBS directory's locks the BBS directory, where `lockout` works.
 #pragma once
 
 namespace lockout_wait {
@@ -24,10 +26,10 @@ class LockoutDirectoryLock {
   LockoutDirectoryLock(const LockoutDirectoryLock&) = delete;
   LockoutDirectoryLock& operator=(const LockoutDirectoryLock&) = delete;
 
-  // Takes the shared lock on the current directory, waiting at most `seconds`
-  // while another process holds it exclusively. kFailed leaves the reason in
-  // errno.
-  Taken take(long seconds);
+  // Takes the shared lock on the directory of `data_file` (links followed),
+  // waiting at most `seconds` while another process holds it exclusively.
+  // kFailed leaves the reason in errno.
+  Taken take(const char* data_file, long seconds);
 
  private:
   int fd_ = -1;

@@ -185,16 +185,27 @@ TEST(VorplundLockOut, ACheckWaitsForAChangeToFinish) {
   EXPECT_EQ(plain_rows(r.out).at(5), "Checking Lock Out File...JOHN SMITH Is Locked Out");
 }
 
+// Also from a node directory whose database files are links to the BBS
+// directory's, where `lockout` changes them.
 TEST(VorplundLockOut, AChangeThatOutlastsTheWaitFailsClosed) {
-  vpltest::TempDir dir;
-  write_bbs(dir.path(), "JOHN SMITHS");
-  make_database(dir.path(), kListed);
-  ChangeInProgress change(dir.path());
-  ::setenv("VORPLUND_LOCKOUT_WAIT", "0", 1);
-  expect_run(dir, 213,
-             {"Checking Lock Out File...", "VPLOKOUT.DAT is still locked after 0 s", kUnfinished,
-              "lockout recover finishes it"});
-  ::unsetenv("VORPLUND_LOCKOUT_WAIT");
+  for (const bool node : {false, true}) {
+    SCOPED_TRACE(node ? "node directory" : "BBS directory");
+    vpltest::TempDir bbs, node_dir;
+    make_database(bbs.path(), kListed);
+    const vpltest::TempDir& run_in = node ? node_dir : bbs;
+    write_bbs(run_in.path(), "JOHN SMITHS");
+    for (const char* f : {"VPLOKOUT.DAT", "VPLOKOUT.NDX"}) {
+      if (node) {
+        ASSERT_EQ(::symlink(bbs.file(f).c_str(), node_dir.file(f).c_str()), 0);
+      }
+    }
+    ChangeInProgress change(bbs.path());
+    ::setenv("VORPLUND_LOCKOUT_WAIT", "0", 1);
+    expect_run(run_in, 213,
+               {"Checking Lock Out File...", "VPLOKOUT.DAT is still locked after 0 s", kUnfinished,
+                "lockout recover finishes it"});
+    ::unsetenv("VORPLUND_LOCKOUT_WAIT");
+  }
 }
 
 // A listed name stays listed through changes of other names: no run made
