@@ -140,6 +140,22 @@ TEST_F(Steps, LockedOutCallerEndsTheScan) {
   EXPECT_EQ(v->public_count, 0);
 }
 
+// A database that exists but gave no answer: its error stays the last word
+// and the scan ends with the check's result, which ends the run before
+// anything is credited.
+TEST_F(Steps, ALockOutCheckWithoutAnAnswerEndsTheRun) {
+  for (const int answer : {212, 213, 214, 215}) {
+    write_bbs();
+    vpltest::write_file("VPLOKOUT.DAT", "");
+    auto v = make({"/rpub1"}, static_cast<int16_t>(answer));
+    show_banner();
+    ASSERT_EQ(v->Read_Tmp_File(), 0);
+    EXPECT_EQ(v->Read_Caller_File(), answer);
+    EXPECT_EQ(row(6), "Checking Lock Out File...");
+    EXPECT_EQ(v->public_count, 0);
+  }
+}
+
 TEST_F(Steps, StopOptionEndsTheScanWithoutDone) {
   write_bbs();
   auto v = make({"/r", "/rpub1"});

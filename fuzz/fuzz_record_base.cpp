@@ -65,8 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::write_file("VPLOKOUT.NDX", parts[2]);
 
   // The search key: the first 31 bytes of the name, zero-padded. A 32nd
-  // byte with its low bit set opens the base read-only, whose caches
-  // survive an unlock, instead of the lock-out check's read-write.
+  // byte with its low bit set opens the base read-only with read locks, as
+  // the lock-out check does (its caches survive an unlock), instead of
+  // read-write with write locks.
   unsigned char name[31] = {};
   std::memcpy(name, parts[0].data(), std::min(parts[0].size(), sizeof name));
   const bool read_only = parts[0].size() > sizeof name && (parts[0][sizeof name] & 1) != 0;
