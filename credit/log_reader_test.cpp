@@ -71,7 +71,6 @@ TEST(LogReader, EmptyFileEndsAtOnce) {
   EXPECT_EQ(last, LogReader::Result::kEnd);
 }
 
-#if VPL_TEST_HOOKS
 TEST(LogReader, ReportsAReadError) {
   vpltest::TempDir dir;
   vpltest::write_file(dir.file("log"), std::string(LogReader::kBufferSize, 'a') + "tail\n");
@@ -88,6 +87,5 @@ TEST(LogReader, ReportsAReadError) {
     EXPECT_EQ(pieces.size(), LogReader::kBufferSize / 81);
   }
 }
-#endif
 
 }  // namespace

@@ -489,7 +489,6 @@ TEST_F(InstallTest, ColourBlockMissingOrAmbiguousLeavesOldCopy) {
   }
 }
 
-#ifdef VPL_TEST_HOOKS
 // A read or write that fails, or a short write, ends the run with 204 and
 // never leaves a partial copy in place of the old one.
 TEST_F(InstallTest, FailedCopyKeepsOlderCopy) {
@@ -518,7 +517,6 @@ TEST_F(InstallTest, FailedCopyKeepsOlderCopy) {
     EXPECT_EQ(bbs_entries(), std::vector<std::string>{"vorplund"});
   }
 }
-#endif
 
 TEST_F(InstallTest, OverlongArgumentsAndNamesRefused) {
   const std::string long_dir(80, 'd');

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "test_dir.h"
 
@@ -242,7 +243,48 @@ TEST_F(DosFileTest, AttributesOfDirectoriesAndFiles) {
   EXPECT_EQ(errno, ENOENT);
 }
 
-#if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
+// The safety net of a dry run: once changes are refused, nothing that could
+// change a file gets through, while reading and the open of an existing
+// file for reading and writing still work. Run in a child process, since
+// the refusal lasts for the rest of the process.
+TEST_F(DosFileTest, RefusedChangesFailWithEroFsAndReadsStillWork) {
+  write_file("f", "abc");
+  EXPECT_EXIT(
+      {
+        dosfile::refuse_changes();
+        char buffer[3];
+        const int fd = dosfile::open("F", dosfile::kReadWrite);
+        const bool reads = fd >= 0 && dosfile::read(fd, buffer, 3) == 3;
+        errno = 0;
+        const bool refused = dosfile::write(fd, "x", 1) == -1 && errno == EROFS &&
+                             dosfile::truncate(fd, 0) == -1 && errno == EROFS &&
+                             dosfile::open("new", dosfile::kReadWrite | dosfile::kCreate) == -1 && errno == EROFS &&
+                             dosfile::open("f", dosfile::kReadWrite | dosfile::kAppend) == -1 && errno == EROFS &&
+                             dosfile::open("f", dosfile::kWriteOnly | dosfile::kTruncate) == -1 && errno == EROFS &&
+                             dosfile::remove("f") == -1 && errno == EROFS &&
+                             dosfile::make_read_write("f") == -1 && errno == EROFS;
+        std::exit(reads && refused ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(read_file("f"), "abc");
+  EXPECT_FALSE(std::filesystem::exists("new"));
+}
+
+TEST_F(DosFileTest, ChecksSayWhetherAFileCouldBeAppendedOrRemoved) {
+  write_file("f", "abc");
+  std::filesystem::create_directory("ro");
+  ::chmod("ro", 0555);
+  EXPECT_EQ(dosfile::append_check("F"), 0);
+  EXPECT_EQ(dosfile::append_check("new"), 0);
+  EXPECT_EQ(dosfile::append_check("missing\\new"), ENOENT);
+  EXPECT_EQ(dosfile::remove_check("f"), 0);
+  if (::geteuid() != 0) {  // root may write anywhere
+    EXPECT_EQ(dosfile::append_check("ro/new"), EACCES);
+    EXPECT_EQ(dosfile::remove_check("ro/f"), EACCES);
+  }
+  ::chmod("ro", 0755);
+}
+
 TEST_F(DosFileTest, InjectedFaultsHitTheNthCall) {
   const int fd = dosfile::open("f", dosfile::kReadWrite | dosfile::kCreate);
   ASSERT_GE(fd, 0);
@@ -280,6 +322,5 @@ TEST_F(DosFileTest, ShortWriteInTextModeCountsFileBytes) {
   dosfile::close(fd);
   EXPECT_EQ(read_file("t"), "a\r\n");
 }
-#endif
 
 }  // namespace
