@@ -71,6 +71,11 @@ bool report_unchanged(const Operands& names, const std::vector<bool>& changed,
   return any;
 }
 
+// "1 name was" / "2 names were".
+std::string names_were(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " name was" : " names were");
+}
+
 bool marked_inconsistent(const DatabaseNames& names) {
   for (const FileNames* file : {&names.data, &names.index}) {
     std::uint16_t bits = 0;
@@ -120,11 +125,6 @@ int command_remove(const Operands& operands) {
   return change_database([&](Database& database) {
     return report_unchanged(operands, database.remove(keys), " is not listed");
   });
-}
-
-// "1 name was" / "2 names were".
-std::string names_were(std::size_t count) {
-  return std::to_string(count) + (count == 1 ? " name was" : " names were");
 }
 
 int command_import(const Operands& operands) {
