@@ -311,6 +311,7 @@ std::string row_text(int row) {
   return text;
 }
 
+#if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
 void use_memory_console(const std::string& keys) {
   memory_requested = true;
   Console& c = console();
@@ -329,5 +330,6 @@ const std::string& memory_output() {
   c.plain.append_pending(c.memory_view);
   return c.memory_view;
 }
+#endif
 
 }  // namespace con

@@ -77,7 +77,9 @@ Cell cell(int column, int row);
 // The characters of one screen row, trailing blanks kept (80 bytes).
 std::string row_text(int row);
 
-// Test hooks: run the console over the in-memory model only (no terminal,
+#if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
+// Test hooks, only in the tests' hooked build of the platform: run the
+// console over the in-memory model only (no terminal,
 // no plain-text output), with keys taken from `keys` in order; once they are
 // used up every key wait returns '\r'. Each byte of `keys` is one getch
 // result, so an extended key is its two bytes: std::string("\0K", 2) is Left. Resets the model to a blank
@@ -86,5 +88,6 @@ void use_memory_console(const std::string& keys);
 // Everything written through the console since use_memory_console, as the
 // plain-text output would carry it.
 const std::string& memory_output();
+#endif
 
 }  // namespace con
