@@ -116,13 +116,17 @@ void write_over(Screen& screen, int line, int position, const char* text, std::s
   std::memcpy(screen.data() + offset_of(line, position), text, length < width ? length : width);
 }
 
-// Credits are shown as whole 16-bit numbers, truncated toward zero; a value
-// beyond that range shows the nearest end of it.
-int credits_shown(float credits) {
-  if (std::isnan(credits)) return 0;
-  if (credits >= 32767.0f) return 32767;
-  if (credits <= -32768.0f) return -32768;
-  return static_cast<int>(credits);
+// Credits are shown whole, truncated toward zero, in full: a figure held
+// to 16 bits would tell a caller of 40000 credits 32767. One too long for
+// its positions (only absurd rates give one) is shown in exponent form
+// rather than cut.
+std::string credits_shown(float credits) {
+  const double whole = std::trunc(static_cast<double>(credits));
+  if (std::isnan(whole) || whole == 0.0) return "0";  // no "-0"
+  char text[48];
+  std::snprintf(text, sizeof text, "%.0f", whole);
+  if (std::strlen(text) > kValueWidth) std::snprintf(text, sizeof text, "%.6g", whole);
+  return text;
 }
 
 // Rates: at most four significant digits, no trailing zeros or point.
@@ -153,11 +157,11 @@ Screen fill(const Figures& f) {
   value(7, std::to_string(f.date.month) + "/" + std::to_string(f.date.day) + "/" + std::to_string(f.date.year));
   value(9, std::to_string(f.public_count));
   value(10, rate_shown(f.public_rate));
-  value(11, std::to_string(credits_shown(f.public_credits)));
+  value(11, credits_shown(f.public_credits));
   value(13, std::to_string(f.private_count));
   value(14, rate_shown(f.private_rate));
-  value(15, std::to_string(credits_shown(f.private_credits)));
-  value(17, std::to_string(credits_shown(f.total_credits)));
+  value(15, credits_shown(f.private_credits));
+  value(17, credits_shown(f.total_credits));
   return screen;
 }
 

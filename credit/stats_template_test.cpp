@@ -95,8 +95,15 @@ TEST(StatsTemplate, ValueFormats) {
       {0.5f, 1.5f, "0.5", "1"},
       {2.0f, -2.7f, "2", "-2"},
       {1.0f / 3.0f, 32767.9f, "0.3333", "32767"},
-      {123456.0f, 40000.0f, "1.235e+05", "32767"},  // held at the 16-bit limit
-      {1e-5f, -1e9f, "1e-05", "-32768"},
+      // Whole figures, not held at 16 bits, up to the 13 positions.
+      {123456.0f, 40000.0f, "1.235e+05", "40000"},
+      {1e-5f, -1e9f, "1e-05", "-1000000000"},
+      {1.0f, 1e13f, "1", "9999999827968"},
+      {1.0f, -0.5f, "1", "0"},
+      {1.0f, -1e12f, "1", "-999999995904"},
+      // Longer ones in exponent form, never cut.
+      {1.0f, -1e13f, "1", "-1e+13"},
+      {1.0f, 3e38f, "1", "3e+38"},
       {0.0f, 0.0f, "0", "0"},
   };
   for (const auto& c : cases) {
@@ -104,9 +111,9 @@ TEST(StatsTemplate, ValueFormats) {
     f.public_rate = c.rate;
     f.total_credits = c.credits;
     std::vector<std::string> l = lines_of(stats::fill(f));
-    EXPECT_EQ(value_field(l[9]).substr(0, std::string(c.rate_text).size() + 1), std::string(c.rate_text) + " ");
-    EXPECT_EQ(value_field(l[16]).substr(0, std::string(c.credits_text).size() + 1),
-              std::string(c.credits_text) + " ");
+    const auto padded = [](const std::string& text) { return text + std::string(13 - text.size(), ' '); };
+    EXPECT_EQ(value_field(l[9]), padded(c.rate_text));
+    EXPECT_EQ(value_field(l[16]), padded(c.credits_text));
   }
   stats::Figures f = figures();
   f.date = {31, 12, 2024};
