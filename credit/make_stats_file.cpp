@@ -14,6 +14,11 @@
 
 namespace {
 
+// "\r\nError: <error text>: " and what failed, naming the display file.
+void say_failed(int error, const char* before, const char* path, const char* after) {
+  con::cprintf("\r\nError: %s: %s%s%s", dosfile::error_text(error), before, dosfile::shown_path(path).c_str(), after);
+}
+
 // Appends the screen in one write, its final zero byte included; text mode
 // turns each line feed into CR LF. The caller must never see half a screen:
 // when the append fails or falls short (a full disk, a file-size limit),
@@ -21,13 +26,12 @@ namespace {
 bool append_whole(int fd, const stats::Screen& screen, const char* path) {
   const off_t old_length = dosfile::length(fd);
   if (old_length < 0) {
-    con::cprintf("\r\nError: %s: Writing %s!", dosfile::error_text(errno), path);
+    say_failed(errno, "Writing ", path, "!");
     return false;
   }
   if (dosfile::write(fd, screen.data(), screen.size()) == static_cast<ssize_t>(screen.size())) return true;
-  con::cprintf("\r\nError: %s: Writing %s!", dosfile::error_text(errno), path);
-  if (dosfile::truncate(fd, old_length) != 0)
-    con::cprintf("\r\nError: %s: Cutting %s Back To Its Old Length!", dosfile::error_text(errno), path);
+  say_failed(errno, "Writing ", path, "!");
+  if (dosfile::truncate(fd, old_length) != 0) say_failed(errno, "Cutting ", path, " Back To Its Old Length!");
   return false;
 }
 
@@ -44,7 +48,7 @@ int16_t Vorplund::Make_Stats_File() {
   // The path is built in display_dir; one that does not fit is refused
   // rather than cut, which would write to another file.
   if (path.size() >= sizeof display_dir) {
-    con::cprintf("\r\nError: %s: In Opening %s!", dosfile::error_text(ENAMETOOLONG), path.c_str());
+    say_failed(ENAMETOOLONG, "In Opening ", path.c_str(), "!");
     return 211;
   }
   std::memcpy(display_dir, path.c_str(), path.size() + 1);
@@ -57,7 +61,7 @@ int16_t Vorplund::Make_Stats_File() {
   int fd = dosfile::open(display_dir, dosfile::kReadWrite | dosfile::kCreate | dosfile::kAppend | dosfile::kText,
                          0666);
   if (fd < 0) {
-    con::cprintf("\r\nError: %s: In Opening %s!", dosfile::error_text(errno), display_dir);
+    say_failed(errno, "In Opening ", display_dir, "!");
     return 211;
   }
   handle = static_cast<int16_t>(fd);

@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr const char* kLogName = "callers.log";
+
 // kEndOfLog: the log, or the caller's block, was read to its end.
 // kNoBlock: the log ended without the caller's marker or name line.
 // kNoLockOutAnswer: the lock-out database exists but could not answer; the
@@ -188,14 +190,17 @@ ScanEnd scan_log(Vorplund& v, ProgressLine& progress, int16_t& lock_out) {
 }  // namespace
 
 int16_t Vorplund::Read_Caller_File() {
-  int fd = dosfile::open("callers.log", dosfile::kReadOnly);
+  int fd = dosfile::open(kLogName, dosfile::kReadOnly);
   if (fd < 0) {
-    con::cprintf("\r\nError: %s: In Opening CALLERS.LOG!", dosfile::error_text(errno));
+    const int error = errno;
+    con::cprintf("\r\nError: %s: In Opening %s!", dosfile::error_text(error), dosfile::shown_path(kLogName).c_str());
     return 204;
   }
   handle = static_cast<int16_t>(fd);
   if (!log_stream.attach(fd)) {
-    con::cprintf("\r\nError: %s: In Converting CALLERS.LOG!", dosfile::error_text(errno));
+    const int error = errno;
+    con::cprintf("\r\nError: %s: In Converting %s!", dosfile::error_text(error),
+                 dosfile::shown_path(kLogName).c_str());
     dosfile::close(fd);
     return 205;
   }
@@ -218,7 +223,7 @@ int16_t Vorplund::Read_Caller_File() {
       con::cprintf("\r\nCaller #%ld not found in CALLERS.LOG", static_cast<long>(caller_number));
       return 216;
     case ScanEnd::kReadError:
-      con::cprintf("\r\nError: %s: Reading CALLERS.LOG!", dosfile::error_text(error));
+      con::cprintf("\r\nError: %s: Reading %s!", dosfile::error_text(error), dosfile::shown_path(kLogName).c_str());
       return 206;
     case ScanEnd::kLockedOut:
       return 1;

@@ -192,7 +192,8 @@ TEST_F(Steps, LongBlockCountsWhatItsLinesCount) {
   ASSERT_EQ(failing->Read_Tmp_File(), 0);
   dosfile::inject_fault(false, 3, EIO);
   EXPECT_EQ(failing->Read_Caller_File(), 206);
-  EXPECT_NE(con::memory_output().find("\r\nError: Input/output error: Reading CALLERS.LOG!"), std::string::npos);
+  EXPECT_NE(con::memory_output().find("\r\nError: Input/output error: Reading " + vpltest::shown_path("callers.log") + "!"),
+            std::string::npos);
 }
 
 // Whole lines of `size` bytes in all, none of them a marker line.
@@ -270,7 +271,8 @@ TEST_F(Steps, CallersLogReadErrorIs206) {
   ASSERT_EQ(v->Read_Tmp_File(), 0);
   dosfile::inject_fault(false, 1, EIO);
   EXPECT_EQ(v->Read_Caller_File(), 206);
-  EXPECT_NE(con::memory_output().find("Line # 00000\r\nError: Input/output error: Reading CALLERS.LOG!"),
+  EXPECT_NE(con::memory_output().find("Line # 00000\r\nError: Input/output error: Reading " +
+                                      vpltest::shown_path("callers.log") + "!"),
             std::string::npos);
 }
 
@@ -281,7 +283,8 @@ TEST_F(Steps, UserFileReadErrorIs208AndChangesNothing) {
   ASSERT_EQ(v->Read_Caller_File(), 0);
   dosfile::inject_fault(false, 1, EIO);
   EXPECT_EQ(v->Update_User_File(), 208);
-  EXPECT_NE(con::memory_output().find("\r\nUnable To Read SFUSERS.DAT: Input/output error"), std::string::npos);
+  EXPECT_NE(con::memory_output().find("\r\nUnable To Read " + vpltest::shown_path("SFUSERS.DAT") + ": Input/output error"),
+            std::string::npos);
   EXPECT_EQ(vpltest::read_file("SFUSERS.DAT"), users_);
 }
 
@@ -305,8 +308,11 @@ TEST_F(Steps, StatisticsWriteErrorIsReported) {
   ASSERT_EQ(v->Update_User_File(), 0);
   dosfile::inject_fault(true, 1, ENOSPC);
   EXPECT_EQ(v->Make_Stats_File(), 211);
-  EXPECT_NE(con::memory_output().find("\r\nError: No space left on device: Writing DISPLAY\\2.BBS!"),
-            std::string::npos);
+  // The native path written, and the DOS path as given.
+  EXPECT_NE(con::memory_output().find("\r\nError: No space left on device: Writing " +
+                                      vpltest::shown_path("DISPLAY/2.BBS") + " (DISPLAY\\2.BBS)!"),
+            std::string::npos)
+      << con::memory_output();
 }
 
 TEST_F(Steps, ClosingScreens) {

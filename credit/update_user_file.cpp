@@ -24,6 +24,13 @@
 
 namespace {
 
+constexpr const char* kUserFileName = "sfusers.dat";
+
+// A failed read of the user file, with the error number it failed with.
+void say_unreadable(int error) {
+  con::cprintf("\r\nUnable To Read %s: %s", dosfile::shown_path(kUserFileName).c_str(), dosfile::error_text(error));
+}
+
 // Closes the step's file on every way out.
 class CloseOnExit {
  public:
@@ -42,7 +49,7 @@ class CloseOnExit {
 int16_t find_caller(Vorplund& v, int fd) {
   RecordReader records;
   if (!records.attach(fd)) {
-    con::cprintf("\r\nUnable To Read SFUSERS.DAT: %s", dosfile::error_text(errno));
+    say_unreadable(errno);
     return 208;
   }
   ProgressLine progress("\rReading File Info...User # %05ld...");
@@ -58,7 +65,7 @@ int16_t find_caller(Vorplund& v, int fd) {
         con::cprintf("\r\nEnd Of File User %s Not Found!!", v.caller_name);
         return 216;
       }
-      con::cprintf("\r\nUnable To Read SFUSERS.DAT: %s", dosfile::error_text(error));
+      say_unreadable(error);
       return 208;
     }
     progress.update(v.user_number);
@@ -113,8 +120,11 @@ int16_t lock_record(const Vorplund& v, int fd, dosfile::RecordLock& lock) {
     con::cputs("\r\nError: User record is locked by another program");
     return exit_code::kRecordLocked;
   }
-  if (result == Result::kUnsupported)
-    con::cprintf("\r\nWarning: %s: Updating SFUSERS.DAT Without A Record Lock", dosfile::error_text(errno));
+  if (result == Result::kUnsupported) {
+    const int error = errno;
+    con::cprintf("\r\nWarning: %s: Updating %s Without A Record Lock", dosfile::error_text(error),
+                 dosfile::shown_path(kUserFileName).c_str());
+  }
   return 0;
 }
 
@@ -133,7 +143,7 @@ int16_t reread_record(Vorplund& v, int fd) {
   unsigned char record[user_record::kSize];
   const ssize_t got = dosfile::read(fd, record, sizeof record);
   if (got < 0) {
-    con::cprintf("\r\nUnable To Read SFUSERS.DAT: %s", dosfile::error_text(errno));
+    say_unreadable(errno);
     return 208;
   }
   if (static_cast<std::size_t>(got) != sizeof record ||
@@ -197,9 +207,11 @@ int16_t credit_caller(Vorplund& v, int fd) {
 int16_t Vorplund::Update_User_File() {
   if (no_lockout_file == 0) con::gotoxy(1, 7);
   con::cputs("\rReading File Info...");
-  int fd = dosfile::open("sfusers.dat", dosfile::kReadWrite);
+  int fd = dosfile::open(kUserFileName, dosfile::kReadWrite);
   if (fd < 0) {
-    con::cprintf("\r\nError: %s: In Opening SFUSERS.DAT!", dosfile::error_text(errno));
+    const int error = errno;
+    con::cprintf("\r\nError: %s: In Opening %s!", dosfile::error_text(error),
+                 dosfile::shown_path(kUserFileName).c_str());
     return 207;
   }
   handle = static_cast<int16_t>(fd);

@@ -183,6 +183,17 @@ std::string native_path(const char* dos_path) {
   return resolved;
 }
 
+std::string shown_path(const char* dos_path) {
+  const std::string_view given(dos_path != nullptr ? dos_path : "");
+  std::string native = native_path(dos_path);
+  if (native.empty() || native[0] != '/') {
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) != nullptr) native = join(cwd, native);
+  }
+  const bool dos_form = has_drive(given) || given.find('\\') != std::string_view::npos;
+  return dos_form ? native + " (" + std::string(given) + ")" : native;
+}
+
 int open(const char* dos_path, unsigned mode, mode_t permissions) {
   if (refusing_changes && (mode & (kWriteOnly | kCreate | kTruncate | kAppend)) != 0) {
     errno = EROFS;

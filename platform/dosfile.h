@@ -34,6 +34,13 @@ enum Mode : unsigned {
 // insensitive lookup applied to every existing component).
 std::string native_path(const char* dos_path);
 
+// How a message names a file: the absolute native path an open of
+// `dos_path` uses, followed by the path as given in brackets when it was a
+// DOS path (a drive letter or a backslash in it):
+// "/srv/bbs/DISPLAY/3.BBS (C:\SF\DISPLAY\3.BBS)". The sysop sees where the
+// file is as well as what was asked for.
+std::string shown_path(const char* dos_path);
+
 // Opens a file; `permissions` applies when the file is created. Deny-none
 // sharing is an ordinary open. Returns a descriptor or -1.
 int open(const char* dos_path, unsigned mode, mode_t permissions = 0666);

@@ -127,6 +127,27 @@ TEST_F(DosFileTest, RootedPathWithoutDriveStartsAtTheCurrentDrive) {
   unsetenv("DOSDRIVE_R");
 }
 
+// Messages name the absolute native path, then a DOS path as it was given.
+TEST_F(DosFileTest, ShownPathIsTheNativePathThenTheDosPath) {
+  fs::create_directories("SF/Display");
+  const std::string here = fs::current_path().string();
+  setenv("DOSDRIVE_Q", (here + "/SF").c_str(), 1);
+  unsetenv("DOSDRIVE_Z");
+  struct Case {
+    const char* dos;
+    std::string shown;
+  } cases[] = {
+      {"callers.log", here + "/callers.log"},
+      {"sf/display/3.bbs", here + "/SF/Display/3.bbs"},
+      {"sf\\display\\3.BBS", here + "/SF/Display/3.BBS (sf\\display\\3.BBS)"},
+      {"Q:\\DISPLAY\\3.BBS", here + "/SF/Display/3.BBS (Q:\\DISPLAY\\3.BBS)"},
+      {"Z:3.BBS", here + "/3.BBS (Z:3.BBS)"},
+      {"/srv/bbs/3.BBS", "/srv/bbs/3.BBS"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dosfile::shown_path(c.dos), c.shown) << c.dos;
+  unsetenv("DOSDRIVE_Q");
+}
+
 TEST_F(DosFileTest, TextModeWritesCrLfAndAppends) {
   const unsigned mode = dosfile::kReadWrite | dosfile::kCreate | dosfile::kAppend | dosfile::kText;
   int fd = dosfile::open("37.BBS", mode);

@@ -189,11 +189,12 @@ TEST_F(StepFaults, LockRequestsTheFileSystemRefuses) {
   struct Case {
     int error_number;
     int result;
-    const char* message;
+    std::string message;
   };
   const Case cases[] = {
       {EINVAL, 218, "\r\nError: User record is locked by another program"},
-      {ENOLCK, 0, "\r\nWarning: No locks available: Updating SFUSERS.DAT Without A Record Lock"},
+      {ENOLCK, 0,
+       "\r\nWarning: No locks available: Updating " + vpltest::shown_path("sfusers.dat") + " Without A Record Lock"},
   };
   setenv("VORPLUND_LOCK_WAIT", "0", 1);
   for (const Case& c : cases) {
@@ -236,11 +237,11 @@ TEST_F(StepFaults, EveryFailingCallGivesTheStepsResultAndMessage) {
   ASSERT_NE(clean_user.user_file, kUserBytes) << "the fixture must credit the caller";
   const FailureCase cases[] = {
       {kWorkFile, false, 203, "\r\nUnable To Read Temporary Work File: %s"},
-      {kCallersLog, false, 206, "\r\nError: %s: Reading CALLERS.LOG!"},
-      {kUserFile, false, 208, "\r\nUnable To Read SFUSERS.DAT: %s"},
+      {kCallersLog, false, 206, "\r\nError: %s: Reading " + vpltest::shown_path("callers.log") + "!"},
+      {kUserFile, false, 208, "\r\nUnable To Read " + vpltest::shown_path("sfusers.dat") + ": %s"},
       {kUserFile, true, 210, "\r\nError: %s: Writing JOHN SMITH"},
       // The statistics file's write failure is the program's own message.
-      {kStatistics, true, 211, "\r\nError: %s: Writing DISPLAY\\3.BBS!"},
+      {kStatistics, true, 211, "\r\nError: %s: Writing " + vpltest::shown_path(kDisplayFile) + " (DISPLAY\\3.BBS)!"},
   };
   for (const FailureCase& c : cases) {
     const long calls = count_calls(c.step, c.on_write);
@@ -319,8 +320,8 @@ TEST_F(StepFaults, ShortReadsChangeNothing) {
 TEST_F(StepFaults, NoMemoryForAReadBuffer) {
   const std::string no_memory = dosfile::error_text(ENOMEM);
   const FailureCase cases[] = {
-      {kCallersLog, false, 205, "\r\nError: %s: In Converting CALLERS.LOG!"},
-      {kUserFile, false, 208, "\r\nUnable To Read SFUSERS.DAT: %s"},
+      {kCallersLog, false, 205, "\r\nError: %s: In Converting " + vpltest::shown_path("callers.log") + "!"},
+      {kUserFile, false, 208, "\r\nUnable To Read " + vpltest::shown_path("sfusers.dat") + ": %s"},
   };
   for (const FailureCase& c : cases) {
     auto v = ready_for(c.step);

@@ -70,6 +70,11 @@ std::string bytes(std::initializer_list<int> values) {
   return out;
 }
 
+std::string shown_path(const std::string& name, const std::string& dir) {
+  const std::filesystem::path base = dir.empty() ? std::filesystem::current_path() : std::filesystem::canonical(dir);
+  return (base / name).string();
+}
+
 std::string program_path(const std::string& name) {
   const char* bin = std::getenv("VPL_BIN");
   if (bin == nullptr || *bin == '\0') throw std::runtime_error("VPL_BIN is not set");

@@ -33,6 +33,10 @@ std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 void make_dir(const std::string& path);
 
+// How the programs name a file of the directory `dir` (the current one when
+// empty) in their messages: its absolute, resolved path.
+std::string shown_path(const std::string& name, const std::string& dir = "");
+
 // A string from explicit byte values, for binary fixtures.
 std::string bytes(std::initializer_list<int> values);
 

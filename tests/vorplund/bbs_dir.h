@@ -15,6 +15,8 @@ class BbsDir {
   std::string read(const std::string& name) const { return read_file(dir_.file(name)); }
   bool exists(const std::string& name) const { return file_exists(dir_.file(name)); }
   std::string path(const std::string& name) const { return dir_.file(name); }
+  // How vorplund, run here, names the file in its messages.
+  std::string shown(const std::string& name) const { return shown_path(name, dir_.path()); }
   const std::string& root() const { return dir_.path(); }
   void mkdir(const std::string& name) const { make_dir(dir_.file(name)); }
 

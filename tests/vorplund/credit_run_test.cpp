@@ -167,20 +167,30 @@ TEST(CreditRun, NameLineWithoutFurtherTextNamesTheCaller) {
   EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(users, 2, 42)), "");
 }
 
+// The message names the native path tried, then the DOS path as given.
 TEST(CreditRun, StatisticsFileFailuresKeepExitCodeZero) {
-  BbsDir bbs;
-  bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
-  RunResult r = bbs.run({"/s", "/rpub1", "/dNOPE", "/q"});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_TRUE(has(r.out, "\nError: No such file or directory: In Opening NOPE\\2.BBS!")) << r.out;
-  EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(bbs.users, 2, 301)), "");
+  for (const std::string dir : {"NOPE", "C:\\SF\\NOPE"}) {
+    SCOPED_TRACE(dir);
+    BbsDir bbs;
+    bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
+    bbs.mkdir("sf");
+    RunResult r = bbs.run({"/s", "/rpub1", "/d" + dir, "/q"}, {{"DOSDRIVE_C", bbs.root()}});
+    EXPECT_EQ(r.exit_code, 0);
+    const std::string native = bbs.shown(dir == "NOPE" ? "NOPE/2.BBS" : "sf/NOPE/2.BBS");
+    EXPECT_TRUE(has(r.out, "\nError: No such file or directory: In Opening " + native + " (" + dir + "\\2.BBS)!"))
+        << r.out;
+    EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(bbs.users, 2, 301)), "");
+  }
+  RunResult r;
 
   BbsDir long_dir;
   long_dir.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
   const std::string dir(79, 'd');  // "ddd...\" + "2.BBS" is 85 characters
   r = long_dir.run({"/s", "/rpub1", "/d" + dir, "/q"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_TRUE(has(r.out, "\nError: File name too long: In Opening " + dir + "\\2.BBS!")) << r.out;
+  EXPECT_TRUE(has(r.out, "\nError: File name too long: In Opening " + long_dir.shown(dir + "/2.BBS") + " (" + dir +
+                            "\\2.BBS)!"))
+      << r.out;
 }
 
 // No "/d", an empty one, and a directory from the root of the BBS's drive:
@@ -216,7 +226,7 @@ TEST(CreditRun, UserFileFailures) {
   std::filesystem::remove(missing.path("SFUSERS.DAT"));
   RunResult r = missing.run({"/rpub1"});
   EXPECT_EQ(r.exit_code, 207);
-  EXPECT_TRUE(has(r.out, "\nError: No such file or directory: In Opening SFUSERS.DAT!")) << r.out;
+  EXPECT_TRUE(has(r.out, "\nError: No such file or directory: In Opening " + missing.shown("sfusers.dat") + "!")) << r.out;
 
   BbsDir unknown;
   unknown.caller_12("");
@@ -233,7 +243,7 @@ TEST(CreditRun, UserFileFailures) {
     ASSERT_EQ(chmod(read_only.path("SFUSERS.DAT").c_str(), 0444), 0);
     r = read_only.run({"/rpub1"});
     EXPECT_EQ(r.exit_code, 207);
-    EXPECT_TRUE(has(r.out, "\nError: Permission denied: In Opening SFUSERS.DAT!")) << r.out;
+    EXPECT_TRUE(has(r.out, "\nError: Permission denied: In Opening " + read_only.shown("SFUSERS.DAT") + "!")) << r.out;
   }
 
   // The host's file in memory fails to read: 208.
@@ -243,7 +253,7 @@ TEST(CreditRun, UserFileFailures) {
   std::filesystem::create_symlink("/proc/self/mem", unreadable.path("SFUSERS.DAT"));
   r = unreadable.run({"/rpub1"});
   EXPECT_EQ(r.exit_code, 208);
-  EXPECT_TRUE(has(r.out, "\nUnable To Read SFUSERS.DAT: Input/output error")) << r.out;
+  EXPECT_TRUE(has(r.out, "\nUnable To Read " + unreadable.shown("SFUSERS.DAT") + ": Input/output error")) << r.out;
 }
 
 TEST(CreditRun, CallersLogFailures) {
@@ -253,7 +263,7 @@ TEST(CreditRun, CallersLogFailures) {
   directory.mkdir("CALLERS.LOG");
   RunResult r = directory.run({"/rpub1"});
   EXPECT_EQ(r.exit_code, 204);
-  EXPECT_TRUE(has(r.out, "\nError: Is a directory: In Opening CALLERS.LOG!")) << r.out;
+  EXPECT_TRUE(has(r.out, "\nError: Is a directory: In Opening " + directory.shown("CALLERS.LOG") + "!")) << r.out;
 
   BbsDir unreadable;
   unreadable.caller_12("");
@@ -261,7 +271,8 @@ TEST(CreditRun, CallersLogFailures) {
   std::filesystem::create_symlink("/proc/self/mem", unreadable.path("callers.log"));
   r = unreadable.run({"/rpub1"});
   EXPECT_EQ(r.exit_code, 206);
-  EXPECT_TRUE(has(r.out, "Line # 00000\nError: Input/output error: Reading CALLERS.LOG!")) << r.out;
+  EXPECT_TRUE(has(r.out, "Line # 00000\nError: Input/output error: Reading " + unreadable.shown("callers.log") + "!"))
+      << r.out;
   EXPECT_EQ(difference(unreadable.read("SFUSERS.DAT"), unreadable.users), "");
 }
 

@@ -51,7 +51,7 @@ TEST(Driver, WorkFileWithoutCallersLogIs204) {
   RunResult r = bbs.run({"/s"});
   EXPECT_EQ(r.exit_code, 204);
   EXPECT_TRUE(has(r.out, "Reading Temporary Work File...Done!\n")) << r.out;
-  EXPECT_TRUE(has(r.out, "\nError: No such file or directory: In Opening CALLERS.LOG!")) << r.out;
+  EXPECT_TRUE(has(r.out, "\nError: No such file or directory: In Opening " + bbs.shown("callers.log") + "!")) << r.out;
   EXPECT_FALSE(bbs.exists("vorplund.tmp"));
 }
 
