@@ -167,7 +167,10 @@ std::string native_path(const char* dos_path) {
     rest.remove_prefix(2);
   }
   const bool rooted = !rest.empty() && is_separator(rest[0]);
-  if (resolved.empty() && rooted) resolved = drive_given ? "/" : current_drive_root();
+  // A leading slash is a Linux path from the file system's root; only a
+  // leading backslash is the DOS form that starts at the current drive.
+  const bool from_current_drive = rooted && !drive_given && rest[0] == '\\';
+  if (resolved.empty() && rooted) resolved = from_current_drive ? current_drive_root() : "/";
   const bool trailing = !rest.empty() && is_separator(rest.back());
 
   while (!rest.empty()) {

@@ -87,7 +87,8 @@ TEST_F(DosFileTest, PathsAcceptBothSeparatorsAndDriveMappings) {
 }
 
 // "\\FOO" is taken from the root of the mapped drive that holds the current
-// directory, else from "/"; a drive letter given decides by itself.
+// directory, else from "/"; a drive letter given decides by itself, and a
+// Linux path ("/srv/...") is one.
 TEST_F(DosFileTest, RootedPathWithoutDriveStartsAtTheCurrentDrive) {
   fs::create_directories("bbs/Display");
   fs::create_directories("other");
@@ -97,12 +98,13 @@ TEST_F(DosFileTest, RootedPathWithoutDriveStartsAtTheCurrentDrive) {
     std::string drive_q;  // DOSDRIVE_Q, unset when empty
     std::string drive_r;
     const char* cwd;
-    const char* dos;
+    std::string dos;
     std::string native;
   };
   const Case cases[] = {
       {"cwd below Q:", here + "/bbs", "", "bbs/Display", "\\DISPLAY\\3.BBS", here + "/bbs/Display/3.BBS"},
-      {"cwd at Q:", here + "/bbs/", "", "bbs", "/display", here + "/bbs/Display"},
+      {"cwd at Q:", here + "/bbs/", "", "bbs", "\\display/", here + "/bbs/Display/"},
+      {"a Linux path stays one", here + "/bbs", "", "bbs", here + "/other", here + "/other"},
       {"the deepest mapping", here, here + "/bbs", "bbs/Display", "\\display", here + "/bbs/Display"},
       {"cwd outside every mapping", here + "/bbs", "", "other", "\\DISPLAY", "/DISPLAY"},
       {"a name that only starts like Q:", here + "/b", "", "bbs", "\\x", "/x"},
@@ -120,7 +122,7 @@ TEST_F(DosFileTest, RootedPathWithoutDriveStartsAtTheCurrentDrive) {
       }
     }
     fs::current_path(dir_ / c.cwd);
-    EXPECT_EQ(dosfile::native_path(c.dos), c.native);
+    EXPECT_EQ(dosfile::native_path(c.dos.c_str()), c.native);
     fs::current_path(dir_);
   }
   unsetenv("DOSDRIVE_Q");
