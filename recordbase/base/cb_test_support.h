@@ -1,4 +1,4 @@
-// Test support for the record base: databases written by the builder, names
+// Test support for the record base: databases written by the bulk loader, names
 // padded to the key length, and a check that every test leaves the record
 // base, B-tree and record-file tables free.
 #pragma once
@@ -20,16 +20,16 @@ class CbaseTest : public BtreeTest {
 
   // Writes a record file of `records` and the index over `field`.
   static void write_database(const std::string& dat, const std::string& ndx, uint16_t recsize,
-                             lockout::KeyField field, const std::vector<Bytes>& records,
-                             lockout::TreeShape shape = {3},
-                             const lockout::ValueOrder& order = lockout::unsigned_bytes) {
-    lockout::KeyedFiles files;
-    ASSERT_EQ(lockout::build_keyed_files(recsize, field, shape, records, files, order), "");
+                             bulkload::KeyField field, const std::vector<Bytes>& records,
+                             bulkload::TreeShape shape = {3},
+                             const bulkload::ValueOrder& order = bulkload::unsigned_bytes) {
+    bulkload::KeyedFiles files;
+    ASSERT_EQ(bulkload::build_keyed_files(recsize, field, shape, records, files, order), "");
     write_bytes(dat, files.records);
     write_bytes(ndx, files.index);
   }
   // The lock-out database of these names, one 31-byte record each.
-  static void write_lockout(const std::vector<std::string>& names, lockout::TreeShape shape = {3}) {
+  static void write_lockout(const std::vector<std::string>& names, bulkload::TreeShape shape = {3}) {
     std::vector<Bytes> records;
     for (const std::string& n : names) records.push_back(name(n));
     write_database("VPLOKOUT.DAT", "VPLOKOUT.NDX", 31, {0, 31}, records, shape);

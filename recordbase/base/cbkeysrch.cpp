@@ -3,12 +3,11 @@
 #include <cstring>
 
 #include "base/cb_internal.h"
-#include "format/le_bytes.h"
 #include "blockfile/rb_hooks.h"
+#include "format/le_bytes.h"
+#include "format/rb_format.h"
 
 namespace {
-
-constexpr uint16_t kPositionSize = 4;
 
 // 0 when field `field` of the record base may be searched, else the code.
 int check_search(const cbase_t* cbp, int field) {
@@ -19,7 +18,7 @@ int check_search(const cbase_t* cbp, int field) {
   if (cbp->indexes[field] == nullptr || cbp->recfile == nullptr) return CB_ENOTOPEN;
   // The index keys must be the field's value and a record position exactly;
   // a larger key would compare bytes this search never sets.
-  if (cbp->indexes[field]->hdr.keysize != uint32_t{cbp->fields[field].len} + kPositionSize)
+  if (cbp->indexes[field]->hdr.keysize != uint32_t{cbp->fields[field].len} + CB_POSSIZE)
     return CB_EINTERNAL;
   return 0;
 }
@@ -63,7 +62,7 @@ int cbkeysrch(cbase_t* cbp, int field, const void* value) {
   }
   const cbfield_t& definition = cbp->fields[field];
   btree_t* index = cbp->indexes[field];
-  auto* key = static_cast<unsigned char*>(rb_alloc(size_t{definition.len} + kPositionSize));
+  auto* key = static_cast<unsigned char*>(rb_alloc(size_t{definition.len} + CB_POSSIZE));
   if (key == nullptr) return -1;
   std::memcpy(key, value, definition.len);
 

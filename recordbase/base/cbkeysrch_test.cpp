@@ -72,8 +72,8 @@ TEST_F(KeySearch, NamesThatOpenALeafAreFoundThroughTheRightNeighbour) {
     return k;
   };
   write_file("VPLOKOUT.NDX", example_index(key("ADAMS", 1), key("BAKER", 2), key("CLARK", 3)));
-  lockout::Bytes records;
-  ASSERT_EQ(lockout::build_record_file(31, {name("ADAMS"), name("BAKER"), name("CLARK")}, records),
+  bulkload::Bytes records;
+  ASSERT_EQ(bulkload::build_record_file(31, {name("ADAMS"), name("BAKER"), name("CLARK")}, records),
             "");
   write_bytes("VPLOKOUT.DAT", records);
   open_locked();
@@ -93,8 +93,8 @@ TEST_F(KeySearch, NamesThatOpenALeafAreFoundThroughTheRightNeighbour) {
 TEST_F(KeySearch, EveryNameOfLargerDatabasesIsFoundWithBoundedReads) {
   std::vector<std::string> names;
   for (int i = 0; i < 300; ++i) names.push_back("CALLER " + std::to_string(1000 + i * 7 % 300));
-  for (lockout::TreeShape shape : {lockout::TreeShape{3}, lockout::TreeShape{64},
-                                   lockout::TreeShape{5, 2, 3}}) {
+  for (bulkload::TreeShape shape : {bulkload::TreeShape{3}, bulkload::TreeShape{64},
+                                   bulkload::TreeShape{5, 2, 3}}) {
     SCOPED_TRACE(shape.order);
     write_lockout(names, shape);
     open_locked();
@@ -123,7 +123,7 @@ TEST_F(KeySearch, OrdersAKeyFieldByItsType) {
     const auto u = static_cast<uint16_t>(v);
     return Bytes{'T', 'G', uint8_t(u), uint8_t(u >> 8)};
   };
-  const lockout::ValueOrder by_short = [](const uint8_t* a, const uint8_t* b, size_t n) {
+  const bulkload::ValueOrder by_short = [](const uint8_t* a, const uint8_t* b, size_t n) {
     return shortcmp(a, b, n);
   };
   write_database("S.DAT", "S.NDX", 4, {2, 2}, {record(300), record(-2), record(5), record(-700)},

@@ -20,12 +20,12 @@ class BtreeLock : public BtreeTest {
     btp = btopen("T.NDX", mode, 1, fields.data());
     ASSERT_NE(btp, nullptr) << errno;
   }
-  // Index files of order 3 and key size 35 made by the builder.
+  // Index files of order 3 and key size 35 made by the bulk loader.
   void write_tree(size_t keys) {
     std::vector<Bytes> sorted;
     for (uint32_t i = 0; i < keys; ++i) sorted.push_back(number_key(i + 1, 35));
     Bytes image;
-    ASSERT_EQ(lockout::build_index({3}, 35, sorted, image), "");
+    ASSERT_EQ(bulkload::build_index({3}, 35, sorted, image), "");
     write_bytes("T.NDX", image);
   }
 

@@ -121,7 +121,7 @@ TEST_F(BtreeSearch, DescendingTreeSearchesInItsOwnOrder) {
   std::vector<Bytes> keys;
   for (uint32_t i = 10; i >= 1; --i) keys.push_back(number_key(2 * i, 35));
   Bytes image;
-  ASSERT_EQ(lockout::build_index({3}, 35, keys, image), "");
+  ASSERT_EQ(bulkload::build_index({3}, 35, keys, image), "");
   write_bytes("D.NDX", image);
   fields = whole_key(35, BTF_DESC);
   open_locked("D.NDX");
@@ -136,7 +136,7 @@ TEST_F(BtreeSearch, DescendingTreeSearchesInItsOwnOrder) {
 }
 
 struct BuiltTree {
-  lockout::TreeShape shape;
+  bulkload::TreeShape shape;
   uint32_t keys;
   uint32_t height;
 };
@@ -159,7 +159,7 @@ TEST_F(BtreeSearch, BuiltTreesOfEveryHeightAndOrderFindEveryKey) {
     std::vector<Bytes> keys;
     for (uint32_t i = 1; i <= t.keys; ++i) keys.push_back(number_key(2 * i, keysize));
     Bytes image;
-    ASSERT_EQ(lockout::build_index(t.shape, keysize, keys, image), "");
+    ASSERT_EQ(bulkload::build_index(t.shape, keysize, keys, image), "");
     write_bytes("B.NDX", image);
     open_locked("B.NDX", "r+");
     ASSERT_EQ(btp->hdr.height, t.height);

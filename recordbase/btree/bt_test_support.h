@@ -1,5 +1,5 @@
 // Test support for the B-tree layer and the layers above it: index files
-// written from the builder's images or patched by hand, key values whose
+// written from the bulk loader's images or patched by hand, key values whose
 // byte order is their numeric order, and a check that every test leaves the
 // B-tree table free.
 #pragma once
@@ -12,9 +12,9 @@
 
 #include "blockfile/rb_test_files.h"
 #include "btree/btree_internal.h"
-#include "builder.h"
+#include "bulkload/bulkload.h"
 
-using lockout::Bytes;
+using bulkload::Bytes;
 
 class BtreeTest : public RecordBaseTest {
  protected:

@@ -148,6 +148,11 @@ void ls_rcencode(const lsrec_t* rec, uint16_t recsize, unsigned char* block);
 
 /* ---- Index file ---- */
 
+// A record base's index keys are a key field's bytes followed by the
+// record's position, a u32 of this many bytes (the public header gives
+// their order).
+constexpr uint16_t CB_POSSIZE = 4;
+
 // Header fields: byte offsets in the 30-byte header (BT_HDRSIZE).
 constexpr uint16_t BTHDR_FLHEAD = 0;
 constexpr uint16_t BTHDR_ORDER = 4;

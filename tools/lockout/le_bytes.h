@@ -1,17 +1,13 @@
-// Little-endian stores for the builder's file images.
+// Little-endian stores, by the tool's names for the format's helpers.
 #pragma once
 
 #include <cstdint>
 
+#include "format/le_bytes.h"
+
 namespace lockout {
 
-inline void put_u16(std::uint8_t* at, std::uint16_t value) {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-inline void put_u32(std::uint8_t* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
+inline void put_u16(std::uint8_t* at, std::uint16_t value) { rb_put16(at, value); }
+inline void put_u32(std::uint8_t* at, std::uint32_t value) { rb_put32(at, value); }
 
 }  // namespace lockout

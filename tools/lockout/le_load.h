@@ -1,21 +1,16 @@
-// Little-endian loads for reading the database files' bytes.
+// Little-endian loads, by the tool's names for the format's helpers.
 #pragma once
 
 #include <cstdint>
 
+#include "format/le_bytes.h"
+
 namespace lockout {
 
-inline std::uint16_t load_u16(const std::uint8_t* at) {
-  return static_cast<std::uint16_t>(at[0] | at[1] << 8);
-}
-
+inline std::uint16_t load_u16(const std::uint8_t* at) { return rb_get16(at); }
 inline std::int16_t load_i16(const std::uint8_t* at) {
-  return static_cast<std::int16_t>(load_u16(at));
+  return static_cast<std::int16_t>(rb_get16(at));
 }
-
-inline std::uint32_t load_u32(const std::uint8_t* at) {
-  return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 |
-         std::uint32_t{at[3]} << 24;
-}
+inline std::uint32_t load_u32(const std::uint8_t* at) { return rb_get32(at); }
 
 }  // namespace lockout

@@ -1,10 +1,10 @@
 // The B+-tree index image, built bottom-up from keys in ascending order.
-#include <cstring>
+#include <algorithm>
 
-#include "builder.h"
-#include "le_bytes.h"
+#include "bulkload/bulkload.h"
+#include "format/rb_format.h"
 
-namespace lockout {
+namespace bulkload {
 namespace {
 
 // Splits `count` entries into as few groups of at most `cap` as possible,
@@ -22,7 +22,7 @@ std::vector<std::size_t> split_evenly(std::size_t count, std::size_t cap) {
 std::string check_shape(const TreeShape& shape, std::uint16_t keysize) {
   if (shape.order < 3) return "the order must be at least 3";
   if (keysize == 0) return "the key size must be at least 1";
-  if (index_block_size(shape.order, keysize) == 0)
+  if (bt_blksize(shape.order, keysize) == 0)
     return "order and key size give a block larger than 65535 bytes";
   if (shape.leaf_keys > shape.order - 1) return "more keys per leaf than the order allows";
   if (shape.node_children > shape.order) return "more children per node than the order allows";
@@ -31,31 +31,38 @@ std::string check_shape(const TreeShape& shape, std::uint16_t keysize) {
   return "";
 }
 
-// Where one tree node goes in the image and what it holds.
+// Fills in one tree node at a time and encodes it into its block of the
+// image. Slots a node does not use stay zero.
 class NodeWriter {
  public:
-  NodeWriter(Bytes& image, int order, std::uint16_t keysize, std::uint32_t blksize)
-      : image_(image), order_(order), keysize_(keysize), blksize_(blksize) {}
-
-  std::uint8_t* node(std::uint32_t blk) const {
-    return image_.data() + kIndexHeaderSize + std::size_t{blk - 1} * blksize_;
+  NodeWriter(Bytes& image, int order, std::uint16_t keysize)
+      : image_(image), order_(order), keysize_(keysize),
+        blksize_(bt_blksize(order, keysize)),
+        keys_(std::size_t(order - 1) * keysize), children_(std::size_t(order)) {
+    node_.keys = keys_.data();
+    node_.children = children_.data();
   }
 
-  // Links and key count of the node at `blk`, the i-th of the `count` nodes
-  // of its level, which take consecutive blocks.
-  void links(std::uint32_t blk, std::size_t i, std::size_t count, std::uint16_t nkeys) const {
-    std::uint8_t* at = node(blk);
-    put_u32(at, i == 0 ? 0 : blk - 1);
-    put_u32(at + 4, i + 1 == count ? 0 : blk + 1);
-    put_u16(at + 8, nkeys);
+  // Begins the node at `blk`, the i-th of the `count` nodes of its level,
+  // which take consecutive blocks.
+  void begin(std::uint32_t blk, std::size_t i, std::size_t count, std::uint16_t nkeys) {
+    blk_ = blk;
+    node_.left = i == 0 ? 0 : blk - 1;
+    node_.right = i + 1 == count ? 0 : blk + 1;
+    node_.nkeys = static_cast<std::int16_t>(nkeys);
+    std::fill(keys_.begin(), keys_.end(), 0);
+    std::fill(children_.begin(), children_.end(), 0);
   }
 
-  void key(std::uint32_t blk, std::size_t slot, const Bytes& key) const {
-    std::memcpy(node(blk) + 10 + (slot - 1) * keysize_, key.data(), keysize_);
+  void key(std::size_t slot, const Bytes& key) {
+    std::copy(key.begin(), key.end(), keys_.begin() + std::ptrdiff_t((slot - 1) * keysize_));
   }
 
-  void child(std::uint32_t blk, std::size_t slot, std::uint32_t child_blk) const {
-    put_u32(node(blk) + 10 + std::size_t(order_ - 1) * keysize_ + 4 * slot, child_blk);
+  void child(std::size_t slot, std::uint32_t child_blk) { children_[slot] = child_blk; }
+
+  void end() const {
+    unsigned char* block = image_.data() + BT_HDRSIZE + std::size_t{blk_ - 1} * blksize_;
+    bt_ndencode(&node_, order_, keysize_, block);
   }
 
  private:
@@ -63,6 +70,10 @@ class NodeWriter {
   int order_;
   std::uint16_t keysize_;
   std::uint32_t blksize_;
+  Bytes keys_;
+  std::vector<std::uint32_t> children_;
+  btnode_t node_{};
+  std::uint32_t blk_ = 0;
 };
 
 // One level as built: each node's block and the index of its smallest key.
@@ -71,33 +82,35 @@ struct BuiltLevel {
   std::vector<std::size_t> smallest;
 };
 
-BuiltLevel write_leaves(const NodeWriter& out, const std::vector<Bytes>& keys,
+BuiltLevel write_leaves(NodeWriter& out, const std::vector<Bytes>& keys,
                         const std::vector<std::size_t>& sizes) {
   BuiltLevel level;
   std::uint32_t blk = 1;
   std::size_t next_key = 0;
   for (std::size_t i = 0; i < sizes.size(); ++i, ++blk) {
-    out.links(blk, i, sizes.size(), static_cast<std::uint16_t>(sizes[i]));
+    out.begin(blk, i, sizes.size(), static_cast<std::uint16_t>(sizes[i]));
     level.blocks.push_back(blk);
     level.smallest.push_back(next_key);
-    for (std::size_t slot = 1; slot <= sizes[i]; ++slot) out.key(blk, slot, keys[next_key++]);
+    for (std::size_t slot = 1; slot <= sizes[i]; ++slot) out.key(slot, keys[next_key++]);
+    out.end();
   }
   return level;
 }
 
-BuiltLevel write_internal(const NodeWriter& out, const std::vector<Bytes>& keys,
+BuiltLevel write_internal(NodeWriter& out, const std::vector<Bytes>& keys,
                           const BuiltLevel& below, const std::vector<std::size_t>& sizes) {
   BuiltLevel level;
   std::uint32_t blk = below.blocks.back() + 1;
   std::size_t next_child = 0;
   for (std::size_t i = 0; i < sizes.size(); ++i, ++blk) {
-    out.links(blk, i, sizes.size(), static_cast<std::uint16_t>(sizes[i] - 1));
+    out.begin(blk, i, sizes.size(), static_cast<std::uint16_t>(sizes[i] - 1));
     level.blocks.push_back(blk);
     level.smallest.push_back(below.smallest[next_child]);
     for (std::size_t slot = 0; slot < sizes[i]; ++slot, ++next_child) {
-      out.child(blk, slot, below.blocks[next_child]);
-      if (slot > 0) out.key(blk, slot, keys[below.smallest[next_child]]);
+      out.child(slot, below.blocks[next_child]);
+      if (slot > 0) out.key(slot, keys[below.smallest[next_child]]);
     }
+    out.end();
   }
   return level;
 }
@@ -105,23 +118,18 @@ BuiltLevel write_internal(const NodeWriter& out, const std::vector<Bytes>& keys,
 void write_header(Bytes& image, const TreeShape& shape, std::uint16_t keysize,
                   std::uint32_t root, std::uint32_t lastleaf, std::size_t keycount,
                   std::size_t height) {
-  std::uint8_t* at = image.data();
-  put_u16(at + 4, static_cast<std::uint16_t>(shape.order));
-  put_u16(at + 6, keysize);
-  put_u32(at + 10, root);
-  put_u32(at + 14, root == 0 ? 0 : 1);
-  put_u32(at + 18, lastleaf);
-  put_u32(at + 22, static_cast<std::uint32_t>(keycount));
-  put_u32(at + 26, static_cast<std::uint32_t>(height));
+  btheader_t hdr{};
+  hdr.order = shape.order;
+  hdr.keysize = keysize;
+  hdr.root = root;
+  hdr.firstleaf = root == 0 ? 0 : 1;
+  hdr.lastleaf = lastleaf;
+  hdr.keycount = static_cast<std::uint32_t>(keycount);
+  hdr.height = static_cast<std::uint32_t>(height);
+  bt_hdrencode(&hdr, image.data());
 }
 
 }  // namespace
-
-std::uint32_t index_block_size(int order, unsigned keysize) {
-  if (order < 2) return 0;
-  const std::uint64_t size = std::uint64_t(order - 1) * keysize + 4ull * order + 10;
-  return size > 0xFFFF ? 0 : static_cast<std::uint32_t>(size);
-}
 
 std::string build_index(const TreeShape& shape, std::uint16_t keysize,
                         const std::vector<Bytes>& sorted_keys, Bytes& image) {
@@ -141,13 +149,12 @@ std::string build_index(const TreeShape& shape, std::uint16_t keysize,
     for (const auto& level : levels) blocks += level.size();
   }
 
-  const std::uint32_t blksize = index_block_size(shape.order, keysize);
-  image.assign(kIndexHeaderSize + blocks * blksize, 0);
+  image.assign(BT_HDRSIZE + blocks * bt_blksize(shape.order, keysize), 0);
   if (levels.empty()) {
     write_header(image, shape, keysize, 0, 0, 0, 0);
     return "";
   }
-  const NodeWriter out(image, shape.order, keysize, blksize);
+  NodeWriter out(image, shape.order, keysize);
   BuiltLevel built = write_leaves(out, sorted_keys, levels[0]);
   const std::uint32_t lastleaf = built.blocks.back();
   for (std::size_t h = 1; h < levels.size(); ++h)
@@ -157,4 +164,4 @@ std::string build_index(const TreeShape& shape, std::uint16_t keysize,
   return "";
 }
 
-}  // namespace lockout
+}  // namespace bulkload

@@ -1,4 +1,4 @@
-// The builder's images checked against hand-computed bytes and, for many
+// The bulk loader's images checked against hand-computed bytes and, for many
 // shapes, against every rule a reader relies on.
 #include <gtest/gtest.h>
 
@@ -10,9 +10,10 @@
 #include <iterator>
 #include <unistd.h>
 
-#include "builder.h"
+#include "bulkload/bulkload.h"
+#include "format/rb_format.h"
 
-namespace lockout {
+namespace bulkload {
 namespace {
 
 std::uint32_t u16(const Bytes& b, std::size_t at) { return b[at] | b[at + 1] << 8; }
@@ -44,13 +45,13 @@ class TreeWalk {
  public:
   TreeWalk(const Bytes& image, int order, std::uint16_t keysize)
       : image_(image), order_(order), keysize_(keysize),
-        blksize_(index_block_size(order, keysize)) {}
+        blksize_(bt_blksize(order, keysize)) {}
 
   void run(std::vector<Bytes>& leaf_keys) {
     const std::uint32_t height = u32(image_, 26);
     levels_.assign(height, {});
-    const std::size_t blocks = (image_.size() - kIndexHeaderSize) / blksize_;
-    ASSERT_EQ(image_.size(), kIndexHeaderSize + blocks * blksize_);
+    const std::size_t blocks = (image_.size() - BT_HDRSIZE) / blksize_;
+    ASSERT_EQ(image_.size(), BT_HDRSIZE + blocks * blksize_);
     descend(u32(image_, 10), height - 1, leaf_keys);
     std::size_t visited = 0;
     for (std::uint32_t level = 0; level < height; ++level) {
@@ -63,7 +64,7 @@ class TreeWalk {
   }
 
  private:
-  std::size_t node(std::uint32_t blk) const { return kIndexHeaderSize + (blk - 1) * blksize_; }
+  std::size_t node(std::uint32_t blk) const { return BT_HDRSIZE + (blk - 1) * blksize_; }
   Bytes key(std::uint32_t blk, std::size_t slot) const {
     const auto at = image_.begin() + node(blk) + 10 + (slot - 1) * keysize_;
     return Bytes(at, at + keysize_);
@@ -289,4 +290,4 @@ TEST(WriteKeyedFiles, WritesBothImagesAndReportsAPathItCannotCreate) {
 }
 
 }  // namespace
-}  // namespace lockout
+}  // namespace bulkload

@@ -7,10 +7,11 @@
 #include <cstring>
 #include <numeric>
 
-#include "builder.h"
-#include "le_bytes.h"
+#include "bulkload/bulkload.h"
+#include "format/le_bytes.h"
+#include "format/rb_format.h"
 
-namespace lockout {
+namespace bulkload {
 
 int unsigned_bytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t len) {
   return len == 0 ? 0 : std::memcmp(a, b, len);
@@ -22,14 +23,14 @@ std::string build_keyed_files(std::uint16_t recsize, const KeyField& field,
   files = {};
   if (field.len == 0 || std::size_t{field.offset} + field.len > recsize)
     return "the key field does not lie inside the record";
-  if (field.len > 0xFFFF - kPositionSize) return "the key field is too long for an index key";
+  if (field.len > 0xFFFF - CB_POSSIZE) return "the key field is too long for an index key";
   if (std::string why = build_record_file(recsize, records, files.records); !why.empty())
     return why;
 
   // Record data as stored (zero-padded), so short records key on zeros too.
-  const std::size_t blksize = std::size_t{recsize} + kRecordLinkSize;
+  const std::size_t blksize = ls_blksize(recsize);
   auto value_of = [&](std::size_t i) {
-    return files.records.data() + kRecordHeaderSize + i * blksize + kRecordLinkSize + field.offset;
+    return files.records.data() + LS_HDRSIZE + i * blksize + LSREC_DATA + field.offset;
   };
   std::vector<std::size_t> by_value(records.size());
   std::iota(by_value.begin(), by_value.end(), 0);
@@ -38,13 +39,13 @@ std::string build_keyed_files(std::uint16_t recsize, const KeyField& field,
     return order(value_of(a), value_of(b), field.len) < 0;
   });
 
-  const auto keysize = static_cast<std::uint16_t>(field.len + kPositionSize);
+  const auto keysize = static_cast<std::uint16_t>(field.len + CB_POSSIZE);
   std::vector<Bytes> keys;
   keys.reserve(by_value.size());
   for (std::size_t i : by_value) {
     Bytes key(value_of(i), value_of(i) + field.len);
     key.resize(keysize);
-    put_u32(key.data() + field.len, static_cast<std::uint32_t>(i + 1));
+    rb_put32(key.data() + field.len, static_cast<std::uint32_t>(i + 1));
     keys.push_back(std::move(key));
   }
   if (std::string why = build_index(shape, keysize, keys, files.index); !why.empty()) {
@@ -78,4 +79,4 @@ std::string write_keyed_files(const std::string& record_path, const std::string&
   return write_image(index_path, files.index);
 }
 
-}  // namespace lockout
+}  // namespace bulkload
