@@ -116,6 +116,11 @@
 
 #include "recordbase.h"
 
+/* ---- Both files ---- */
+
+// A free block's first word: the next free block, 0 after the last.
+constexpr uint16_t FREEBLK_NEXT = 0;
+
 /* ---- Record file ---- */
 
 // Header fields: byte offsets in the 20-byte header (LS_HDRSIZE).

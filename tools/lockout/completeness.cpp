@@ -18,8 +18,7 @@ std::string hex16(std::uint16_t value) {
   return out;
 }
 
-std::string undefined_status_bits(const Bytes& bytes, std::size_t offset, const std::string& label) {
-  const std::uint16_t bits = load_u16(bytes.data() + offset);
+std::string undefined_status_bits(std::uint16_t bits, const std::string& label) {
   if ((bits & ~kInconsistentBit) == 0) return "";
   return label + "header status bits " + hex16(bits) + " hold flags no reader defines";
 }
@@ -30,8 +29,9 @@ std::string records_indexed_once(const Bytes& data, const DatabaseContents& cont
   for (std::uint32_t r = 1; r <= contents.record_count; ++r) {
     const std::string label = kData + "record " + std::to_string(r) + " ";
     if (contents.free_records[r]) {
-      const std::uint8_t* block = record_data(data, contents.recsize, r) - kRecordLinkSize;
-      if (std::any_of(block + 4, block + kRecordLinkSize + contents.recsize, [](std::uint8_t b) { return b != 0; }))
+      const std::uint8_t* block = record_data(data, contents.recsize, r) - LSREC_DATA;
+      const std::uint8_t* after_link = block + FREEBLK_NEXT + 4;
+      if (std::any_of(after_link, block + ls_blksize(contents.recsize), [](std::uint8_t b) { return b != 0; }))
         return label + "is free but holds bytes after its link";
       continue;
     }
@@ -46,7 +46,7 @@ std::string blocks_accounted_for(const Bytes& index, const DatabaseContents& con
   for (std::uint32_t blk = 1; blk <= contents.index_blocks; ++blk)
     if (!contents.tree_blocks[blk] && !contents.free_blocks[blk])
       return kIndex + "block " + std::to_string(blk) + " is neither a node of the tree nor on the free-block list";
-  const std::size_t block_size = index_block_size(contents.order, kIndexKeySize);
+  const std::size_t block_size = bt_blksize(contents.order, kIndexKeySize);
   for (const std::uint32_t leaf : contents.leaves) {
     const NodeView node{index_block(index, block_size, leaf), contents.order};
     for (int slot = 1; slot < contents.order; ++slot)
@@ -59,8 +59,12 @@ std::string blocks_accounted_for(const Bytes& index, const DatabaseContents& con
 }  // namespace
 
 std::string check_completeness(const Bytes& data, const Bytes& index, const DatabaseContents& contents) {
-  if (std::string why = undefined_status_bits(data, kDataStatusOffset, kData); !why.empty()) return why;
-  if (std::string why = undefined_status_bits(index, kIndexStatusOffset, kIndex); !why.empty()) return why;
+  lshdr_t data_header;
+  ls_hdrdecode(data.data(), &data_header);
+  btheader_t index_header;
+  bt_hdrdecode(index.data(), &index_header);
+  if (std::string why = undefined_status_bits(data_header.hdrflags, kData); !why.empty()) return why;
+  if (std::string why = undefined_status_bits(index_header.hdrflags, kIndex); !why.empty()) return why;
   if (std::string why = records_indexed_once(data, contents); !why.empty()) return why;
   return blocks_accounted_for(index, contents);
 }

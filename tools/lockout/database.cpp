@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "le_bytes.h"
-
 namespace lockout {
 namespace {
 
@@ -24,7 +22,7 @@ void renumber(std::vector<IndexEntry>& entries, const std::vector<std::uint32_t>
 }  // namespace
 
 std::string order_fault(long order) {
-  if (order < 3 || index_block_size(static_cast<int>(std::min(order, 0x7FFFL)), kIndexKeySize) == 0)
+  if (order < 3 || bt_blksize(static_cast<int>(std::min(order, 0x7FFFL)), kIndexKeySize) == 0)
     return "an index order is 3 to 1681";
   return "";
 }
@@ -150,7 +148,7 @@ std::string Database::build(KeyedFiles& files) const {
   for (const IndexEntry& entry : entries_) {
     Bytes key(kIndexKeySize);
     std::copy(entry.name.begin(), entry.name.end(), key.begin());
-    put_u32(key.data() + kNameLength, entry.position);
+    rb_put32(key.data() + kNameLength, entry.position);
     keys.push_back(std::move(key));
   }
   TreeShape shape;

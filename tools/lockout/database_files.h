@@ -17,9 +17,10 @@ inline constexpr char kIndexFileName[] = "VPLOKOUT.NDX";
 
 // Where each file's status bits sit in its header, and the bit that marks the
 // file inconsistent (a reader refuses such a file).
-inline constexpr std::size_t kDataStatusOffset = 6;
-inline constexpr std::size_t kIndexStatusOffset = 8;
-inline constexpr std::uint16_t kInconsistentBit = 1;
+inline constexpr std::size_t kDataStatusOffset = LSHDR_HDRFLAGS;
+inline constexpr std::size_t kIndexStatusOffset = BTHDR_HDRFLAGS;
+inline constexpr std::uint16_t kInconsistentBit = LSH_CORRUPT;
+static_assert(LSH_CORRUPT == BTH_CORRUPT, "one bit marks either file inconsistent");
 
 // One file of the pair: its name on disk and where its status bits sit.
 struct FileNames {

@@ -4,7 +4,6 @@
 #include <set>
 
 #include "database.h"
-#include "le_load.h"
 #include "names.h"
 #include "node_view.h"
 #include "structure.h"
@@ -45,33 +44,40 @@ class Collector {
 };
 
 // The record file's free list as far as it can be followed.
-std::vector<bool> followable_free_list(const Bytes& data, std::size_t block_size, std::uint32_t blocks) {
+std::vector<bool> followable_free_list(const Bytes& data, std::uint32_t flhead, std::size_t block_size,
+                                      std::uint32_t blocks) {
   std::vector<bool> free(std::size_t{blocks} + 1, false);
-  for (std::uint32_t n = load_u32(data.data()); n != 0 && n <= blocks && !free[n];) {
+  for (std::uint32_t n = flhead; n != 0 && n <= blocks && !free[n];) {
     free[n] = true;
-    n = load_u32(data.data() + kRecordHeaderSize + std::size_t{n - 1} * block_size);
+    n = rb_get32(data.data() + LS_HDRSIZE + std::size_t{n - 1} * block_size + FREEBLK_NEXT);
   }
   return free;
 }
 
 void from_records(const Bytes& data, Collector& collector, Salvage& salvage) {
-  if (data.size() < kRecordHeaderSize || load_u16(data.data() + 4) < kNameLength) return;
-  salvage.recsize = load_u16(data.data() + 4);
-  const std::size_t block_size = std::size_t{salvage.recsize} + kRecordLinkSize;
+  if (data.size() < LS_HDRSIZE) return;
+  lshdr_t header;
+  ls_hdrdecode(data.data(), &header);
+  if (header.recsize < kNameLength) return;
+  salvage.recsize = header.recsize;
+  const std::size_t block_size = ls_blksize(salvage.recsize);
   const auto blocks = static_cast<std::uint32_t>(
-      std::min<std::size_t>((data.size() - kRecordHeaderSize) / block_size, 0xFFFFFFFEu));
-  const std::vector<bool> free = followable_free_list(data, block_size, blocks);
+      std::min<std::size_t>((data.size() - LS_HDRSIZE) / block_size, 0xFFFFFFFEu));
+  const std::vector<bool> free = followable_free_list(data, header.flhead, block_size, blocks);
   for (std::uint32_t r = 1; r <= blocks; ++r)
     if (!free[r]) collector.offer(record_data(data, salvage.recsize, r), record_data(data, salvage.recsize, r));
 }
 
 void from_index(const Bytes& index, Collector& collector, Salvage& salvage) {
-  if (index.size() < kIndexHeaderSize || load_u16(index.data() + 6) != kIndexKeySize) return;
-  const std::int16_t order = load_i16(index.data() + 4);
-  const std::size_t block_size = index_block_size(order, kIndexKeySize);
+  if (index.size() < BT_HDRSIZE) return;
+  btheader_t header;
+  bt_hdrdecode(index.data(), &header);
+  if (header.keysize != kIndexKeySize) return;
+  const std::int16_t order = header.order;
+  const std::size_t block_size = bt_blksize(order, kIndexKeySize);
   if (block_size == 0) return;
   if (order_fault(order).empty()) salvage.order = order;
-  const std::size_t blocks = (index.size() - kIndexHeaderSize) / block_size;
+  const std::size_t blocks = (index.size() - BT_HDRSIZE) / block_size;
   for (std::size_t blk = 1; blk <= blocks; ++blk) {
     const NodeView node{index_block(index, block_size, static_cast<std::uint32_t>(blk)), order};
     if (node.child(0) != 0 || node.nkeys() < 1 || node.nkeys() > order - 1) continue;

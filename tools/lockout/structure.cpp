@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "database_files.h"
-#include "le_load.h"
 #include "node_view.h"
 
 namespace lockout {
@@ -26,8 +25,8 @@ struct BlockFile {
   }
 };
 
-// Counts the blocks and follows the free list from the header's first word.
-std::string check_blocks(BlockFile& file, const std::string& label) {
+// Counts the blocks and follows the free list from its head, `flhead`.
+std::string check_blocks(BlockFile& file, std::uint32_t flhead, const std::string& label) {
   const std::size_t body = file.bytes.size() - file.header_size;
   if (body % file.block_size != 0)
     return label + "ends in a partial block: " + std::to_string(body % file.block_size) +
@@ -35,7 +34,7 @@ std::string check_blocks(BlockFile& file, const std::string& label) {
   if (body / file.block_size >= 0xFFFFFFFFu) return label + "holds more blocks than it can number";
   file.blocks = static_cast<std::uint32_t>(body / file.block_size);
   file.free.assign(std::size_t{file.blocks} + 1, false);
-  for (std::uint32_t n = load_u32(file.bytes.data()); n != 0; n = load_u32(file.block(n))) {
+  for (std::uint32_t n = flhead; n != 0; n = rb_get32(file.block(n) + FREEBLK_NEXT)) {
     if (n > file.blocks)
       return label + "free-block list names block " + std::to_string(n) +
              ", past the end of the file";
@@ -46,13 +45,15 @@ std::string check_blocks(BlockFile& file, const std::string& label) {
   return "";
 }
 
-std::string check_header_status(const Bytes& bytes, std::size_t header_size, std::size_t offset,
-                                const std::string& label) {
+std::string check_header_size(const Bytes& bytes, std::size_t header_size, const std::string& label) {
   if (bytes.size() < header_size)
     return label + "shorter than its " + std::to_string(header_size) + "-byte header (" +
            std::to_string(bytes.size()) + " bytes)";
-  if (load_u16(bytes.data() + offset) & kInconsistentBit)
-    return label + "marked inconsistent: an update of it did not finish";
+  return "";
+}
+
+std::string check_status(std::uint16_t hdrflags, const std::string& label) {
+  if (hdrflags & kInconsistentBit) return label + "marked inconsistent: an update of it did not finish";
   return "";
 }
 
@@ -60,7 +61,7 @@ std::string check_header_status(const Bytes& bytes, std::size_t header_size, std
 // position as a number.
 int compare_keys(const std::uint8_t* a, const std::uint8_t* b) {
   if (const int by_name = std::memcmp(a, b, kNameLength); by_name != 0) return by_name;
-  const std::uint32_t pa = load_u32(a + kNameLength), pb = load_u32(b + kNameLength);
+  const std::uint32_t pa = rb_get32(a + kNameLength), pb = rb_get32(b + kNameLength);
   return pa < pb ? -1 : pa > pb ? 1 : 0;
 }
 
@@ -72,14 +73,9 @@ struct Pending {
   const std::uint8_t* high;
 };
 
-struct IndexHeader {
-  std::int16_t order;
-  std::uint32_t root, firstleaf, lastleaf, keycount, height;
-};
-
 class TreeCheck {
  public:
-  TreeCheck(const BlockFile& file, const IndexHeader& header, DatabaseContents& contents)
+  TreeCheck(const BlockFile& file, const btheader_t& header, DatabaseContents& contents)
       : file_(file), header_(header), entries_(contents.entries), seen_(contents.tree_blocks),
         leaves_(contents.leaves) {
     seen_.assign(file.free.size(), false);
@@ -167,7 +163,7 @@ class TreeCheck {
       if (node.child(k) != 0) return label + "leaf with child slot " + std::to_string(k) + " in use";
       IndexEntry entry;
       std::memcpy(entry.name.data(), node.key(k), kNameLength);
-      entry.position = load_u32(node.key(k) + kNameLength);
+      entry.position = rb_get32(node.key(k) + kNameLength);
       entries_.push_back(entry);
     }
     return "";
@@ -198,45 +194,38 @@ class TreeCheck {
   }
 
   const BlockFile& file_;
-  const IndexHeader& header_;
+  const btheader_t& header_;
   std::vector<IndexEntry>& entries_;
   std::vector<bool>& seen_;
   std::vector<std::uint32_t>& leaves_;
 };
 
 std::string check_record_file(const Bytes& data, BlockFile& file, std::uint16_t& recsize) {
-  if (std::string why = check_header_status(data, kRecordHeaderSize, kDataStatusOffset, kData);
-      !why.empty())
-    return why;
-  recsize = load_u16(data.data() + 4);
+  if (std::string why = check_header_size(data, LS_HDRSIZE, kData); !why.empty()) return why;
+  lshdr_t header;
+  ls_hdrdecode(data.data(), &header);
+  if (std::string why = check_status(header.hdrflags, kData); !why.empty()) return why;
+  recsize = header.recsize;
   if (recsize < kNameLength)
     return kData + "record size " + std::to_string(recsize) + " is smaller than the " +
            std::to_string(kNameLength) + "-byte name";
-  file.block_size = std::size_t{recsize} + kRecordLinkSize;
-  return check_blocks(file, kData);
+  file.block_size = ls_blksize(recsize);
+  return check_blocks(file, header.flhead, kData);
 }
 
-std::string check_index_header(const Bytes& index, BlockFile& file, IndexHeader& header) {
-  if (std::string why = check_header_status(index, kIndexHeaderSize, kIndexStatusOffset, kIndex);
-      !why.empty())
-    return why;
-  const std::uint8_t* at = index.data();
-  header.order = load_i16(at + 4);
-  const std::uint16_t keysize = load_u16(at + 6);
+std::string check_index_header(const Bytes& index, BlockFile& file, btheader_t& header) {
+  if (std::string why = check_header_size(index, BT_HDRSIZE, kIndex); !why.empty()) return why;
+  bt_hdrdecode(index.data(), &header);
+  if (std::string why = check_status(header.hdrflags, kIndex); !why.empty()) return why;
   if (header.order < 2) return kIndex + "order " + std::to_string(header.order) + " cannot describe a tree";
-  if (keysize != kIndexKeySize)
-    return kIndex + "key size " + std::to_string(keysize) + "; a name index has " +
+  if (header.keysize != kIndexKeySize)
+    return kIndex + "key size " + std::to_string(header.keysize) + "; a name index has " +
            std::to_string(kIndexKeySize) + "-byte keys";
-  file.block_size = index_block_size(header.order, keysize);
+  file.block_size = bt_blksize(header.order, header.keysize);
   if (file.block_size == 0)
     return kIndex + "order " + std::to_string(header.order) + " gives blocks larger than 65535 bytes";
-  if (std::string why = check_blocks(file, kIndex); !why.empty()) return why;
+  if (std::string why = check_blocks(file, header.flhead, kIndex); !why.empty()) return why;
 
-  header.root = load_u32(at + 10);
-  header.firstleaf = load_u32(at + 14);
-  header.lastleaf = load_u32(at + 18);
-  header.keycount = load_u32(at + 22);
-  header.height = load_u32(at + 26);
   if (header.root == 0) {
     if (header.height != 0 || header.firstleaf != 0 || header.lastleaf != 0 || header.keycount != 0)
       return kIndex + "empty tree (root 0) with height " + std::to_string(header.height) +
@@ -274,16 +263,15 @@ std::string check_positions(const Bytes& data, const BlockFile& records, std::ui
 }  // namespace
 
 const std::uint8_t* record_data(const Bytes& data, std::uint16_t recsize, std::uint32_t position) {
-  return data.data() + kRecordHeaderSize +
-         std::size_t{position - 1} * (std::size_t{recsize} + kRecordLinkSize) + kRecordLinkSize;
+  return data.data() + LS_HDRSIZE + std::size_t{position - 1} * ls_blksize(recsize) + LSREC_DATA;
 }
 
 std::string check_structure(const Bytes& data, const Bytes& index, DatabaseContents& contents) {
   contents = {};
-  BlockFile records{data, kRecordHeaderSize, 1, 0, {}};
+  BlockFile records{data, LS_HDRSIZE, 1, 0, {}};
   if (std::string why = check_record_file(data, records, contents.recsize); !why.empty()) return why;
-  BlockFile nodes{index, kIndexHeaderSize, 1, 0, {}};
-  IndexHeader header{};
+  BlockFile nodes{index, BT_HDRSIZE, 1, 0, {}};
+  btheader_t header{};
   if (std::string why = check_index_header(index, nodes, header); !why.empty()) return why;
   contents.order = header.order;
   contents.height = header.height;

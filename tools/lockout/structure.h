@@ -34,7 +34,7 @@
 namespace lockout {
 
 // The key size of the name index: the name and a 4-byte record position.
-inline constexpr std::uint16_t kIndexKeySize = kNameLength + kPositionSize;
+inline constexpr std::uint16_t kIndexKeySize = kNameLength + CB_POSSIZE;
 
 struct IndexEntry {
   NameKey name;

@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <functional>
 
-#include "le_bytes.h"
-
 namespace lockout {
 namespace {
 
@@ -80,8 +78,8 @@ struct Damage {
   const char* fault;  // part of the message expected
 };
 
-void u16(Bytes& b, std::size_t at, int v) { put_u16(b.data() + at, static_cast<std::uint16_t>(v)); }
-void u32(Bytes& b, std::size_t at, std::uint32_t v) { put_u32(b.data() + at, v); }
+void u16(Bytes& b, std::size_t at, int v) { rb_put16(b.data() + at, static_cast<std::uint16_t>(v)); }
+void u32(Bytes& b, std::size_t at, std::uint32_t v) { rb_put32(b.data() + at, v); }
 
 const Damage kDamage[] = {
     {"record file cut inside its header", [](Bytes& d, Bytes&) { d.resize(19); },
