@@ -402,8 +402,9 @@ TEST(LockoutTool, LiveFilesThatAreLinksAreRefused) {
 
 // Another account that may write the database directory plants symbolic
 // links, as fast as it can, at every name the tool might create there:
-// the old fixed names, and every name it sees appear. Whatever the tool
-// run as root then does, the files the links point to stay as they were.
+// the old fixed names, the backups of repair, and every name it sees
+// appear. Whatever the tool run as root then does, the files the links
+// point to stay as they were.
 void plant_links_until(const std::string& dir, const std::string& target, const std::string& stop) {
   if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(1);
   static const char* const kGuesses[] = {"VPLOKOUT.DAT.new", "VPLOKOUT.NDX.new", "VPLOKOUT.DAT.bak", "VPLOKOUT.NDX.bak"};
@@ -442,7 +443,7 @@ TEST(LockoutTool, PlantedLinksAreNeverFollowed) {
   for (int i = 0; i < 20; ++i) {
     const std::string name = "NAME " + std::to_string(i % 5);
     changed += lockout(dir.path(), {i % 2 ? "remove" : "add", name}).code == 0;
-    lockout(dir.path(), {"recover"});
+    lockout(dir.path(), {i % 4 == 3 ? "repair" : "recover"});
   }
   vpltest::write_file(stop, "");
   ::waitpid(planter, nullptr, 0);
