@@ -439,11 +439,14 @@ TEST(LockoutTool, PlantedLinksAreNeverFollowed) {
   const pid_t planter = ::fork();
   ASSERT_GE(planter, 0);
   if (planter == 0) plant_links_until(dir.path(), target, stop);
-  int changed = 0;
+  // A change whose new files were swapped under it fails (the other
+  // account can always stop changes in a directory it may write); it must
+  // fail as trouble, never as a crash.
+  std::set<int> codes;
   for (int i = 0; i < 20; ++i) {
     const std::string name = "NAME " + std::to_string(i % 5);
-    changed += lockout(dir.path(), {i % 2 ? "remove" : "add", name}).code == 0;
-    lockout(dir.path(), {i % 4 == 3 ? "repair" : "recover"});
+    codes.insert(lockout(dir.path(), {i % 2 ? "remove" : "add", name}).code);
+    codes.insert(lockout(dir.path(), {i % 4 == 3 ? "repair" : "recover"}).code);
   }
   vpltest::write_file(stop, "");
   ::waitpid(planter, nullptr, 0);
@@ -453,7 +456,9 @@ TEST(LockoutTool, PlantedLinksAreNeverFollowed) {
   EXPECT_EQ(vpltest::read_file(target), "root's own file");
   EXPECT_EQ(st.st_uid, 0u);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
-  EXPECT_GT(changed, 0) << "the tool still did its work";
+  codes.erase(0);
+  codes.erase(2);
+  EXPECT_EQ(codes, std::set<int>{});
 }
 
 // The tool run through the shell, for redirections and limits.
