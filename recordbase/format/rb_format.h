@@ -18,8 +18,10 @@
 //
 // The first word of both headers (flhead) heads the block file's free list:
 // 0 when no block is free, else a free block whose first word names the
-// next free one. This system frees no block, its writer builds whole files
-// with an empty list, and readers never follow it.
+// next free one (FREEBLK_NEXT). This system frees no block: its writer
+// builds whole files with an empty list. The library's readers never follow
+// the list; the lock-out tool's check does, to tell free blocks from used
+// ones.
 //
 // RECORD FILE
 //
