@@ -8,6 +8,7 @@
 // missing index and a file marked inconsistent, which once read as "not
 // listed", are errors on the screen like any other.
 #include <cerrno>
+#include <string>
 
 #include "console.h"
 #include "dosfile.h"
@@ -18,6 +19,10 @@
 namespace {
 
 const char* error_text() { return dosfile::error_text(errno); }
+
+// The database as messages name it. Taken after the error text: finding
+// the path may change errno.
+std::string database() { return dosfile::shown_path("VPLOKOUT.DAT"); }
 
 // What `lockout` leaves while it changes the database, or after it was
 // stopped in the middle of a change.
@@ -33,7 +38,8 @@ bool marked_inconsistent(int error_number) {
 // Closes the database; a failed close is reported and gives 215.
 int16_t close_then(cbase_t* base, int16_t result) {
   if (cbclose(base) != 0) {
-    con::cprintf("\r\nError %s closing VPLOKOUT.DAT", error_text());
+    const char* error = error_text();
+    con::cprintf("\r\nError %s closing %s", error, database().c_str());
     return 215;
   }
   return result;
@@ -43,7 +49,8 @@ int16_t close_then(cbase_t* base, int16_t result) {
 // `unlock_message` and gives 214 (215 when the close fails as well).
 int16_t unlock_then_close(cbase_t* base, const char* unlock_message, int16_t result) {
   if (rdlock(base, LK_UNLOCK) != 0) {
-    con::cprintf(unlock_message, error_text());
+    const char* error = error_text();
+    con::cprintf(unlock_message, error, database().c_str());
     return close_then(base, 214);
   }
   return close_then(base, result);
@@ -56,12 +63,13 @@ bool hold_directory(LockoutDirectoryLock& lock) {
   switch (lock.take("VPLOKOUT.DAT", seconds)) {
     case LockoutDirectoryLock::Taken::kHeld: return true;
     case LockoutDirectoryLock::Taken::kStillChanging:
-      con::cprintf("\r\nVPLOKOUT.DAT is still locked after %ld s", seconds);
+      con::cprintf("\r\n%s is still locked after %ld s", database().c_str(), seconds);
       say_change_unfinished();
       return false;
     case LockoutDirectoryLock::Taken::kFailed: break;
   }
-  con::cprintf("\r\nError %s locking the directory of VPLOKOUT.DAT", error_text());
+  const char* error = error_text();
+  con::cprintf("\r\nError %s locking the directory of %s", error, database().c_str());
   return false;
 }
 
@@ -72,7 +80,7 @@ cbase_t* open_database(int16_t& failure) {
   cbase_t* base = cbopen("VPLOKOUT.DAT", "r", 1, fldv);
   if (base != nullptr) return base;
   const int error = errno;
-  con::cprintf("\r\nError %s in opening VPLOKOUT.DAT", error_text());
+  con::cprintf("\r\nError %s in opening %s", dosfile::error_text(error), database().c_str());
   failure = 212;
   if (marked_inconsistent(error)) {
     say_change_unfinished();
@@ -91,7 +99,8 @@ int16_t Vorplund::check_lock_out() {
   if (base == nullptr) return failure;
   if (rdlock(base, LK_READ) != 0) {
     const bool marked = marked_inconsistent(errno);
-    con::cprintf("\r\nError %s locking VPLOKOUT.DAT", error_text());
+    const char* error = error_text();
+    con::cprintf("\r\nError %s locking %s", error, database().c_str());
     if (marked) say_change_unfinished();
     return close_then(base, 213);
   }
@@ -99,10 +108,10 @@ int16_t Vorplund::check_lock_out() {
   const int found = cbkeysrch(base, 0, caller_name);
   if (found == -1) {
     con::cprintf("\r\nError %s Searching for %s", error_text(), caller_name);
-    return unlock_then_close(base, "\r\nError %s unlocking VPLOKOUT.DAT", 213);
+    return unlock_then_close(base, "\r\nError %s unlocking %s", 213);
   }
   const int16_t result =
-      unlock_then_close(base, "\r\nError %s unlocking record in VPLOKOUT.DAT", static_cast<int16_t>(found));
+      unlock_then_close(base, "\r\nError %s unlocking record in %s", static_cast<int16_t>(found));
   // A listed caller stays locked out even when releasing the lock or closing
   // failed afterwards: the answer to the question was found.
   return found == 1 ? int16_t{1} : result;

@@ -91,12 +91,12 @@ TEST_F(LockoutFaults, EveryFailingReadGivesTheResultOfTheCallThatFailed) {
       EXPECT_TRUE(handle_tables_free());
       if (a.result == 212) {
         EXPECT_EQ(phase, 0);
-        EXPECT_EQ(a.screen, "\r\nError " + error + " in opening VPLOKOUT.DAT");
+        EXPECT_EQ(a.screen, "\r\nError " + error + " in opening " + vpltest::shown_path("VPLOKOUT.DAT"));
       } else if (a.screen.find("Searching") == std::string::npos) {
         EXPECT_EQ(a.result, 213);
         EXPECT_LE(phase, 1);
         phase = 1;
-        EXPECT_EQ(a.screen, "\r\nError " + error + " locking VPLOKOUT.DAT");
+        EXPECT_EQ(a.screen, "\r\nError " + error + " locking " + vpltest::shown_path("VPLOKOUT.DAT"));
       } else {
         EXPECT_EQ(a.result, 213);
         phase = 2;

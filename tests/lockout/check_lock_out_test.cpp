@@ -61,21 +61,23 @@ class CheckLockOut : public ::testing::Test {
 };
 
 TEST_F(CheckLockOut, ResultsAndTheirMessages) {
+  // Messages name the database by its full path.
+  const std::string database = vpltest::shown_path("VPLOKOUT.DAT");
   const struct {
     const char* what;
     std::function<void()> setup;
     const char* caller;
     int16_t result;
-    const char* output;
+    std::string output;
   } cases[] = {
       {"listed", [] { write_database({"ALAN", "JOHN SMITH", "ZED"}); }, "JOHN SMITH", 1, ""},
       {"letter case", [] { write_database({"JOHN SMITH"}); }, "John Smith", 0, ""},
       {"longer name", [] { write_database({"JOHN SMITH"}); }, "JOHN SMITHS", 0, ""},
       {"first 31 bytes", [] { write_database({std::string(31, 'L')}); }, "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL", 1, ""},
       {"empty", [] { write_database({}); }, "JOHN SMITH", 0, ""},
-      {"no database", [] {}, "JOHN SMITH", 212, "\r\nError No such file or directory in opening VPLOKOUT.DAT"},
+      {"no database", [] {}, "JOHN SMITH", 212, "\r\nError No such file or directory in opening " + database},
       {"index missing", [] { write_database({"JOHN SMITH"}); std::remove("VPLOKOUT.NDX"); }, "JOHN SMITH", 212,
-       "\r\nError No such file or directory in opening VPLOKOUT.DAT"},
+       "\r\nError No such file or directory in opening " + database},
       {"marked inconsistent",
        [] {
          write_database({"JOHN SMITH"});
@@ -84,8 +86,8 @@ TEST_F(CheckLockOut, ResultsAndTheirMessages) {
          vpltest::write_file("VPLOKOUT.DAT", data);
        },
        "JOHN SMITH", 213,
-       "\r\nError Unknown error in opening VPLOKOUT.DAT"
-       "\r\nA change of the lock-out database is in progress or was interrupted;"
+       "\r\nError Unknown error in opening " + database +
+           "\r\nA change of the lock-out database is in progress or was interrupted;"
        "\r\nlockout recover finishes it"},
       {"index keys too long for the field", [] { write_database({"JOHN SMITH"}, 32); }, "JOHN SMITH", 213,
        "\r\nError Unknown error Searching for JOHN SMITH"},
@@ -108,6 +110,7 @@ TEST_F(CheckLockOut, EveryWayOutClosesTheDatabase) {
   for (int i = 0; i < 40; ++i) names.push_back("NAME " + std::to_string(100 + i));
   write_database(names);
   const std::string io = dosfile::error_text(EIO);
+  const std::string database = vpltest::shown_path("VPLOKOUT.DAT");
   std::set<int> seen;
   for (int round = 0; round < 3; ++round) {
     for (long nth = 1;; ++nth) {
@@ -117,10 +120,10 @@ TEST_F(CheckLockOut, EveryWayOutClosesTheDatabase) {
       dosfile::clear_faults();
       seen.insert(result);
       if (result == 1) break;  // every read came before the fault
-      if (result == 212) EXPECT_EQ(output, "\r\nError " + io + " in opening VPLOKOUT.DAT");
+      if (result == 212) EXPECT_EQ(output, "\r\nError " + io + " in opening " + database);
       else if (output.find("Searching") != std::string::npos)
         EXPECT_EQ(output, "\r\nError " + io + " Searching for NAME 139");
-      else if (result == 213) EXPECT_EQ(output, "\r\nError " + io + " locking VPLOKOUT.DAT");
+      else if (result == 213) EXPECT_EQ(output, "\r\nError " + io + " locking " + database);
       else ADD_FAILURE() << "read " << nth << " gave " << result << ": " << output;
     }
   }

@@ -65,6 +65,15 @@ struct Case {
 const std::vector<std::string> kListed = {"JOHN SMITH", "ALAN", "BETTY", "CAROL", "DORIS"};
 const char kUnfinished[] = "A change of the lock-out database is in progress or was interrupted;";
 
+// An expected row names the database VPLOKOUT.DAT; vorplund names it by its
+// full path in the directory it runs in.
+std::string with_database_path(std::string row, const vpltest::TempDir& dir) {
+  const std::string name = "VPLOKOUT.DAT";
+  const std::size_t at = row.find(name);
+  if (at != std::string::npos) row.replace(at, name.size(), vpltest::shown_path(name, dir.path()));
+  return row;
+}
+
 // Runs vorplund in `dir` and checks the exit code, rows 6 on, and that the
 // caller was credited exactly when the check answered "not listed".
 void expect_run(const vpltest::TempDir& dir, int exit_code, const std::vector<std::string>& rows,
@@ -73,7 +82,9 @@ void expect_run(const vpltest::TempDir& dir, int exit_code, const std::vector<st
   EXPECT_EQ(r.code, exit_code) << r.out << r.err;
   const std::vector<std::string> screen = plain_rows(r.out);
   ASSERT_GE(screen.size(), 5 + rows.size()) << r.out;
-  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(screen[5 + i], rows[i]) << "row " << 6 + i;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(screen[5 + i], with_database_path(rows[i], dir)) << "row " << 6 + i;
+  }
   EXPECT_EQ(r.out.find("Is NOT Locked Out") != std::string::npos, exit_code == 0) << r.out;
   const std::string users = vpltest::read_file(dir.file("SFUSERS.DAT"));
   if (exit_code == 0) EXPECT_TRUE(credited(users));
