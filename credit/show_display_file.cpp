@@ -5,6 +5,7 @@
 
 #include "cp437.h"
 #include "dosfile.h"
+#include "own_arguments.h"
 
 namespace {
 
@@ -45,10 +46,10 @@ int show_display_file(const std::string& dos_path) {
   std::string bytes;
   if (!read_all(dos_path, bytes)) {
     std::fprintf(stderr, "vorplund: %s: %s\n", dos_path.c_str(), dosfile::error_text(errno));
-    return 2;
+    return own_args::kExitCommandLine;
   }
   const std::string text = display_text(bytes);
   std::fwrite(text.data(), 1, text.size(), stdout);
   if (!text.empty() && text.back() != '\n') std::fputc('\n', stdout);
-  return std::fflush(stdout) == 0 ? 0 : 2;
+  return std::fflush(stdout) == 0 ? 0 : own_args::kExitCommandLine;
 }

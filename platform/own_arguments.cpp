@@ -51,15 +51,15 @@ Parsed parse(int argc, char** argv, const std::vector<Option>& known) {
 int answer(const Parsed& parsed, const char* program, const char* usage) {
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "%s: %s (%s --help shows the usage)\n", program, parsed.error.c_str(), program);
-    return 2;
+    return kExitCommandLine;
   }
   if (parsed.help) {
     std::fputs(usage, stdout);
-    return std::fflush(stdout) == 0 ? 0 : 2;
+    return std::fflush(stdout) == 0 ? 0 : kExitCommandLine;
   }
   if (parsed.version) {
     print_version(program);
-    return std::fflush(stdout) == 0 ? 0 : 2;
+    return std::fflush(stdout) == 0 ? 0 : kExitCommandLine;
   }
   return -1;
 }

@@ -13,6 +13,11 @@
 
 namespace own_args {
 
+// The exit code of a Linux command line the program cannot follow (an
+// unknown "--" option, a lost standard output), and of vorplund --show
+// when its file cannot be read. No DOS exit code of the programs is 2.
+constexpr int kExitCommandLine = 2;
+
 struct Option {
   std::string name;  // "--dry-run"
   bool takes_value;  // "--show FILE" or "--show=FILE"
@@ -30,7 +35,7 @@ Parsed parse(int argc, char** argv, const std::vector<Option>& known);
 
 // Answers --help and --version on standard output and reports an error on
 // standard error. Returns the exit code when the program is to end here
-// (0, or 2 after an error), -1 when it is to go on.
+// (0, or kExitCommandLine after an error), -1 when it is to go on.
 int answer(const Parsed& parsed, const char* program, const char* usage);
 
 // "<program> <version>" on standard output.
