@@ -76,7 +76,7 @@ int16_t Install::ask_colour(int max_chars, const char* prompt, int help_top_row,
   for (;;) {
     input_len = 0;
     input[0] = static_cast<char>(max_chars + 1);
-    con::cprintf("%s", prompt);
+    con::cputs(prompt);
     con::cgets(input);
     if (con::input_ended()) return -1;
     input_len = static_cast<unsigned char>(input[1]);

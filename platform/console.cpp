@@ -18,6 +18,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "console_format.h"
 #include "keys.h"
 #include "plain_text.h"
 #include "renderer.h"
@@ -152,6 +153,17 @@ void write_text(const char* text, std::size_t size) {
   after_write(c);
 }
 
+// Text from outside the program: every byte a character.
+void write_shown_as_is(const char* text, std::size_t size) {
+  Console& c = console();
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    c.screen.put_char(byte);
+    if (c.view != View::kTerminal) c.plain.put_char(byte);
+  }
+  after_write(c);
+}
+
 // Whoever waits at the keyboard must see the screen first.
 void before_key_wait(Console& c) {
   if (c.view == View::kTerminal) {
@@ -195,25 +207,12 @@ int wherex() { return console().screen.window_column(); }
 int wherey() { return console().screen.window_row(); }
 
 int vcprintf(const char* format, va_list args) {
-  // Console lines are short: the stack buffer takes nearly every call, so a
-  // progress line costs no allocation.
-  char buffer[512];
-  va_list copy;
-  va_copy(copy, args);
-  const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
-  if (length < 0) {
-    va_end(copy);
-    return length;
-  }
-  if (static_cast<std::size_t>(length) < sizeof buffer) {
-    write_text(buffer, static_cast<std::size_t>(length));
-  } else {
-    std::string large(static_cast<std::size_t>(length) + 1, '\0');
-    std::vsnprintf(large.data(), large.size(), format, copy);
-    write_text(large.data(), static_cast<std::size_t>(length));
-  }
-  va_end(copy);
-  return length;
+  return con_detail::format_pieces(format, args, [](const char* text, std::size_t size, bool from_argument) {
+    if (from_argument)
+      write_shown_as_is(text, size);
+    else
+      write_text(text, size);
+  });
 }
 
 int cprintf(const char* format, ...) {

@@ -34,7 +34,10 @@ int wherey();  // cursor row within the window
 
 // Console output. "\r" returns to column 1, "\n" goes down one row (scrolling
 // the window on its last row), BEL rings the bell, and text past the right
-// edge wraps to the next row.
+// edge wraps to the next row. The text of a cprintf %s or %c argument (a
+// caller's name, a path) is shown as it stands: its control bytes are
+// characters on the screen, never acted on. Program text with line ends
+// goes through cputs or the format itself.
 int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int vcprintf(const char* format, va_list args);
 void cputs(const char* text);

@@ -69,7 +69,6 @@ void PlainText::cut_line() {
 }
 
 void PlainText::put(unsigned char byte) {
-  const char c = static_cast<char>(byte);
   switch (byte) {
     case '\r':
       column_ = 0;
@@ -88,8 +87,12 @@ void PlainText::put(unsigned char byte) {
       after_cr_ = false;
       rewrite_pending_ = false;
       return;
-    default: break;
+    default: put_char(byte);
   }
+}
+
+void PlainText::put_char(unsigned char byte) {
+  const char c = static_cast<char>(byte);
   after_cr_ = false;
   if (rewrite_pending_) cut_line();
   if (column_ < line_.size()) {

@@ -25,7 +25,12 @@ class PlainText {
   enum class Form { kAsPrinted, kLinux };
   explicit PlainText(Form form = Form::kAsPrinted) : form_(form) {}
 
+  // Console output: "\r", "\n", "\b" and the bell act, every other byte
+  // is a character.
   void put(unsigned char byte);
+  // Any byte as a character (text from outside the program); in the Linux
+  // form a control byte goes out as its glyph.
+  void put_char(unsigned char byte);
   void put_text(const char* text, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) put(static_cast<unsigned char>(text[i]));
   }

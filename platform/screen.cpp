@@ -77,8 +77,11 @@ void Screen::put(unsigned char byte) {
       rewrite_pending_ = false;
       if (column_ > left_) --column_;
       return;
-    default: break;
+    default: put_char(byte);
   }
+}
+
+void Screen::put_char(unsigned char byte) {
   // Text right after a "\r" rewrites the line: what the old, longer text
   // left to the right would otherwise stand after it ("...Done!ne!").
   if (rewrite_pending_) {

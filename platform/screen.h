@@ -29,10 +29,15 @@ class Screen {
   // Window-relative, 1-based; false (and no move) outside the window.
   bool move_to(int column, int row);
 
+  // Console output: "\r", "\n", "\b" and the bell act, every other byte
+  // is a character.
   void put(unsigned char byte);
   void put_text(const char* text, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) put(static_cast<unsigned char>(text[i]));
   }
+  // Any byte as a character, control bytes included (text from outside
+  // the program, shown as it stands).
+  void put_char(unsigned char byte);
 
   int window_column() const { return column_ - left_ + 1; }
   int window_row() const { return row_ - top_ + 1; }

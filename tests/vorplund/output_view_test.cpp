@@ -16,15 +16,17 @@ namespace {
 TEST(OutputView, PipedOutputHasLfLineEndsAFinalLineEndAndNoRawControlBytes) {
   BbsDir bbs;
   bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
-  // A caller who typed an escape sequence into the name: the run reports
-  // the name (not in the user file), and the sequence must not reach the
-  // sysop's terminal when the batch log is shown.
-  bbs.write("callers.log", "CALLER #12\r\n   J\x1b[2J\x1b]0;X\aOE called at 10:15\r\nPUBLIC MESSAGE IN AREA 4\r\n");
+  // A caller who typed an escape sequence, a bell, a backspace and a
+  // carriage return into the name: the run reports the name (not in the
+  // user file), every byte of it shown, and none of them reaches the
+  // sysop's terminal raw or rewrites the line when the batch log is shown.
+  bbs.write("callers.log",
+            "CALLER #12\r\n   J\x1b[2J\x1b]0;X\a\b\rOE called at 10:15\r\nPUBLIC MESSAGE IN AREA 4\r\n");
   const RunResult r = bbs.run({"/rpub1", "/q"});
   EXPECT_EQ(r.exit_code, 216);
-  EXPECT_TRUE(has(r.out, "\nEnd Of File User J←[2J←]0;XOE Not Found!!\n")) << r.out;
-  EXPECT_EQ(r.out.find('\r'), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+  EXPECT_TRUE(has(r.out, "\nEnd Of File User J←[2J←]0;X•◘♪OE Not Found!!\n")) << r.out;
+  for (const char control : {'\r', '\x1b', '\a', '\b'})
+    EXPECT_EQ(r.out.find(control), std::string::npos) << static_cast<int>(control) << r.out;
   EXPECT_TRUE(r.out.ends_with("\n")) << r.out;
 
   BbsDir done;
