@@ -79,10 +79,4 @@ std::string build_keyed_files(std::uint16_t recsize, const KeyField& field,
                               const TreeShape& shape, const std::vector<Bytes>& records,
                               KeyedFiles& files, const ValueOrder& order = unsigned_bytes);
 
-// Writes an image to `path`, creating or truncating it. Returns "" or the
-// reason (with the system's error text).
-std::string write_image(const std::string& path, const Bytes& image);
-std::string write_keyed_files(const std::string& record_path, const std::string& index_path,
-                              const KeyedFiles& files);
-
 }  // namespace bulkload

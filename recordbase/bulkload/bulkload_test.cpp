@@ -3,12 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <unistd.h>
 
 #include "bulkload/bulkload.h"
 #include "format/rb_format.h"
@@ -267,26 +262,6 @@ TEST(BuildKeyedFiles, RefusesAFieldOutsideTheRecord) {
   EXPECT_NE(build_keyed_files(31, {0, 31}, {2}, {}, files), "");
   EXPECT_TRUE(files.records.empty());
   EXPECT_TRUE(files.index.empty());
-}
-
-TEST(WriteKeyedFiles, WritesBothImagesAndReportsAPathItCannotCreate) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("builder_test_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  KeyedFiles files;
-  ASSERT_EQ(build_keyed_files(31, {}, {3}, {text("JOHN SMITH", 31)}, files), "");
-  ASSERT_EQ(write_keyed_files((dir / "VPLOKOUT.DAT").string(), (dir / "VPLOKOUT.NDX").string(),
-                              files), "");
-  auto read = [](const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  };
-  EXPECT_EQ(read(dir / "VPLOKOUT.DAT"), files.records);
-  EXPECT_EQ(read(dir / "VPLOKOUT.NDX"), files.index);
-
-  const std::string why = write_image((dir / "missing" / "X.NDX").string(), files.index);
-  EXPECT_NE(why.find("No such file or directory"), std::string::npos) << why;
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

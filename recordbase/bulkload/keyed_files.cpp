@@ -1,9 +1,5 @@
-// A record file and its index built together, and writing images to disk.
-#include <fcntl.h>
-#include <unistd.h>
-
+// A record file and its index built together.
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <numeric>
 
@@ -53,30 +49,6 @@ std::string build_keyed_files(std::uint16_t recsize, const KeyField& field,
     return why;
   }
   return "";
-}
-
-std::string write_image(const std::string& path, const Bytes& image) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return path + ": " + std::strerror(errno);
-  std::size_t done = 0;
-  while (done < image.size()) {
-    const ssize_t n = ::write(fd, image.data() + done, image.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const std::string why = path + ": " + std::strerror(n < 0 ? errno : EIO);
-      ::close(fd);
-      return why;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) return path + ": " + std::strerror(errno);
-  return "";
-}
-
-std::string write_keyed_files(const std::string& record_path, const std::string& index_path,
-                              const KeyedFiles& files) {
-  if (std::string why = write_image(record_path, files.records); !why.empty()) return why;
-  return write_image(index_path, files.index);
 }
 
 }  // namespace bulkload

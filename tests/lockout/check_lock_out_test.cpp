@@ -40,7 +40,8 @@ class CheckLockOut : public ::testing::Test {
     shape.order = 3;
     lockout::KeyedFiles files;
     ASSERT_EQ(lockout::build_keyed_files(name_length, lockout::KeyField{0, name_length}, shape, records, files), "");
-    ASSERT_EQ(lockout::write_keyed_files("VPLOKOUT.DAT", "VPLOKOUT.NDX", files), "");
+    vpltest::write_file("VPLOKOUT.DAT", std::string(files.records.begin(), files.records.end()));
+    vpltest::write_file("VPLOKOUT.NDX", std::string(files.index.begin(), files.index.end()));
   }
 
   // Asks for `caller` and returns the result; `output` gets what it printed.

@@ -21,8 +21,6 @@ using bulkload::build_index;
 using bulkload::build_keyed_files;
 using bulkload::build_record_file;
 using bulkload::unsigned_bytes;
-using bulkload::write_image;
-using bulkload::write_keyed_files;
 
 // The lock-out database's key: a 31-byte name at offset 0 of each record.
 constexpr std::uint16_t kNameLength = 31;
