@@ -105,7 +105,9 @@ TEST(OwnOptions, DryRunChangesNothingAndForetellsTheRealRun) {
     EXPECT_EQ(was, 300) << foretold.out;
     EXPECT_EQ(will, c.balance_after) << foretold.out;
     EXPECT_EQ(balance_of(bbs.read("SFUSERS.DAT"), 2), c.balance_after);
-    EXPECT_EQ(has(foretold.out, "would be appended to DISPLAY\\2.BBS"), bbs.exists("DISPLAY/2.BBS")) << foretold.out;
+    EXPECT_EQ(has(foretold.out, "/DISPLAY/2.BBS (DISPLAY\\2.BBS)"),
+              bbs.exists("DISPLAY/2.BBS"))
+        << foretold.out;
   }
 }
 
@@ -114,7 +116,7 @@ TEST(OwnOptions, DryRunSaysWhenTheScreenCouldNotBeWritten) {
   bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
   const RunResult r = bbs.run({"--dry-run", "/s", "/rpub1", "/dNOPE", "/q"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_TRUE(has(r.out, "NOPE\\2.BBS could not be written: No such file or directory")) << r.out;
+  EXPECT_TRUE(has(r.out, "/NOPE/2.BBS (NOPE\\2.BBS) could not be written: No such file or directory")) << r.out;
 }
 
 TEST(OwnOptions, ShowGivesTheScreenAsTheCallerSeesIt) {
