@@ -6,26 +6,83 @@
 
 #include "dosfile.h"
 
-bool LogReader::attach(int fd) {
-  // Both buffers at once; the second one's pages are only taken up once it
-  // is read into.
-  buffers_.reset(new (std::nothrow) char[2 * kSpan]);
-  if (!buffers_) {
+bool LogReader::attach(int fd, off_t size) {
+  buffer_.reset(new (std::nothrow) char[kRoom + kBufferSize]);
+  if (!buffer_) {
     errno = ENOMEM;
     return false;
   }
-  buffer_ = buffers_.get();
   fd_ = fd;
-  begin_ = end_ = kRoom;
-  at_eof_ = false;
-  ahead_ = false;
+  file_size_ = size;
+  part_start_ = 0;
+  part_to_ = -1;
+  part_end_ = -1;
+  reset_to(0);
   return true;
 }
 
 void LogReader::detach() {
-  buffers_.reset();
-  buffer_ = nullptr;
+  buffer_.reset();
   fd_ = -1;
+}
+
+void LogReader::reset_to(off_t offset) {
+  next_read_ = offset;
+  base_ = offset - static_cast<off_t>(kRoom);
+  begin_ = end_ = kRoom;
+  at_end_ = false;
+}
+
+LogReader::Result LogReader::start_part(off_t from, off_t to) {
+  part_to_ = to < file_size_ ? to : -1;
+  part_end_ = -1;
+  part_start_ = 0;
+  if (from <= 0) {
+    reset_to(0);
+    if (to > 0) return Result::kPiece;
+    // Offset 0 is a line start itself: nothing comes before it.
+    part_end_ = 0;
+    at_end_ = true;
+    return Result::kEnd;
+  }
+  // The line that holds byte from - 1 belongs to the part before.
+  reset_to(from - 1);
+  for (;;) {
+    if (unread_size() == 0) {
+      if (at_end_) break;
+      if (read_more() == Result::kError) return Result::kError;
+      continue;
+    }
+    const void* feed = std::memchr(unread(), '\n', unread_size());
+    if (feed != nullptr) {
+      skip(static_cast<std::size_t>(static_cast<const char*>(feed) - unread()) + 1);
+      break;
+    }
+    skip(unread_size());
+  }
+  part_start_ = base_ + static_cast<off_t>(begin_);
+  return at_end_ && unread_size() == 0 ? Result::kEnd : Result::kPiece;
+}
+
+void LogReader::restart_part() {
+  reset_to(part_start_);
+  if (part_end_ >= 0 && part_end_ <= part_start_) at_end_ = true;
+}
+
+bool LogReader::continue_past_part() {
+  if (part_to_ < 0 || part_end_ < 0) return false;
+  // The bytes read past the part's end were dropped: read them again.
+  next_read_ = part_end_;
+  part_to_ = -1;
+  part_end_ = -1;
+  at_end_ = false;
+  return true;
+}
+
+void LogReader::read_from(off_t offset) {
+  part_to_ = -1;
+  part_end_ = -1;
+  reset_to(offset);
 }
 
 LogReader::Result LogReader::next() {
@@ -34,50 +91,64 @@ LogReader::Result LogReader::next() {
   const std::size_t window = unread_size() < kPieceMax ? unread_size() : kPieceMax;
   const void* newline = std::memchr(unread(), '\n', window);
   piece_ = unread();
-  size_ = newline != nullptr ? static_cast<const char*>(newline) - piece_ + 1 : window;
+  size_ = newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - piece_) + 1 : window;
   skip(size_);
   return Result::kPiece;
 }
 
 bool LogReader::holds_whole_piece() const {
   const std::size_t available = unread_size();
-  if (available >= kPieceMax || (at_eof_ && available > 0)) return true;
+  if (available >= kPieceMax || (at_end_ && available > 0)) return true;
   return std::memchr(unread(), '\n', available) != nullptr;
-}
-
-void LogReader::carry_unread_to(char* to, std::size_t stretch) {
-  const std::size_t available = unread_size();
-  std::memmove(to + kRoom - available, unread(), available);
-  buffer_ = to;
-  begin_ = kRoom - available;
-  end_ = kRoom + stretch;
 }
 
 LogReader::Result LogReader::fill() {
   while (!holds_whole_piece()) {
-    if (at_eof_) return Result::kEnd;
-    // Fewer than 81 bytes left and no line end among them: they go in
-    // front of the next stretch.
-    ssize_t count = 0;
-    if (ahead_) {
-      ahead_ = false;
-      count = ahead_count_;
-      errno = ahead_error_;
-      if (count >= 0) carry_unread_to(other_buffer(), static_cast<std::size_t>(count));
-    } else {
-      carry_unread_to(buffer_, 0);
-      count = dosfile::read(fd_, buffer_ + kRoom, kBufferSize);
-      if (count > 0) end_ += static_cast<std::size_t>(count);
-    }
-    if (count < 0) return Result::kError;
-    if (count == 0) at_eof_ = true;
+    if (at_end_) return Result::kEnd;
+    if (read_more() == Result::kError) return Result::kError;
   }
   return Result::kPiece;
 }
 
-void LogReader::read_ahead() {
-  if (ahead_ || at_eof_) return;
-  ahead_count_ = dosfile::read(fd_, other_buffer() + kRoom, kBufferSize);
-  ahead_error_ = errno;
-  ahead_ = true;
+LogReader::Result LogReader::read_more() {
+  // Fewer than 81 bytes are left unread here, none of them a line feed:
+  // they go in front of the next stretch.
+  const std::size_t available = unread_size();
+  std::memmove(buffer_.get() + kRoom - available, unread(), available);
+  begin_ = kRoom - available;
+  end_ = kRoom;
+  base_ = next_read_ - static_cast<off_t>(kRoom);
+  const ssize_t count = dosfile::read_at(fd_, buffer_.get() + kRoom, kBufferSize, next_read_);
+  if (count < 0) return Result::kError;
+  if (count == 0) {
+    if (next_read_ < file_size_) {
+      errno = EIO;  // cut short while it was read
+      return Result::kError;
+    }
+    at_end_ = true;
+    return Result::kPiece;
+  }
+  end_ += static_cast<std::size_t>(count);
+  next_read_ += count;
+  clip_to_part_end(kRoom);
+  return Result::kPiece;
+}
+
+void LogReader::clip_to_part_end(std::size_t first_new) {
+  if (part_to_ < 0) return;
+  const off_t end_offset = base_ + static_cast<off_t>(end_);
+  if (part_end_ < 0) {
+    // The part ends after the first line feed at or after part_to_ - 1.
+    const off_t first = base_ + static_cast<off_t>(first_new);
+    const off_t look_from = part_to_ - 1 > first ? part_to_ - 1 : first;
+    if (look_from >= end_offset) return;
+    const char* from = buffer_.get() + (look_from - base_);
+    const void* feed = std::memchr(from, '\n', static_cast<std::size_t>(end_offset - look_from));
+    if (feed == nullptr) return;
+    part_end_ = base_ + (static_cast<const char*>(feed) - buffer_.get()) + 1;
+  }
+  if (part_end_ <= end_offset) {
+    end_ = static_cast<std::size_t>(part_end_ - base_);
+    at_end_ = true;
+  }
 }

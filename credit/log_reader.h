@@ -1,15 +1,19 @@
-// The callers log as a sequence of line pieces.
+// The callers log, or one part of it, as a sequence of line pieces.
 //
-// The log is read through a large buffer, and cut into the pieces that a
-// line read with room for 81 characters gives: a piece ends right after a
-// line feed or after 81 bytes, whichever comes first, and the last piece of
-// a file may end without a line feed. Memory use is two buffers at most,
-// whatever the size of the log.
+// The log is read through a buffer, and cut into the pieces that a line
+// read with room for 81 characters gives: a piece ends right after a line
+// feed or after 81 bytes, whichever comes first, and the last piece of a
+// file may end without a line feed. Memory use is the one buffer, whatever
+// the size of the log.
 //
 // Pieces are handed out one at a time (next), or the scan takes the bytes
 // read so far and cuts them itself, a buffer at a time (fill, unread, skip).
-// While it cuts them, the next stretch of the file can be read into a
-// second buffer (read_ahead), for the fill after.
+//
+// Reads go to a file offset (the file layer's read_at), so that several
+// readers may share one descriptor, each reading its own part of the log.
+// A part runs from a line start to a line start: pieces restart at every
+// line, so the pieces of the parts, one after the other, are exactly the
+// pieces of the whole log.
 #pragma once
 
 #include <cstddef>
@@ -20,64 +24,79 @@
 class LogReader {
  public:
   static constexpr std::size_t kPieceMax = 81;
-  static constexpr std::size_t kBufferSize = 1048576;
+  static constexpr std::size_t kBufferSize = 256 * 1024;
 
   enum class Result { kPiece, kEnd, kError };
 
-  // Sets the reader up over an open descriptor. Fails (false, errno ENOMEM)
-  // when the buffer cannot be allocated.
-  bool attach(int fd);
+  // Sets the reader up over an open descriptor, to read the whole file from
+  // its start. `size` is the file's size when it was opened: a file that
+  // ends before it was cut short while it was read, and that is a read
+  // error (EIO). Fails (false, errno ENOMEM) when the buffer cannot be
+  // allocated.
+  bool attach(int fd, off_t size);
   // Releases the buffer; the descriptor stays open.
   void detach();
 
+  // Reads one part of the file from now on: from the first line start at
+  // or after `from` to the first line start at or after `to` (a `to` at or
+  // past the size: to the file's end). kError when a read fails on the way
+  // to the part's start; an empty part is at its end at once.
+  Result start_part(off_t from, off_t to);
+  // Reads the part again from its start.
+  void restart_part();
+  // At the end of a part that is not the file's end: reads on past it, to
+  // the file's end. False when there is nothing to read on to.
+  bool continue_past_part();
+  // The file offset of the part's first byte, a line start.
+  off_t part_start() const { return part_start_; }
+  // Reads the rest of the file from `offset`, a piece start.
+  void read_from(off_t offset);
+  // The file offset of the first byte not yet handed out.
+  off_t offset() const { return base_ + static_cast<off_t>(begin_); }
+
   // Reads the next piece. On kPiece, piece() and size() show it until the
-  // next call; kEnd means the file is used up; kError that a read failed
-  // (errno tells why).
+  // next call; kEnd means the file (or part) is used up; kError that a read
+  // failed (errno tells why).
   Result next();
   const char* piece() const { return piece_; }
   std::size_t size() const { return size_; }
 
   // Makes sure that the unread bytes hold a whole piece, reading on when
-  // they do not: kPiece when they do, kEnd when the file is used up, kError
-  // when a read fails (errno tells why).
+  // they do not: kPiece when they do, kEnd when the file (or part) is used
+  // up, kError when a read fails (errno tells why).
   Result fill();
   // The bytes read and not yet handed out. They begin at a piece start;
   // the stretch after their last line feed is a whole piece only where it
   // is 81 bytes long, or once at_end().
-  const char* unread() const { return buffer_ + begin_; }
+  const char* unread() const { return buffer_.get() + begin_; }
   std::size_t unread_size() const { return end_ - begin_; }
-  bool at_end() const { return at_eof_; }
+  bool at_end() const { return at_end_; }
   // Hands out the first `count` unread bytes, which end at a piece end.
   void skip(std::size_t count) { begin_ += count; }
 
-  // Reads the next stretch of the file into the second buffer, unless one
-  // is read already or the file is used up; the unread bytes stay as they
-  // are. The next fill that needs more bytes takes that stretch, and reports
-  // its read error, if any, as its own.
-  void read_ahead();
-
  private:
-  // Room in front of each buffer's stretch for the unfinished piece of the
+  // Room in front of the buffer's stretch for the unfinished piece of the
   // one before (fewer than 81 bytes), so that a stretch is read whole.
   static constexpr std::size_t kRoom = 128;
-  static constexpr std::size_t kSpan = kRoom + kBufferSize;
 
   bool holds_whole_piece() const;
-  char* other_buffer() const { return buffer_ == buffers_.get() ? buffers_.get() + kSpan : buffers_.get(); }
-  // Puts the unread bytes in front of the stretch of `to`, whose bytes
-  // then are the unread ones.
-  void carry_unread_to(char* to, std::size_t stretch);
+  // Reads the next stretch behind the unread bytes.
+  Result read_more();
+  // Ends the bytes read at the part's end, once it is among them.
+  void clip_to_part_end(std::size_t first_new);
+  void reset_to(off_t offset);
 
-  std::unique_ptr<char[]> buffers_;  // two spans of kSpan bytes
-  char* buffer_ = nullptr;           // the one being read from
+  std::unique_ptr<char[]> buffer_;  // kRoom + kBufferSize bytes
   int fd_ = -1;
+  off_t file_size_ = 0;
+  off_t next_read_ = 0;    // file offset of the byte after the bytes read
+  off_t base_ = 0;         // file offset that buffer_[0] stands for
+  off_t part_start_ = 0;   // the part's first byte, a line start
+  off_t part_to_ = -1;     // the part ends at the first line start at or after this; -1: at the file's end
+  off_t part_end_ = -1;    // that line start, once found
   std::size_t begin_ = 0;  // first byte not yet handed out
-  std::size_t end_ = 0;    // end of the bytes read
-  bool at_eof_ = false;
-  // A stretch read ahead into the other buffer: its read's result and errno.
-  bool ahead_ = false;
-  ssize_t ahead_count_ = 0;
-  int ahead_error_ = 0;
+  std::size_t end_ = 0;    // end of the bytes read (of the part)
+  bool at_end_ = false;    // nothing after end_ belongs to the file or part
   const char* piece_ = nullptr;
   std::size_t size_ = 0;
 };

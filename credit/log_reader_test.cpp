@@ -12,18 +12,14 @@
 
 namespace {
 
-// The pieces of a file, one at a time; `ahead` reads the next stretch of
-// the file ahead after each piece, as the block scan does while it tallies.
-std::vector<std::string> read_pieces(const std::string& path, LogReader::Result* last, bool ahead = false) {
+// The pieces of a file, one at a time.
+std::vector<std::string> read_pieces(const std::string& path, LogReader::Result* last) {
   int fd = dosfile::open(path.c_str(), dosfile::kReadOnly);
   EXPECT_GE(fd, 0);
   LogReader reader;
-  EXPECT_TRUE(reader.attach(fd));
+  EXPECT_TRUE(reader.attach(fd, dosfile::size_of(fd)));
   std::vector<std::string> pieces;
-  while ((*last = reader.next()) == LogReader::Result::kPiece) {
-    pieces.emplace_back(reader.piece(), reader.size());
-    if (ahead) reader.read_ahead();
-  }
+  while ((*last = reader.next()) == LogReader::Result::kPiece) pieces.emplace_back(reader.piece(), reader.size());
   reader.detach();
   dosfile::close(fd);
   return pieces;
@@ -56,11 +52,9 @@ TEST(LogReader, PiecesAcrossBufferRefillsMatchLineReads) {
     text += random() % 4 == 0 ? "\n" : "\r\n";
   }
   vpltest::write_file(dir.file("log"), text);
-  for (const bool ahead : {false, true}) {
-    LogReader::Result last;
-    EXPECT_EQ(read_pieces(dir.file("log"), &last, ahead), log_samples::pieces_of(text)) << "ahead " << ahead;
-    EXPECT_EQ(last, LogReader::Result::kEnd);
-  }
+  LogReader::Result last;
+  EXPECT_EQ(read_pieces(dir.file("log"), &last), log_samples::pieces_of(text));
+  EXPECT_EQ(last, LogReader::Result::kEnd);
 }
 
 TEST(LogReader, EmptyFileEndsAtOnce) {
@@ -71,21 +65,55 @@ TEST(LogReader, EmptyFileEndsAtOnce) {
   EXPECT_EQ(last, LogReader::Result::kEnd);
 }
 
+// A log cut short while it is read ends before the size it had when it
+// was opened: that is a read error, not the end of the log.
+TEST(LogReader, AFileCutShortIsAReadError) {
+  vpltest::TempDir dir;
+  vpltest::write_file(dir.file("log"), "abc\r\nde");
+  int fd = dosfile::open(dir.file("log").c_str(), dosfile::kReadOnly);
+  ASSERT_GE(fd, 0);
+  LogReader reader;
+  ASSERT_TRUE(reader.attach(fd, 100));
+  EXPECT_EQ(reader.next(), LogReader::Result::kPiece);
+  EXPECT_EQ(reader.next(), LogReader::Result::kError);
+  EXPECT_EQ(errno, EIO);
+  dosfile::close(fd);
+}
+
+// Parts of a file meet at line starts: the part boundaries are moved to
+// the line start at or after them, and the parts' pieces, one after the
+// other, are the file's.
+TEST(LogReader, PartsMeetAtLineStarts) {
+  vpltest::TempDir dir;
+  const std::string text = "ab\r\n" + std::string(200, 'x') + "\r\ncd\r\n\r\nlast";
+  vpltest::write_file(dir.file("log"), text);
+  int fd = dosfile::open(dir.file("log").c_str(), dosfile::kReadOnly);
+  ASSERT_GE(fd, 0);
+  LogReader reader;
+  ASSERT_TRUE(reader.attach(fd, static_cast<off_t>(text.size())));
+  for (off_t cut = 0; cut <= static_cast<off_t>(text.size()); ++cut) {
+    std::vector<std::string> pieces;
+    for (const auto& [from, to] : {std::pair<off_t, off_t>{0, cut}, {cut, static_cast<off_t>(text.size())}}) {
+      if (reader.start_part(from, to) != LogReader::Result::kPiece) continue;
+      while (reader.next() == LogReader::Result::kPiece) pieces.emplace_back(reader.piece(), reader.size());
+    }
+    EXPECT_EQ(pieces, log_samples::pieces_of(text)) << "cut at " << cut;
+  }
+  dosfile::close(fd);
+}
+
 TEST(LogReader, ReportsAReadError) {
   vpltest::TempDir dir;
   vpltest::write_file(dir.file("log"), std::string(LogReader::kBufferSize, 'a') + "tail\n");
-  // Read ahead, the failed read is reported by the fill that needs it.
-  for (const bool ahead : {false, true}) {
-    dosfile::inject_fault(false, 2, EIO);
-    LogReader::Result last;
-    std::vector<std::string> pieces = read_pieces(dir.file("log"), &last, ahead);
-    int error = errno;
-    dosfile::clear_faults();
-    EXPECT_EQ(last, LogReader::Result::kError);
-    EXPECT_EQ(error, EIO);
-    // Everything of the first buffer that made whole pieces came through.
-    EXPECT_EQ(pieces.size(), LogReader::kBufferSize / 81);
-  }
+  dosfile::inject_fault(false, 2, EIO);
+  LogReader::Result last;
+  std::vector<std::string> pieces = read_pieces(dir.file("log"), &last);
+  int error = errno;
+  dosfile::clear_faults();
+  EXPECT_EQ(last, LogReader::Result::kError);
+  EXPECT_EQ(error, EIO);
+  // Everything of the first buffer that made whole pieces came through.
+  EXPECT_EQ(pieces.size(), LogReader::kBufferSize / 81);
 }
 
 }  // namespace

@@ -85,6 +85,14 @@ inline std::string describe(const BlockTally& t) {
          (t.ended ? ", block ended" : "");
 }
 
+// Whole lines of `size` bytes in all (at least 1), none of them a marker
+// line and none counting anything.
+inline std::string filler(std::size_t size) {
+  std::string lines;
+  while (size - lines.size() > 81) lines += std::string(79, 'x') + "\r\n";
+  return lines + std::string(size - lines.size() - 1, 'y') + "\n";
+}
+
 // A random log of about `size` bytes: lines of the kinds a BBS writes, in
 // any letter case, some led by blanks, some without CR, some far longer
 // than a piece, now and then a NUL or a marker-like line.

@@ -9,13 +9,13 @@
 #include <cstring>
 
 #include "ascii.h"
-#include "block_tallier.h"
 #include "console.h"
 #include "dosfile.h"
 #include "log_line.h"
 #include "marker_search.h"
-#include "pieces.h"
+#include "parallel_scan.h"
 #include "progress_line.h"
+#include "scan_loops.h"
 #include "vorplund.h"
 
 namespace {
@@ -66,39 +66,24 @@ bool add_line(Vorplund& v, LineCount counted) {
 
 // Until the block starts only the whole-line marker test runs, over a
 // buffer at a time. True once the marker line has been read.
-bool find_marker(Vorplund& v, ProgressLine& progress, long& line_no, ScanEnd& end) {
-  char marker[80];
-  std::snprintf(marker, sizeof marker, "CALLER #%ld\r\n", static_cast<long>(v.caller_number));
-  const MarkerSearch search(marker);
-  LogReader& log = v.log_stream;
-  for (;;) {
-    progress.update(line_no);
-    LogReader::Result got = log.fill();
-    if (got != LogReader::Result::kPiece) {
-      end = end_of(got);
-      return false;
-    }
-    const MarkerSearch::Found found = search.find(log.unread(), log.unread_size(), log.at_end());
-    line_no += static_cast<long>(found.pieces);
-    log.skip(found.bytes);
-    if (found.found) return true;
-  }
+bool find_marker(Vorplund& v, ProgressLine& progress, long& line_no, const MarkerSearch& search, ScanEnd& end) {
+  const SearchResult found = search_marker(v.log_stream, search, [&](std::size_t pieces) {
+    progress.update(line_no + static_cast<long>(pieces));
+    return true;
+  });
+  line_no += static_cast<long>(found.pieces);
+  if (found.found) return true;
+  end = end_of(found.end);
+  errno = found.error_number;
+  return false;
 }
 
 // The line right after the marker names the caller; it is used exactly as
 // read. Only that line names the caller: taking a message line for the name
 // would credit somebody else; a marker line there ends the block before it
 // names anybody. False when the scan ends here.
-bool take_caller_name(Vorplund& v, ProgressLine& progress, long& line_no, const CountRules& rules, ScanEnd& end,
-                      int16_t& lock_out) {
-  progress.update(line_no);
-  LogReader::Result got = v.log_stream.next();
-  if (got != LogReader::Result::kPiece) {
-    end = end_of(got);
-    return false;
-  }
-  const char* piece = v.log_stream.piece();
-  const std::size_t size = v.log_stream.size();
+bool use_name_line(Vorplund& v, ProgressLine& progress, long& line_no, const CountRules& rules, const char* piece,
+                   std::size_t size, ScanEnd& end, int16_t& lock_out) {
   if (is_marker_line(piece, size)) {
     end = ScanEnd::kEndOfLog;
     return false;
@@ -126,61 +111,90 @@ bool take_caller_name(Vorplund& v, ProgressLine& progress, long& line_no, const 
   return true;
 }
 
-// The lines of a block that named nobody count nothing; they are only
-// read to the block's end.
-BlockTally pass_over(const char* data, std::size_t size, bool last) {
-  BlockTally tally;
-  const char* block_end = nullptr;
-  tally.bytes = pieces::for_each(data, size, last, [&](const char* piece, std::size_t piece_size) {
-    if (is_marker_line(piece, piece_size)) {
-      block_end = piece;
-      return false;
-    }
-    ++tally.pieces;
-    return true;
-  });
-  if (block_end != nullptr) {
-    tally.ended = true;
-    tally.bytes = static_cast<std::size_t>(block_end - data);
+bool take_caller_name(Vorplund& v, ProgressLine& progress, long& line_no, const CountRules& rules, ScanEnd& end,
+                      int16_t& lock_out) {
+  progress.update(line_no);
+  LogReader::Result got = v.log_stream.next();
+  if (got != LogReader::Result::kPiece) {
+    end = end_of(got);
+    return false;
   }
-  return tally;
+  return use_name_line(v, progress, line_no, rules, v.log_stream.piece(), v.log_stream.size(), end, lock_out);
+}
+
+// Adds the tally of the block's lines after the name line. The line that
+// ends the scan ("/r") is not shown as read, nor the marker line that ends
+// the block.
+ScanEnd add_tally(Vorplund& v, ProgressLine& progress, long& line_no, const TallyResult& counted) {
+  line_no += static_cast<long>(counted.tally.pieces);
+  add_count(v.public_count, counted.tally.public_count);
+  add_count(v.private_count, counted.tally.private_count);
+  progress.update(counted.tally.stopped ? line_no - 1 : line_no);
+  if (counted.tally.stopped) return ScanEnd::kStopped;
+  if (counted.tally.ended) return ScanEnd::kEndOfLog;
+  errno = counted.error_number;
+  return end_of(counted.end);
 }
 
 // Every later line of the caller's block is classified, a buffer at a
-// time; the line that ends the block is not read as one of its lines.
+// time; a block that named nobody is only read to its end.
 ScanEnd count_block(Vorplund& v, ProgressLine& progress, long& line_no, const CountRules& rules) {
-  LogReader& log = v.log_stream;
-  const bool have_name = named(v);
-  BlockTallier tallier(rules);
-  for (;;) {
-    progress.update(line_no);
-    LogReader::Result got = log.fill();
-    if (got != LogReader::Result::kPiece) return end_of(got);
-    const BlockTally tally =
-        have_name ? tallier.tally(log.unread(), log.unread_size(), log.at_end(), [&log] { log.read_ahead(); })
-                  : pass_over(log.unread(), log.unread_size(), log.at_end());
-    line_no += static_cast<long>(tally.pieces);
-    add_count(v.public_count, tally.public_count);
-    add_count(v.private_count, tally.private_count);
-    log.skip(tally.bytes);
-    if (tally.ended) {
-      progress.update(line_no);
-      return ScanEnd::kEndOfLog;
-    }
-    if (tally.stopped) {
-      // The line that ends the scan is not shown as read.
-      progress.update(line_no - 1);
-      return ScanEnd::kStopped;
-    }
-  }
+  const TallyResult counted = tally_to_block_end(v.log_stream, rules, named(v), [&](std::size_t pieces) {
+    progress.update(line_no + static_cast<long>(pieces));
+    return true;
+  });
+  return add_tally(v, progress, line_no, counted);
 }
 
-ScanEnd scan_log(Vorplund& v, ProgressLine& progress, int16_t& lock_out) {
-  const CountRules rules{v.opt_p, v.opt_m, v.opt_r, v.opt_l, v.excluded_areas, v.excluded_count};
+// The same steps over the parts of the log at once: the marker search and
+// the block's tally on the parts' threads, the name line and the lock-out
+// check here, in between.
+ScanEnd scan_in_parts(Vorplund& v, ProgressLine& progress, ParallelScan& scan, const CountRules& rules,
+                      int16_t& lock_out) {
+  long line_no = 0;
+  const ParallelScan::Marker marker =
+      scan.find_marker([&](std::size_t pieces) { progress.update(static_cast<long>(pieces)); });
+  line_no = static_cast<long>(marker.search.pieces);
+  progress.update(line_no);
+  const bool has_name = marker.search.found && marker.name_end == LogReader::Result::kPiece;
+  if (!has_name) {
+    errno = marker.search.found ? marker.name_error : marker.search.error_number;
+    return end_of(marker.search.found ? marker.name_end : marker.search.end);
+  }
+  ScanEnd end = ScanEnd::kEndOfLog;
+  if (!use_name_line(v, progress, line_no, rules, marker.name_line, marker.name_size, end, lock_out)) return end;
+  if (!named(v)) {
+    v.log_stream.read_from(marker.after_name);
+    return count_block(v, progress, line_no, rules);
+  }
+  const long base = line_no;
+  const TallyResult counted =
+      scan.tally_rest([&](std::size_t pieces) { progress.update(base + static_cast<long>(pieces)); });
+  return add_tally(v, progress, line_no, counted);
+}
+
+// One pass over the whole log.
+ScanEnd scan_once(Vorplund& v, ProgressLine& progress, const MarkerSearch& search, const CountRules& rules,
+                  int16_t& lock_out) {
   long line_no = 0;
   ScanEnd end = ScanEnd::kEndOfLog;
-  if (find_marker(v, progress, line_no, end) && take_caller_name(v, progress, line_no, rules, end, lock_out)) {
+  if (find_marker(v, progress, line_no, search, end) && take_caller_name(v, progress, line_no, rules, end, lock_out)) {
     end = count_block(v, progress, line_no, rules);
+  }
+  return end;
+}
+
+ScanEnd scan_log(Vorplund& v, ProgressLine& progress, off_t size, int16_t& lock_out) {
+  const CountRules rules{v.opt_p, v.opt_m, v.opt_r, v.opt_l, v.excluded_areas, v.excluded_count};
+  char marker[80];
+  std::snprintf(marker, sizeof marker, "CALLER #%ld\r\n", static_cast<long>(v.caller_number));
+  ScanEnd end = ScanEnd::kEndOfLog;
+  const int parts = scan_parts(size);
+  ParallelScan scan(v.handle, size, parts, marker, rules);
+  if (parts > 1 && scan.start()) {
+    end = scan_in_parts(v, progress, scan, rules, lock_out);
+  } else {
+    end = scan_once(v, progress, MarkerSearch(marker), rules, lock_out);
   }
   // A log read to its end without naming the caller holds no block of the
   // caller's: no marker line, or nothing but a marker line.
@@ -197,7 +211,8 @@ int16_t Vorplund::Read_Caller_File() {
     return 204;
   }
   handle = static_cast<int16_t>(fd);
-  if (!log_stream.attach(fd)) {
+  const off_t size = dosfile::size_of(fd);
+  if (!log_stream.attach(fd, size > 0 ? size : 0)) {
     const int error = errno;
     con::cprintf("\r\nError: %s: In Converting %s!", dosfile::error_text(error),
                  dosfile::shown_path(kLogName).c_str());
@@ -206,7 +221,7 @@ int16_t Vorplund::Read_Caller_File() {
   }
   ProgressLine progress("\rReading Callers Log...Line # %05ld");
   int16_t lock_out = 0;
-  ScanEnd end = scan_log(*this, progress, lock_out);
+  ScanEnd end = scan_log(*this, progress, size > 0 ? size : 0, lock_out);
   int error = errno;
   progress.settle();
   log_stream.detach();

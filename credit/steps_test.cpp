@@ -14,6 +14,7 @@
 #include "banner.h"
 #include "console.h"
 #include "dosfile.h"
+#include "fixed_lock_out.h"
 #include "log_reader.h"
 #include "log_samples.h"
 #include "bbs_files.h"
@@ -21,20 +22,6 @@
 #include "vorplund.h"
 
 namespace {
-
-// Answers the lock-out question as told, without a database.
-class FixedLockOut : public Vorplund {
- public:
-  FixedLockOut(int argc, unsigned char** argv, int16_t answer) : Vorplund(argc, argv), answer_(answer) {}
-  int16_t check_lock_out() override {
-    ++calls;
-    return answer_;
-  }
-  int calls = 0;
-
- private:
-  int16_t answer_;
-};
 
 class Steps : public ::testing::Test {
  protected:
@@ -196,13 +183,6 @@ TEST_F(Steps, LongBlockCountsWhatItsLinesCount) {
             std::string::npos);
 }
 
-// Whole lines of `size` bytes in all, none of them a marker line.
-std::string filler(std::size_t size) {
-  std::string lines;
-  while (size - lines.size() > 81) lines += std::string(79, 'x') + "\r\n";
-  return lines + std::string(size - lines.size() - 1, 'y') + "\n";
-}
-
 // The caller's block ends at the next marker line of any caller number,
 // read as a line of its own, also across the read buffer's end; lines that
 // only look like one are lines of the block. The progress line shows the
@@ -238,7 +218,7 @@ TEST_F(Steps, BlockEndsAtTheNextMarkerLine) {
   for (std::size_t before : {12u, 11u, 5u, 1u, 0u}) {
     const std::size_t lines = (buffer - before - head.size() + 80) / 81;
     cases.push_back({"the next marker " + std::to_string(before) + " bytes before the buffer's end",
-                     filler(buffer - before - head.size()) + head + next, 1, static_cast<long>(lines + 3)});
+                     log_samples::filler(buffer - before - head.size()) + head + next, 1, static_cast<long>(lines + 3)});
   }
   for (const Case& c : cases) {
     write_bbs();

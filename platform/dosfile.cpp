@@ -238,20 +238,33 @@ int close(int fd) {
   return ::close(fd);
 }
 
-ssize_t read(int fd, void* buffer, size_t size) {
-  size_t limit = size;
+namespace {
+
+// How much of `size` a read may transfer: all of it, or what an injected
+// fault leaves; -1 (errno set) when the fault fails the read.
+ssize_t read_limit(size_t size) {
   if (const auto fault = platform_detail::take_fault(false)) {
     if (fault->error_number != 0) {
       errno = fault->error_number;
       return -1;
     }
-    if (fault->short_count < limit) limit = fault->short_count;
+    if (fault->short_count < size) return static_cast<ssize_t>(fault->short_count);
   }
+  return static_cast<ssize_t>(size);
+}
+
+// Reads up to `limit` bytes with read_once(bytes, count, done), which
+// returns what one system call gives; a regular file is read until the
+// limit or its end, anything else once.
+template <typename ReadOnce>
+ssize_t read_up_to(int fd, void* buffer, ssize_t limit, ReadOnce read_once) {
+  if (limit < 0) return -1;
   const bool regular = (get_fd_flags(fd) & kFlagRegular) != 0;
   auto* bytes = static_cast<unsigned char*>(buffer);
+  const auto wanted = static_cast<size_t>(limit);
   size_t done = 0;
-  while (done < limit) {
-    const ssize_t n = ::read(fd, bytes + done, limit - done);
+  while (done < wanted) {
+    const ssize_t n = read_once(bytes + done, wanted - done, done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
     if (n == 0) break;
@@ -259,6 +272,25 @@ ssize_t read(int fd, void* buffer, size_t size) {
     if (!regular) break;
   }
   return static_cast<ssize_t>(done);
+}
+
+}  // namespace
+
+ssize_t read(int fd, void* buffer, size_t size) {
+  return read_up_to(fd, buffer, read_limit(size),
+                    [fd](unsigned char* to, size_t count, size_t) { return ::read(fd, to, count); });
+}
+
+ssize_t read_at(int fd, void* buffer, size_t size, off_t offset) {
+  return read_up_to(fd, buffer, read_limit(size), [fd, offset](unsigned char* to, size_t count, size_t done) {
+    return ::pread(fd, to, count, offset + static_cast<off_t>(done));
+  });
+}
+
+off_t size_of(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return -1;
+  return st.st_size;
 }
 
 ssize_t write(int fd, const void* buffer, size_t size) {

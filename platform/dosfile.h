@@ -48,6 +48,11 @@ int close(int fd);
 // Reads up to `size` bytes; returns the count (0 at end of file) or -1.
 // Retries on EINTR.
 ssize_t read(int fd, void* buffer, size_t size);
+// Reads up to `size` bytes at `offset`, without moving the file position,
+// so that several threads may read one descriptor; otherwise as read.
+ssize_t read_at(int fd, void* buffer, size_t size, off_t offset);
+// The size of an open file in bytes, or -1.
+off_t size_of(int fd);
 // Writes `size` bytes; on a descriptor opened with kText each "\n" goes to
 // the file as "\r\n". Returns the count of caller bytes written or -1.
 ssize_t write(int fd, const void* buffer, size_t size);
@@ -97,7 +102,8 @@ int attributes(const char* dos_path);
 const char* error_text(int error_number);
 
 #if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
-// Test hook: makes the Nth following read or write (counted from 1) fail
+// Test hook: makes the Nth following read or write (counted from 1, reads
+// at an offset among the reads, on any thread) fail
 // with `error_number`, or transfer only `short_count` bytes when
 // error_number is 0. Only the tests' hooked build of the platform has it.
 void inject_fault(bool on_write, long nth_call, int error_number, size_t short_count = 0);

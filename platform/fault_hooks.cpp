@@ -1,5 +1,7 @@
 #include "fault_hooks.h"
 
+#include <mutex>
+
 #include "dosfile.h"
 #include "record_lock.h"
 
@@ -16,8 +18,11 @@ struct PendingFault {
 
 enum Slot { kReads, kWrites, kSeeks, kLocks };
 PendingFault pending[4];
+// The callers-log scan reads on several threads at once.
+std::mutex pending_lock;
 
 std::optional<platform_detail::Fault> take_from(Slot slot) {
+  const std::lock_guard<std::mutex> hold(pending_lock);
   PendingFault& due = pending[slot];
   if (due.calls_left == 0 || --due.calls_left != 0) return std::nullopt;
   return due.fault;
@@ -38,18 +43,22 @@ std::optional<Fault> take_lock_fault() { return take_from(kLocks); }
 namespace dosfile {
 
 void inject_fault(bool on_write, long nth_call, int error_number, size_t short_count) {
+  const std::lock_guard<std::mutex> hold(pending_lock);
   pending[on_write ? kWrites : kReads] = PendingFault{nth_call > 0 ? nth_call : 0, {error_number, short_count}};
 }
 
 void inject_seek_fault(long nth_call, int error_number) {
+  const std::lock_guard<std::mutex> hold(pending_lock);
   pending[kSeeks] = PendingFault{nth_call > 0 ? nth_call : 0, {error_number, 0}};
 }
 
 void inject_lock_fault(long nth_call, int error_number) {
+  const std::lock_guard<std::mutex> hold(pending_lock);
   pending[kLocks] = PendingFault{nth_call > 0 ? nth_call : 0, {error_number, 0}};
 }
 
 void clear_faults() {
+  const std::lock_guard<std::mutex> hold(pending_lock);
   for (PendingFault& due : pending) due = PendingFault{};
 }
 
