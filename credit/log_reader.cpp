@@ -6,8 +6,9 @@
 
 #include "dosfile.h"
 
-bool LogReader::attach(int fd, off_t size) {
-  buffer_.reset(new (std::nothrow) char[kRoom + kBufferSize]);
+bool LogReader::attach(int fd, off_t size, std::size_t buffer_size) {
+  buffer_size_ = buffer_size;
+  buffer_.reset(new (std::nothrow) char[kRoom + buffer_size_]);
   if (!buffer_) {
     errno = ENOMEM;
     return false;
@@ -118,7 +119,7 @@ LogReader::Result LogReader::read_more() {
   begin_ = kRoom - available;
   end_ = kRoom;
   base_ = next_read_ - static_cast<off_t>(kRoom);
-  const ssize_t count = dosfile::read_at(fd_, buffer_.get() + kRoom, kBufferSize, next_read_);
+  const ssize_t count = dosfile::read_at(fd_, buffer_.get() + kRoom, buffer_size_, next_read_);
   if (count < 0) return Result::kError;
   if (count == 0) {
     if (next_read_ < file_size_) {

@@ -24,16 +24,16 @@
 class LogReader {
  public:
   static constexpr std::size_t kPieceMax = 81;
-  static constexpr std::size_t kBufferSize = 256 * 1024;
+  static constexpr std::size_t kBufferSize = 128 * 1024;
 
   enum class Result { kPiece, kEnd, kError };
 
   // Sets the reader up over an open descriptor, to read the whole file from
   // its start. `size` is the file's size when it was opened: a file that
   // ends before it was cut short while it was read, and that is a read
-  // error (EIO). Fails (false, errno ENOMEM) when the buffer cannot be
-  // allocated.
-  bool attach(int fd, off_t size);
+  // error (EIO). `buffer_size` is at most kBufferSize. Fails (false, errno
+  // ENOMEM) when the buffer cannot be allocated.
+  bool attach(int fd, off_t size, std::size_t buffer_size = kBufferSize);
   // Releases the buffer; the descriptor stays open.
   void detach();
 
@@ -86,7 +86,8 @@ class LogReader {
   void clip_to_part_end(std::size_t first_new);
   void reset_to(off_t offset);
 
-  std::unique_ptr<char[]> buffer_;  // kRoom + kBufferSize bytes
+  std::unique_ptr<char[]> buffer_;  // kRoom + buffer_size_ bytes
+  std::size_t buffer_size_ = kBufferSize;
   int fd_ = -1;
   off_t file_size_ = 0;
   off_t next_read_ = 0;    // file offset of the byte after the bytes read

@@ -90,9 +90,13 @@ struct PieceCount {
 
 // Whether the marker's bytes, ignoring case, stand with their '#' at
 // `hash`. Whether they start at a piece start is for the search to tell.
+// The number and the CR LF after the '#' have no letter case: they are
+// compared first, exactly, and most candidates fail there.
 bool marker_at(const char* data, std::size_t size, std::size_t hash, const char* marker, std::size_t marker_size) {
   if (hash < kHashAt || hash - kHashAt + marker_size > size) return false;
-  return equal_ignore_case(data + hash - kHashAt, marker, marker_size);
+  const std::size_t tail = marker_size - kHashAt;
+  if (std::memcmp(data + hash, marker + kHashAt, tail) != 0) return false;
+  return equal_ignore_case(data + hash - kHashAt, marker, kHashAt);
 }
 
 // A stretch of whole blocks counted: where it stopped, and the masks of the

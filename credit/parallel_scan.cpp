@@ -19,6 +19,11 @@ enum SearchState : int { kSearching, kNoHit, kHit, kFailed };
 constexpr off_t kParallelAtLeast = off_t{8} << 20;
 constexpr off_t kPartAtLeast = off_t{2} << 20;
 
+// Each part's own buffer: small enough for a processor's cache, so that
+// what a read copies in is still there when it is looked at, and for
+// sixteen of them in little memory.
+constexpr std::size_t kPartBufferSize = 128 * 1024;
+
 int forced_parts = 0;
 
 int processors() {
@@ -108,7 +113,7 @@ void ParallelScan::stop_all() {
 
 bool ParallelScan::start() {
   for (auto& part : parts_) {
-    if (!part->log.attach(fd_, size_)) return false;
+    if (!part->log.attach(fd_, size_, kPartBufferSize)) return false;
   }
   // Signals are for the program's own thread, which restores the screen
   // before it ends: the part threads block them all.

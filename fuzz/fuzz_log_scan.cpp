@@ -6,7 +6,9 @@
 // far smaller than the buffer, so the scan is run twice: on the log as given
 // and on the same log after filler lines that carry it across the buffer's
 // end at a place the input chooses. Lines before the caller's marker never
-// count, so both runs must end alike: same result, name and counts.
+// count, so both runs must end alike: same result, name and counts. The
+// log as given is also scanned split into 2 to 16 parts on as many threads
+// (the number chosen by the input), which must give what one pass gives.
 //
 // Input: arguments (NUL-separated) @@@@ caller number (4 bytes,
 // little-endian) @@@@ shift (2 bytes) @@@@ callers.log.
@@ -16,6 +18,7 @@
 
 #include "console.h"
 #include "log_reader.h"
+#include "parallel_scan.h"
 #include "scratch_dir.h"
 #include "vorplund.h"
 
@@ -73,6 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   shift %= parts[3].size() + 100;
 
   const Scan plain = scan(arguments, caller_number, parts[3]);
+  force_scan_parts(2 + static_cast<int>(shift % 15));
+  const Scan in_parts = scan(arguments, caller_number, parts[3]);
+  force_scan_parts(0);
+  require(plain.result == in_parts.result && plain.name == in_parts.name &&
+              plain.public_count == in_parts.public_count && plain.private_count == in_parts.private_count,
+          "the scan in " + std::to_string(2 + shift % 15) + " parts gave " + std::to_string(in_parts.result) + " '" +
+              in_parts.name + "' " + std::to_string(in_parts.public_count) + "/" +
+              std::to_string(in_parts.private_count) + " for " + std::to_string(plain.result) + " '" + plain.name +
+              "' " + std::to_string(plain.public_count) + "/" + std::to_string(plain.private_count));
   const Scan carried = scan(arguments, caller_number, filler(shift) + parts[3]);
   require(plain.result == carried.result, "result " + std::to_string(plain.result) + " became " +
                                               std::to_string(carried.result) + " across the buffer's end");

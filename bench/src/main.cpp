@@ -98,7 +98,7 @@ int main(int argc, char** argv)
 
         std::ostringstream table;
         bench::print_machine(table);
-        table << "Medians of " << options.rounds << " interleaved rounds, page cache warm.\n\n";
+        table << "Medians of " << options.rounds << " or more interleaved rounds (more where runs spread widely), page cache warm.\n\n";
         bool ok = bench::print_report(suite, table);
         std::cout << "\n" << table.str();
         std::ofstream(options.scratch_dir + "/last-table.txt") << table.str();

@@ -44,9 +44,16 @@ std::string missing(const Bench* b)
     return {};
 }
 
+// The whole run on a small log is mostly starting the program; the scan
+// must not add to it. The program before the scan was split into parts
+// measured 2.33 x here on the machine of the README's table; the limit
+// leaves room for that machine's load.
+constexpr double kSmallLogLimit = 2.5;
+
 Row ratio(const Suite& s, const std::string& target, const std::string& num, const std::string& den, double limit)
 {
-    Row row{target, "", "<= " + fixed(limit, 1) + " x", ""};
+    const bool tenths = limit * 10 == static_cast<double>(static_cast<long>(limit * 10));
+    Row row{target, "", "<= " + fixed(limit, tenths ? 1 : 2) + " x", ""};
     const Bench* a = s.find(num);
     const Bench* b = s.find(den);
     std::string why = missing(a);
@@ -70,8 +77,10 @@ long peak_rss(const Bench& b)
     return peak;
 }
 
-const char* const kCreditRuns[] = {"vpl-end-1g", "vpl-start-1g", "vpl-end-256m", "vpl-end-64m",
-                                   "vpl-start-64m", "vpl-end-1g-tty", "vpl-users-1m"};
+const char* const kCreditRuns[] = {"vpl-end-1g",         "vpl-start-1g",         "vpl-end-256m",
+                                   "vpl-end-64m",        "vpl-start-64m",        "vpl-end-1g-tty",
+                                   "vpl-end-1g-one-cpu", "vpl-start-1g-one-cpu", "vpl-64k",
+                                   "vpl-users-1m"};
 
 Row memory_peak(const Suite& s)
 {
@@ -188,9 +197,12 @@ void print_commands(const Suite& s, std::ostream& out)
 bool print_report(const Suite& s, std::ostream& out)
 {
     std::vector<Row> rows = {
-        ratio(s, "1  log scan, block near end of 1 GiB: vorplund / wc -l", "vpl-end-1g", "wc-1g", 1.5),
-        ratio(s, "2  log scan, block at start of 1 GiB: vorplund / wc -l", "vpl-start-1g", "wc-1g", 3.0),
+        ratio(s, "1  log scan, block near end of 1 GiB: vorplund / wc -l", "vpl-end-1g", "wc-1g", 0.35),
+        ratio(s, "2  log scan, block at start of 1 GiB: vorplund / wc -l", "vpl-start-1g", "wc-1g", 1.0),
+        ratio(s, "1p the same as 1 on one processor (both pinned)", "vpl-end-1g-one-cpu", "wc-1g-one-cpu", 1.2),
+        ratio(s, "2p the same as 2 on one processor (both pinned)", "vpl-start-1g-one-cpu", "wc-1g-one-cpu", 3.0),
         ratio(s, "3  1 GiB run / 256 MiB run (block near end)", "vpl-end-1g", "vpl-end-256m", 4.4),
+        ratio(s, "3b whole run on the 64 KiB log / wc -l of it", "vpl-64k", "wc-64k", kSmallLogLimit),
         memory_peak(s),
         memory_growth(s),
         ratio(s, "5  1 GiB run on a terminal / output to /dev/null", "vpl-end-1g-tty", "vpl-end-1g", 1.2),

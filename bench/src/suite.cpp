@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include "block_reads.h"
@@ -127,6 +128,7 @@ void Suite::make_run_directories()
     bbs_dir("log-64m-one", data_.log_64m_one.path, data_.users_10k);
     bbs_dir("log-1g-one", data_.log_1g_one.path, data_.users_10k);
     bbs_dir("users-1m", data_.log_small.path, data_.users_1m);
+    bbs_dir("log-64k", data_.log_small.path, data_.users_10k);
     fs::create_directories(runs_ + "/lockout-check");
     fs::create_directories(runs_ + "/lockout-import");
     fs::create_directories(runs_ + "/sort");
@@ -138,15 +140,42 @@ Bench& Suite::add(std::string id, std::string label, std::vector<std::string> ar
     b.id = std::move(id);
     b.label = std::move(label);
     b.command.argv = std::move(argv);
-    if (!is_executable(b.command.argv[0]))
-        b.unavailable = b.command.argv[0].find('/') != std::string::npos ? "not built" : b.command.argv[0] + " missing";
+    // A command pinned with taskset is missing when taskset or it is.
+    for (std::size_t i : {std::size_t{0}, std::size_t{3}}) {
+        if (i > 0 && b.command.argv[0] != "taskset")
+            break;
+        const std::string& program = b.command.argv[i];
+        if (b.unavailable.empty() && !is_executable(program))
+            b.unavailable = program.find('/') != std::string::npos ? "not built" : program + " missing";
+    }
     benches_.push_back(std::move(b));
     return benches_.back();
 }
 
+namespace {
+
+// The runs pinned to one processor (the first the benchmark may use), the
+// reference tool alike: the scan then has that processor alone to use.
+std::vector<std::string> on_one_processor(std::vector<std::string> argv)
+{
+    cpu_set_t cpus;
+    int first = 0;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0)
+        while (first < CPU_SETSIZE - 1 && !CPU_ISSET(first, &cpus))
+            ++first;
+    argv.insert(argv.begin(), {"taskset", "-c", std::to_string(first)});
+    return argv;
+}
+
+} // namespace
+
 void Suite::add_log_runs()
 {
     add("wc-1g", "wc -l, 1 GiB log", {"wc", "-l", data_.log_1g.path});
+    add("wc-1g-one-cpu", "wc -l, 1 GiB log, on one processor", on_one_processor({"wc", "-l", data_.log_1g.path}));
+    // A few milliseconds each: many samples per round, taken in turn.
+    constexpr int kSmallRunsPerRound = 10;
+    add("wc-64k", "wc -l, 64 KiB log", {"wc", "-l", data_.log_small.path}).repeat = kSmallRunsPerRound;
     struct LogRun {
         const char* id;
         const char* label;
@@ -154,8 +183,12 @@ void Suite::add_log_runs()
         const char* dir;
         bool at_end;
         Output output;
+        bool one_processor = false;
+        int repeat = 1;
     };
     const LogRun runs[] = {
+        {"vpl-64k", "vorplund, 64 KiB log, block near end", &data_.log_small, "log-64k", true, Output::Null, false,
+         kSmallRunsPerRound},
         {"vpl-end-1g", "vorplund, 1 GiB log, block near end", &data_.log_1g, "log-1g", true, Output::Null},
         {"vpl-start-1g", "vorplund, 1 GiB log, one block from the start", &data_.log_1g_one, "log-1g-one", false,
          Output::Null},
@@ -165,11 +198,16 @@ void Suite::add_log_runs()
          Output::Null},
         {"vpl-end-1g-tty", "vorplund, 1 GiB log, block near end, on a terminal", &data_.log_1g, "log-1g", true,
          Output::Terminal},
+        {"vpl-end-1g-one-cpu", "vorplund, 1 GiB log, block near end, on one processor", &data_.log_1g, "log-1g", true,
+         Output::Null, true},
+        {"vpl-start-1g-one-cpu", "vorplund, 1 GiB log, one block from the start, on one processor", &data_.log_1g_one,
+         "log-1g-one", false, Output::Null, true},
     };
     for (const auto& r : runs) {
         std::vector<std::string> argv = {vorplund_};
         argv.insert(argv.end(), kCreditOptions.begin(), kCreditOptions.end());
-        Bench& b = add(r.id, r.label, argv);
+        Bench& b = add(r.id, r.label, r.one_processor ? on_one_processor(argv) : argv);
+        b.repeat = r.repeat;
         b.command.cwd = runs_ + "/" + r.dir;
         b.command.output = r.output;
         std::uint32_t caller = r.at_end ? r.log->end_caller : r.log->start_caller;
@@ -290,8 +328,30 @@ void Suite::run(std::ostream& log)
         log << "round " << round << " of " << options_.rounds << std::endl;
         timed_round(round % 2 == 0);
     }
+    // A wide spread says that the machine's load moved while a command ran:
+    // its median needs more samples. Whole rounds, so that both sides of
+    // each comparison keep being measured under the same conditions.
+    for (int extra = 1; extra <= options_.rounds && has_wide_spread(); ++extra) {
+        log << "extra round " << extra << " (a wide spread)" << std::endl;
+        timed_round((options_.rounds + extra) % 2 == 0);
+    }
     trace_lookup();
     trace_user_write();
+}
+
+bool Suite::has_wide_spread() const
+{
+    // The slowest run of a command taking more than half again the fastest.
+    constexpr double kWide = 1.5;
+    for (const auto& b : benches_) {
+        if (b.samples.size() < 2)
+            continue;
+        auto [lo, hi] = std::minmax_element(b.samples.begin(), b.samples.end(),
+                                            [](const RunResult& x, const RunResult& y) { return x.seconds < y.seconds; });
+        if (hi->seconds > kWide * lo->seconds)
+            return true;
+    }
+    return false;
 }
 
 void Suite::timed_round(bool backwards)

@@ -52,7 +52,8 @@ public:
     // in turn with its neighbours), so the two sides of a comparison are
     // measured close together and under the same conditions. Every other
     // round goes through the commands backwards, so that a drift of the
-    // machine's speed during the run does not favour one side.
+    // machine's speed during the run does not favour one side. Where a
+    // command's runs spread widely, up to as many rounds again follow.
     void run(std::ostream& log);
 
     // Runs one command under `perf record` and writes the flat profile
@@ -80,6 +81,7 @@ private:
     void warm_page_cache(std::ostream& log) const;
     void check_round(std::ostream& log);
     void timed_round(bool backwards);
+    bool has_wide_spread() const;
     void run_once(Bench& b);
 
     SuiteOptions options_;
