@@ -116,8 +116,9 @@ void apply_argument(Vorplund& v, const unsigned char* argument) {
 Vorplund::Vorplund(int argc, unsigned char** argv) {
   std::strcpy(caller_name, "EMPTY");
   // Probed once: a lock-out file that appears or goes later in the run does
-  // not change what the steps do.
-  no_lockout_file = dosfile::exists("VPLOKOUT.DAT") ? 0 : -1;
+  // not change what the steps do. A link to a database out of reach is a
+  // database that cannot answer, not a missing one: the check fails closed.
+  no_lockout_file = dosfile::may_exist("VPLOKOUT.DAT") ? 0 : -1;
   for (int i = 1; i < argc; ++i) apply_argument(*this, argv[i]);
 }
 

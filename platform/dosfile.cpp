@@ -385,6 +385,11 @@ bool exists(const char* dos_path) {
   return ::stat(native_path(dos_path).c_str(), &st) == 0;
 }
 
+bool may_exist(const char* dos_path) {
+  struct stat st;
+  return ::lstat(native_path(dos_path).c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
 int make_read_write(const char* dos_path) {
   if (refusing_changes) {
     errno = EROFS;

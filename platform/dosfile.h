@@ -68,6 +68,11 @@ int truncate(int fd, off_t length);
 
 int remove(const char* dos_path);
 bool exists(const char* dos_path);
+// True unless the name is certainly absent: an entry that is a link to
+// nothing, or that cannot be looked at (a directory on the way the account
+// may not search), is there too. For a file whose presence asks for a check
+// that must fail closed when it cannot be made.
+bool may_exist(const char* dos_path);
 
 // For a run that must change no file (vorplund --dry-run): from this call
 // on, every open that may create, truncate or append, every write, every

@@ -129,6 +129,27 @@ TEST(VorplundLockOut, RowSixExitCodeAndCredit) {
          vpltest::write_file(d.file("VPLOKOUT.NDX"), vpltest::read_file(d.file("VPLOKOUT.NDX")).substr(0, 20));
        },
        212, {"Checking Lock Out File...", "Error Unknown error in opening VPLOKOUT.DAT"}},
+      // A link in place of the database is a database, even when what it
+      // points to is gone or out of the account's reach.
+      {"record file a link to nothing", "JOHN SMITH",
+       [](auto& d) {
+         make_database(d.path(), kListed);
+         std::remove(d.file("VPLOKOUT.DAT").c_str());
+         ASSERT_EQ(::symlink("gone/VPLOKOUT.DAT", d.file("VPLOKOUT.DAT").c_str()), 0);
+       },
+       212, {"Checking Lock Out File...", "Error No such file or directory in opening VPLOKOUT.DAT"}},
+      {"database linked from a directory the account may not search", "JOHN SMITH",
+       [](auto& d) {
+         make_database(d.path(), kListed);
+         give_to_bbs_account(d, false);
+         ASSERT_EQ(::mkdir(d.file("private").c_str(), 0700), 0);
+         for (const std::string f : {"VPLOKOUT.DAT", "VPLOKOUT.NDX"}) {
+           ASSERT_EQ(::rename(d.file(f).c_str(), d.file("private/" + f).c_str()), 0);
+           ASSERT_EQ(::symlink(("private/" + f).c_str(), d.file(f).c_str()), 0);
+         }
+         ::chmod(d.file("private").c_str(), 0600);
+       },
+       212, {"Checking Lock Out File...", "Error Permission denied in opening VPLOKOUT.DAT"}, true},
       // The root's first child slot (order 3: 30 + 2 blocks of 92, then 10 +
       // 2 keys of 35) names a block past the end.
       {"child link past the end", "JOHN SMITHS",
