@@ -486,6 +486,27 @@ TEST(LockoutTool, AListWithoutLineEndsIsRefusedAtOnce) {
   EXPECT_EQ(r.err, "lockout: /dev/zero:1: line is longer than 4096 bytes; is this a list of names?; nothing was imported\n");
 }
 
+// A file-size limit below what the new files need: the write fails and is
+// trouble like any other, the database stays as it was and no staged file
+// is left behind (a run killed by SIGXFSZ left all three).
+TEST(LockoutTool, AFileSizeLimitIsTroubleAndLeavesNothing) {
+  vpltest::TempDir dir;
+  ASSERT_EQ(lockout(dir.path(), {"create"}).code, 0);
+  std::string list;
+  for (int i = 0; i < 3000; ++i) list += "NAME " + std::to_string(i) + "\n";
+  vpltest::write_file(dir.file("big.txt"), list);
+  const std::string data = vpltest::read_file(dir.file("VPLOKOUT.DAT"));
+  const Outcome r = lockout_in_shell(dir.path(), "ulimit -f 20; exec \"$0\" import big.txt");
+  EXPECT_EQ(r.code, 2) << r.err;
+  EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("imported"), std::string::npos) << "no count of names that were not imported: " << r.out;
+  EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.DAT")), data);
+  std::set<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    entries.insert(entry.path().filename().string());
+  EXPECT_EQ(entries, (std::set<std::string>{"VPLOKOUT.DAT", "VPLOKOUT.NDX", "big.txt"}));
+}
+
 // A list too large for the memory the tool may have. A sanitizer's build
 // cannot start under an address-space limit at all; the probe sees that.
 TEST(LockoutTool, RunningOutOfMemoryIsTroubleNotAnAbort) {

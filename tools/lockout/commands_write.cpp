@@ -140,15 +140,19 @@ int command_import(const Operands& operands) {
   std::vector<NameKey> keys;
   if (std::string why = read_name_list(path, source, rules, keys); !why.empty())
     return trouble(why + "; nothing was imported");
-  return change_database([&](Database& database) {
+  // The count is said once the names are in place: a failed write says why
+  // instead, and nothing was imported then.
+  std::string report;
+  const int code = change_database([&](Database& database) {
     const std::vector<bool> added = database.add(keys);
     std::size_t count = 0;
     for (const bool was_added : added) count += was_added;
-    std::string report = "imported " + std::to_string(count) + (count == 1 ? " name" : " names") + " from " + source;
+    report = "imported " + std::to_string(count) + (count == 1 ? " name" : " names") + " from " + source;
     if (count < keys.size()) report += "; " + names_were(keys.size() - count) + " already listed";
-    say(report);
     return count > 0;
   });
+  if (code == kExitOk && !report.empty()) say(report);
+  return code;
 }
 
 int command_recover(const Operands&) {

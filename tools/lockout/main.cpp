@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -28,6 +29,10 @@ int run_guarded(const lockout::CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past a file-size limit then fails with EFBIG and is trouble
+  // like any failed write: the staged files are removed and the database
+  // stays as it was, instead of the run being killed with its files left.
+  std::signal(SIGXFSZ, SIG_IGN);
   lockout::CommandLine line;
   if (std::string why = lockout::parse_command_line(argc, argv, line); !why.empty())
     return lockout::trouble(why + " (lockout --help shows the usage)");
