@@ -11,12 +11,16 @@
 
 class ProgressLine {
  public:
-  // `format` takes one long.
-  explicit ProgressLine(const char* format) : format_(format) {}
+  // `format` takes one long. A scan that updates the line for every one of
+  // millions of small items asks the console whether a render is due only
+  // every `items_per_ask` updates: even that question costs a call.
+  explicit ProgressLine(const char* format, int items_per_ask = 1) : format_(format), items_per_ask_(items_per_ask) {}
 
   void update(long value) {
     value_ = value;
     pending_ = true;
+    if (--items_until_ask_ > 0) return;
+    items_until_ask_ = items_per_ask_;
     if (con::progress_due()) settle();
   }
 
@@ -28,6 +32,8 @@ class ProgressLine {
 
  private:
   const char* format_;
+  const int items_per_ask_;
+  int items_until_ask_ = 1;
   long value_ = 0;
   bool pending_ = false;
 };

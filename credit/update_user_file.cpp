@@ -43,6 +43,10 @@ class CloseOnExit {
   int fd_;
 };
 
+// Records are small and many: the progress line asks whether a render is
+// due once per this many.
+constexpr int kRecordsPerRenderAsk = 64;
+
 // Reads records until one carries the caller's name; 0 when found (the
 // record in user_record, its number in user_number), else the step's code.
 // Records are compared where they were read; only the caller's is copied.
@@ -52,7 +56,7 @@ int16_t find_caller(Vorplund& v, int fd) {
     say_unreadable(errno);
     return 208;
   }
-  ProgressLine progress("\rReading File Info...User # %05ld...");
+  ProgressLine progress("\rReading File Info...User # %05ld...", kRecordsPerRenderAsk);
   const std::size_t name_length = std::strlen(v.caller_name);
   for (v.user_number = 1;; ++v.user_number) {
     const unsigned char* record = nullptr;

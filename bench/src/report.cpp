@@ -206,7 +206,7 @@ bool print_report(const Suite& s, std::ostream& out)
         memory_peak(s),
         memory_growth(s),
         ratio(s, "5  1 GiB run on a terminal / output to /dev/null", "vpl-end-1g-tty", "vpl-end-1g", 1.2),
-        ratio(s, "6  user file of 1,000,000 records: vorplund / cat", "vpl-users-1m", "cat-users-1m", 2.0),
+        ratio(s, "6  user file of 1,000,000 records: vorplund / cat", "vpl-users-1m", "cat-users-1m", 1.5),
         user_write(s),
         ratio(s, "7a lockout check / sqlite3, 1,000,000 names", "lockout-check", "sqlite-check", 1.0),
         lookup_reads(s),
