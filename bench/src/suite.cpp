@@ -200,7 +200,7 @@ void Suite::add_log_runs()
          Output::Terminal},
         {"vpl-end-1g-one-cpu", "vorplund, 1 GiB log, block near end, on one processor", &data_.log_1g, "log-1g", true,
          Output::Null, true},
-        {"vpl-start-1g-one-cpu", "vorplund, 1 GiB log, one block from the start, on one processor", &data_.log_1g_one,
+        {"vpl-start-1g-one-cpu", "vorplund, 1 GiB log, one block, on one processor", &data_.log_1g_one,
          "log-1g-one", false, Output::Null, true},
     };
     for (const auto& r : runs) {
