@@ -60,6 +60,13 @@ LogReader::Result LogReader::start_part(off_t from, off_t to) {
       break;
     }
     skip(unread_size());
+    // A line that runs on past the part's own stretch leaves it empty (its
+    // start would be its end): the rest of the line is not looked through.
+    if (part_to_ >= 0 && base_ + static_cast<off_t>(end_) >= part_to_) {
+      part_start_ = part_end_ = part_to_;
+      at_end_ = true;
+      return Result::kEnd;
+    }
   }
   part_start_ = base_ + static_cast<off_t>(begin_);
   return at_end_ && unread_size() == 0 ? Result::kEnd : Result::kPiece;

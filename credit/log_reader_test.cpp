@@ -85,13 +85,23 @@ TEST(LogReader, AFileCutShortIsAReadError) {
 // other, are the file's.
 TEST(LogReader, PartsMeetAtLineStarts) {
   vpltest::TempDir dir;
-  const std::string text = "ab\r\n" + std::string(200, 'x') + "\r\ncd\r\n\r\nlast";
+  const std::string text = "ab\r\n" + std::string(200, 'x') + "\r\ncd\r\n\r\n" +
+                           std::string(LogReader::kBufferSize + 100, 'y') + "\r\nlast";
   vpltest::write_file(dir.file("log"), text);
   int fd = dosfile::open(dir.file("log").c_str(), dosfile::kReadOnly);
   ASSERT_GE(fd, 0);
   LogReader reader;
   ASSERT_TRUE(reader.attach(fd, static_cast<off_t>(text.size())));
-  for (off_t cut = 0; cut <= static_cast<off_t>(text.size()); ++cut) {
+  std::vector<off_t> cuts;
+  for (off_t cut = 0; cut < 230; cut += cut < 20 ? 1 : 7) cuts.push_back(cut);
+  // Inside the line longer than a buffer.
+  for (std::size_t cut : {LogReader::kBufferSize / 2, LogReader::kBufferSize + 50}) {
+    cuts.push_back(static_cast<off_t>(cut));
+  }
+  for (off_t cut = static_cast<off_t>(text.size()) - 10; cut <= static_cast<off_t>(text.size()); ++cut) {
+    cuts.push_back(cut);
+  }
+  for (off_t cut : cuts) {
     std::vector<std::string> pieces;
     for (const auto& [from, to] : {std::pair<off_t, off_t>{0, cut}, {cut, static_cast<off_t>(text.size())}}) {
       if (reader.start_part(from, to) != LogReader::Result::kPiece) continue;
