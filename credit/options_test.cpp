@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "argv.h"
 #include "vorplund.h"
 
 namespace {
@@ -43,9 +44,8 @@ std::string changed_options(const Vorplund& v) {
 
 std::string parse(std::vector<std::string> args) {
   args.insert(args.begin(), "vorplund");
-  std::vector<unsigned char*> argv;
-  for (auto& a : args) argv.push_back(reinterpret_cast<unsigned char*>(a.data()));
-  Vorplund v(static_cast<int>(argv.size()), argv.data());
+  vpltest::Argv argv(std::move(args));
+  Vorplund v(argv.argc(), argv.dos_argv());
   EXPECT_STREQ(v.caller_name, "EMPTY");
   return changed_options(v);
 }

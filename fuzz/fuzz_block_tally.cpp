@@ -17,7 +17,7 @@
 #include "log_samples.h"
 #include "pieces.h"
 #include "reference_pieces.h"
-#include "scratch_dir.h"
+#include "fuzz_input.h"
 
 using fuzz_support::require;
 using log_samples::describe;

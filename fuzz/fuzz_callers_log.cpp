@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "argv.h"
 #include "console.h"
 #include "run_invariants.h"
-#include "scratch_dir.h"
+#include "files.h"
+#include "fuzz_input.h"
 #include "vorplund.h"
 
 using fuzz_support::require;
@@ -37,7 +39,7 @@ void keep_display_dir_inside(Vorplund& v) {
 // When the run changed the user file, the record it changed is the one that
 // carries the caller's name and number.
 void check_changed_record(const std::string& before, const Vorplund& v) {
-  const std::string after = fuzz_support::read_file("sfusers.dat");
+  const std::string after = vpltest::read_file("sfusers.dat");
   if (after == before || after.size() != before.size()) return;  // the size is the invariant checker's
   size_t first = 0;
   while (before[first] == after[first]) ++first;
@@ -56,21 +58,19 @@ const std::set<int> kExitCodes = {0, 1, 201, 202, 203, 204, 205, 206, 207, 208, 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto parts = fuzz_support::split_input(data, size, 6);
   const fuzz_support::ScratchDir scratch;
-  fuzz_support::write_file("vorplund.tmp", parts[1]);
-  fuzz_support::write_file("callers.log", parts[2]);
-  if (!parts[3].empty()) fuzz_support::write_file("sfusers.dat", parts[3]);
-  if (!parts[4].empty()) fuzz_support::write_file("VPLOKOUT.DAT", parts[4]);
-  if (!parts[5].empty()) fuzz_support::write_file("VPLOKOUT.NDX", parts[5]);
+  vpltest::write_file("vorplund.tmp", parts[1]);
+  vpltest::write_file("callers.log", parts[2]);
+  if (!parts[3].empty()) vpltest::write_file("sfusers.dat", parts[3]);
+  if (!parts[4].empty()) vpltest::write_file("VPLOKOUT.DAT", parts[4]);
+  if (!parts[5].empty()) vpltest::write_file("VPLOKOUT.NDX", parts[5]);
   const auto before = run_invariants::take(".");
 
   std::vector<std::string> texts = fuzz_support::split_strings(parts[0]);
   texts.insert(texts.begin(), "vorplund");
-  std::vector<unsigned char*> argv;
-  for (std::string& text : texts) argv.push_back(reinterpret_cast<unsigned char*>(text.data()));
-  argv.push_back(nullptr);
+  vpltest::Argv argv(std::move(texts));
 
   con::use_memory_console("");
-  auto* v = new Vorplund(static_cast<int>(texts.size()), argv.data());
+  auto* v = new Vorplund(argv.argc(), argv.dos_argv());
   keep_display_dir_inside(*v);
   const int result = v->Process_Files();
   require(kExitCodes.count(result) == 1, "undocumented exit code " + std::to_string(result));

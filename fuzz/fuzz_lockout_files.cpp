@@ -13,7 +13,7 @@
 
 #include "database.h"
 #include "salvage.h"
-#include "scratch_dir.h"
+#include "fuzz_input.h"
 #include "structure.h"
 
 using fuzz_support::require;

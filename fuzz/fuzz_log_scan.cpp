@@ -16,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "argv.h"
 #include "console.h"
 #include "log_reader.h"
 #include "parallel_scan.h"
-#include "scratch_dir.h"
+#include "files.h"
+#include "fuzz_input.h"
 #include "vorplund.h"
 
 using fuzz_support::require;
@@ -50,13 +52,10 @@ std::string filler(size_t before) {
 }
 
 Scan scan(const std::vector<std::string>& arguments, int32_t caller_number, const std::string& log) {
-  fuzz_support::write_file("callers.log", log);
-  std::vector<std::string> texts = arguments;
-  std::vector<unsigned char*> argv;
-  for (std::string& text : texts) argv.push_back(reinterpret_cast<unsigned char*>(text.data()));
-  argv.push_back(nullptr);
+  vpltest::write_file("callers.log", log);
+  vpltest::Argv argv(arguments);
   con::use_memory_console("");
-  Vorplund v(static_cast<int>(texts.size()), argv.data());
+  Vorplund v(argv.argc(), argv.dos_argv());
   v.caller_number = caller_number;
   const int result = v.Read_Caller_File();
   return {result, v.caller_name, v.public_count, v.private_count};

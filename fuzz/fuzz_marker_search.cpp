@@ -18,7 +18,7 @@
 #include "marker_search.h"
 #include "pieces.h"
 #include "reference_pieces.h"
-#include "scratch_dir.h"
+#include "fuzz_input.h"
 
 using fuzz_support::require;
 

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "scratch_dir.h"
+#include "argv.h"
+#include "fuzz_input.h"
 #include "vorplund.h"
 
 using fuzz_support::require;
@@ -39,11 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz_support::ScratchDir scratch;
   std::vector<std::string> texts = fuzz_support::split_strings(std::string(reinterpret_cast<const char*>(data), size));
   texts.insert(texts.begin(), "vorplund");
-  std::vector<unsigned char*> argv;
-  for (std::string& text : texts) argv.push_back(reinterpret_cast<unsigned char*>(text.data()));
-  argv.push_back(nullptr);
+  vpltest::Argv argv(std::move(texts));
 
-  Vorplund v(static_cast<int>(texts.size()), argv.data());
+  Vorplund v(argv.argc(), argv.dos_argv());
   check(v);
   return 0;
 }

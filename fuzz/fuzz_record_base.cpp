@@ -12,7 +12,8 @@
 
 #include "handle_tables.h"
 #include "recordbase.h"
-#include "scratch_dir.h"
+#include "files.h"
+#include "fuzz_input.h"
 
 using fuzz_support::require;
 
@@ -61,8 +62,8 @@ void check_search(const cbase_t* base, const unsigned char* name, int found) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto parts = fuzz_support::split_input(data, size, 3);
   const fuzz_support::ScratchDir scratch;
-  fuzz_support::write_file("VPLOKOUT.DAT", parts[1]);
-  fuzz_support::write_file("VPLOKOUT.NDX", parts[2]);
+  vpltest::write_file("VPLOKOUT.DAT", parts[1]);
+  vpltest::write_file("VPLOKOUT.NDX", parts[2]);
 
   // The search key: the first 31 bytes of the name, zero-padded. A 32nd
   // byte with its low bit set opens the base read-only with read locks, as
@@ -86,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(cbclose(base) == 0, "cbclose failed");
   }
   require(handle_tables_free(), "a handle table entry left in use");
-  require(fuzz_support::read_file("VPLOKOUT.DAT") == parts[1], "VPLOKOUT.DAT changed");
-  require(fuzz_support::read_file("VPLOKOUT.NDX") == parts[2], "VPLOKOUT.NDX changed");
+  require(vpltest::read_file("VPLOKOUT.DAT") == parts[1], "VPLOKOUT.DAT changed");
+  require(vpltest::read_file("VPLOKOUT.NDX") == parts[2], "VPLOKOUT.NDX changed");
   return 0;
 }

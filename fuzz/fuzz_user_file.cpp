@@ -15,9 +15,11 @@
 #include <cstring>
 #include <string>
 
+#include "argv.h"
 #include "console.h"
 #include "run_invariants.h"
-#include "scratch_dir.h"
+#include "files.h"
+#include "fuzz_input.h"
 #include "vorplund.h"
 
 using fuzz_support::require;
@@ -104,16 +106,15 @@ void check_moved(const std::string& name, const Figures& f, const std::string& f
   std::string front_records = front;
   for (size_t i = 0; i < in_front; ++i) front_records[i * run_invariants::kUserRecordSize] = '\0';
   const std::string fragment = file.size() % run_invariants::kUserRecordSize == 0 ? name.substr(0, 200) : "";
-  fuzz_support::write_file("sfusers.dat", front_records + file + fragment);
+  vpltest::write_file("sfusers.dat", front_records + file + fragment);
 
-  char program[] = "vorplund";
-  unsigned char* argv[] = {reinterpret_cast<unsigned char*>(program), nullptr};
-  Vorplund moved(1, argv);
+  vpltest::Argv argv({"vorplund"});
+  Vorplund moved(argv.argc(), argv.dos_argv());
   prepare(moved, name, f);
   require(moved.Update_User_File() == result, "the result changed with records in front");
   if (result == 0)
     require(moved.user_number == user_number + static_cast<int32_t>(in_front), "the caller's record number did not move");
-  require(fuzz_support::read_file("sfusers.dat") == front_records + after + fragment,
+  require(vpltest::read_file("sfusers.dat") == front_records + after + fragment,
           "the update changed with records in front or a fragment behind");
 }
 
@@ -123,17 +124,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto parts = fuzz_support::split_input(data, size, 3);
   const Figures f = decode(parts[1]);
   const fuzz_support::ScratchDir scratch;
-  fuzz_support::write_file("sfusers.dat", parts[2]);
+  vpltest::write_file("sfusers.dat", parts[2]);
 
-  char program[] = "vorplund";
-  unsigned char* argv[] = {reinterpret_cast<unsigned char*>(program), nullptr};
+  vpltest::Argv argv({"vorplund"});
   con::use_memory_console("");
-  Vorplund v(1, argv);
+  Vorplund v(argv.argc(), argv.dos_argv());
   prepare(v, parts[0], f);
 
   const int16_t result = v.Update_User_File();
   require(result == 0 || result == 216, "unexpected result " + std::to_string(result));
-  const std::string after = fuzz_support::read_file("sfusers.dat");
+  const std::string after = vpltest::read_file("sfusers.dat");
   const std::string breach = run_invariants::user_file_breach(parts[2], after);
   require(breach.empty(), breach);
   if (result == 0 && after != parts[2]) check_balance(f, parts[2], after, v.user_number);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "lockout_fixture.h"
-#include "scratch_dir.h"
+#include "fuzz_input.h"
 
 namespace fs = std::filesystem;
 

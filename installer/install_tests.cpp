@@ -13,10 +13,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "argv.h"
 #include "colour_block.h"
 #include "console.h"
 #include "dosfile.h"
 #include "install_app.h"
+#include "scratch_test.h"
 #include "services.h"
 
 namespace fs = std::filesystem;
@@ -39,14 +41,10 @@ std::string program_image(std::size_t size, std::size_t block_at) {
   return image;
 }
 
-class InstallTest : public ::testing::Test {
+class InstallTest : public vpltest::ScratchDirTest {
  protected:
   void SetUp() override {
-    previous_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "install-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs::current_path(dir_);
+    ScratchDirTest::SetUp();
     fs::create_directory("bbs");
     const char* path = std::getenv("PATH");
     saved_path_ = path != nullptr ? path : "";
@@ -54,28 +52,22 @@ class InstallTest : public ::testing::Test {
   void TearDown() override {
     dosfile::clear_faults();
     setenv("PATH", saved_path_.c_str(), 1);
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
+    ScratchDirTest::TearDown();
   }
 
   static void write_file(const std::string& path, const std::string& content, fs::perms perms = fs::perms(0755)) {
-    std::ofstream(path, std::ios::binary) << content;
+    vpltest::write_file(path, content);
     fs::permissions(path, perms);
   }
-  static std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string read_file(const std::string& path) { return vpltest::read_file(path); }
 
   // Runs the installer with the arguments after the program name.
   static int run(const std::vector<std::string>& args, const std::string& keys) {
     con::use_memory_console(keys);
     std::vector<std::string> words = {"install"};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    return run_installer(static_cast<int>(words.size()), argv.data());
+    vpltest::Argv argv(std::move(words));
+    return run_installer(argv.argc(), argv.argv());
   }
 
   static std::size_t count(const std::string& text, const std::string& what) {
@@ -99,10 +91,7 @@ class InstallTest : public ::testing::Test {
     return image;
   }
 
-  fs::path dir_;
-
  private:
-  fs::path previous_;
   std::string saved_path_;
 };
 
@@ -325,10 +314,10 @@ TEST_F(InstallTest, ClosingScreenWithAndWithoutQuiet) {
 TEST_F(InstallTest, QuitReturnsToStartingDirectory) {
   for (const char* quiet : {"", "/q"}) {
     InstallPaths paths;
-    char a0[] = "install", a1[] = "vorplund", a2[] = "bbs";
-    std::string q = quiet;
-    char* argv[] = {a0, a1, a2, q.data(), nullptr};
-    Install run(q.empty() ? 3 : 4, argv, paths);
+    std::vector<std::string> words = {"install", "vorplund", "bbs"};
+    if (*quiet != '\0') words.push_back(quiet);
+    vpltest::Argv argv(std::move(words));
+    Install run(argv.argc(), argv.argv(), paths);
     const std::string start = dir_.string();
     std::snprintf(run.start_dir, sizeof run.start_dir, "%s", start.c_str());
     fs::current_path("bbs");

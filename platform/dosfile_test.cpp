@@ -10,11 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "test_dir.h"
+#include "scratch_test.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using vpltest::read_file;
+using vpltest::ScratchDirTest;
+using vpltest::write_file;
 
 class DosFileTest : public ScratchDirTest {
  protected:

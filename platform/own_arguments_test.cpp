@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "argv.h"
+
 namespace {
 
 own_args::Parsed parse(std::vector<std::string> args) {
   args.insert(args.begin(), "vorplund");
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  return own_args::parse(static_cast<int>(argv.size()), argv.data(), {{"--dry-run", false}, {"--show", true}});
+  vpltest::Argv argv(std::move(args));
+  return own_args::parse(argv.argc(), argv.argv(), {{"--dry-run", false}, {"--show", true}});
 }
 
 TEST(OwnArguments, DoubleDashArgumentsAreOursAndSlashOptionsAreLeftAlone) {

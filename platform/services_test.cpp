@@ -8,11 +8,15 @@
 #include <sys/stat.h>
 
 #include "print_command.h"
-#include "test_dir.h"
+#include "scratch_test.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using vpltest::read_file;
+using vpltest::ScratchDirTest;
+using vpltest::write_file;
 
 TEST(SplitPath, BothSeparatorsDriveNameAndExtension) {
   struct Case {

@@ -1,23 +1,19 @@
-// Test support for the record-base library: a scratch directory made
-// current for each test, files written byte by byte, and a check that every
-// test leaves the block-file table as it found it (all entries free and all
-// zero), closing whatever a failed test left open.
+// Test support for the record-base library: the test kit's scratch
+// directory made current for each test, files written byte by byte, and a
+// check that every test leaves the block-file table as it found it (all
+// entries free and all zero), closing whatever a failed test left open.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 
 #include "blockfile/blockfile_internal.h"
 #include "blockfile/rb_hooks.h"
 #include "dosfile.h"
+#include "scratch_test.h"
 
 // Little-endian file images built field by field.
 class FileImage {
@@ -48,14 +44,10 @@ class FileImage {
   std::string bytes_;
 };
 
-class RecordBaseTest : public ::testing::Test {
+class RecordBaseTest : public vpltest::ScratchDirTest {
  protected:
   void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "recordbase-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
+    ScratchDirTest::SetUp();
     rb_hook_reset();
     dosfile::clear_faults();
   }
@@ -64,8 +56,7 @@ class RecordBaseTest : public ::testing::Test {
     rb_hook_reset();
     dosfile::clear_faults();
     release_left_behind(biob, "block-file", b_isopen, bclose);
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
+    ScratchDirTest::TearDown();
   }
 
   // Fails the test for each entry of a layer's handle table that is not
@@ -88,27 +79,14 @@ class RecordBaseTest : public ::testing::Test {
     return true;
   }
 
-  static void write_file(const std::string& name, const FileImage& image) {
-    std::ofstream(name, std::ios::binary | std::ios::trunc) << image.bytes();
-  }
+  static void write_file(const std::string& name, const FileImage& image) { vpltest::write_file(name, image.bytes()); }
   static void append_file(const std::string& name, const FileImage& image) {
-    std::ofstream(name, std::ios::binary | std::ios::app) << image.bytes();
+    vpltest::append_file(name, image.bytes());
   }
-  // Overwrites bytes in place, as another program sharing the file would.
   static void patch_file(const std::string& name, long offset, const FileImage& image) {
-    std::fstream f(name, std::ios::binary | std::ios::in | std::ios::out);
-    f.seekp(offset);
-    f << image.bytes();
+    vpltest::patch_file(name, offset, image.bytes());
   }
-  static std::string read_file(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  std::filesystem::path dir_;
-
- private:
-  std::filesystem::path previous_;
+  static std::string read_file(const std::string& name) { return vpltest::read_file(name); }
 };
 
 // errno after a call that returned `rc`: the call's failure code, or 0 for

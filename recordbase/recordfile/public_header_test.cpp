@@ -4,20 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "files.h"
+#include "scratch_dir.h"
 
 namespace {
 
 TEST(PublicHeader, OpenLockPositionReadAndCompare) {
-  std::string dir = (std::filesystem::temp_directory_path() / "recordbase-api-XXXXXX").string();
-  ASSERT_NE(mkdtemp(dir.data()), nullptr);
-  const std::string path = dir + "/VPLOKOUT.DAT";
+  const vpltest::TempDir dir;
+  const std::string path = dir.file("VPLOKOUT.DAT");
 
   // Header: free list 0, record size 31, status 0, 12 spare bytes; then two
   // records, each two link words and a 31-byte name.
@@ -29,7 +26,7 @@ TEST(PublicHeader, OpenLockPositionReadAndCompare) {
     field.resize(31, '\0');
     image += field;
   }
-  std::ofstream(path, std::ios::binary) << image;
+  vpltest::write_file(path, image);
 
   lseq_t* lp = lsopen(path.c_str(), "r+");
   ASSERT_NE(lp, nullptr);
@@ -47,7 +44,6 @@ TEST(PublicHeader, OpenLockPositionReadAndCompare) {
 
   EXPECT_EQ(lslock(lp, LK_UNLOCK), 0);
   EXPECT_EQ(lsclose(lp), 0);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "argv.h"
 #include "console.h"
 #include "dosfile.h"
 #include "handle_tables.h"
@@ -47,9 +48,8 @@ class LockoutFaults : public ::testing::Test {
   }
 
   Answer check(const char* name, long nth_read, int error_number, size_t short_count = 0) {
-    char program[] = "vorplund";
-    unsigned char* argv[] = {reinterpret_cast<unsigned char*>(program), nullptr};
-    Vorplund v(1, argv);
+    vpltest::Argv argv({"vorplund"});
+    Vorplund v(argv.argc(), argv.dos_argv());
     std::memset(v.caller_name, 0, sizeof v.caller_name);
     std::strcpy(v.caller_name, name);
     con::use_memory_console("");
@@ -62,9 +62,8 @@ class LockoutFaults : public ::testing::Test {
   // The reads (or writes) of one clean check, counted the way the step tests
   // count them.
   long calls_of_a_check(bool on_write) {
-    char program[] = "vorplund";
-    unsigned char* argv[] = {reinterpret_cast<unsigned char*>(program), nullptr};
-    Vorplund v(1, argv);
+    vpltest::Argv argv({"vorplund"});
+    Vorplund v(argv.argc(), argv.dos_argv());
     std::strcpy(v.caller_name, "JOHN SMITH");
     con::use_memory_console("");
     return fault_tests::count_file_calls(on_write, [&] { EXPECT_EQ(v.check_lock_out(), 1); });

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "argv.h"
 #include "console.h"
 #include "dosfile.h"
 #include "record_lock.h"
@@ -114,11 +115,8 @@ class StepFaults : public ::testing::Test {
   // done cleanly on freshly laid-out files.
   std::unique_ptr<Vorplund> ready_for(Step step) {
     lay_out_files();
-    static char program[] = "vorplund", s[] = "/s", pub[] = "/rpub1", prv[] = "/rprv2", d[] = "/dDISPLAY";
-    unsigned char* argv[] = {reinterpret_cast<unsigned char*>(program), reinterpret_cast<unsigned char*>(s),
-                             reinterpret_cast<unsigned char*>(pub), reinterpret_cast<unsigned char*>(prv),
-                             reinterpret_cast<unsigned char*>(d), nullptr};
-    auto v = std::make_unique<Vorplund>(5, argv);
+    vpltest::Argv argv({"vorplund", "/s", "/rpub1", "/rprv2", "/dDISPLAY"});
+    auto v = std::make_unique<Vorplund>(argv.argc(), argv.dos_argv());
     for (int earlier = kWorkFile; earlier < step; ++earlier)
       EXPECT_EQ(run_step(*v, static_cast<Step>(earlier)), 0) << kStepNames[earlier] << " before the fault";
     con::use_memory_console("");

@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 
+#include "argv.h"
 #include "builder.h"
 #include "console.h"
 #include "dosfile.h"
@@ -46,9 +47,8 @@ class CheckLockOut : public ::testing::Test {
 
   // Asks for `caller` and returns the result; `output` gets what it printed.
   int16_t check(const char* caller, std::string& output) {
-    char arg0[] = "vorplund";
-    unsigned char* argv[] = {reinterpret_cast<unsigned char*>(arg0)};
-    Vorplund v(1, argv);
+    vpltest::Argv argv({"vorplund"});
+    Vorplund v(argv.argc(), argv.dos_argv());
     std::memset(v.caller_name, 0, sizeof v.caller_name);
     std::strcpy(v.caller_name, caller);
     con::use_memory_console("");

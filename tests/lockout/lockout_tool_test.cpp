@@ -2,7 +2,6 @@
 // files' bytes against hand-computed layouts, refusals, verify on damaged
 // files, recovery after an interrupted update.
 #include <dirent.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,44 +67,44 @@ TEST(LockoutTool, RoundTripOfTenThousandNames) {
   std::set<std::string> names;
   vpltest::write_file(elsewhere.file("list.txt"), name_list(names));
 
-  ASSERT_EQ(tool({"create"}).code, 0);
+  ASSERT_EQ(tool({"create"}).exit_code, 0);
   EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.DAT")).size(), 20u);
   EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.NDX")).size(), 30u);
-  Outcome r = tool({"import", "list.txt"});
-  ASSERT_EQ(r.code, 0) << r.err;
+  RunResult r = tool({"import", "list.txt"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "lockout: imported " + std::to_string(names.size()) + " names from " + elsewhere.file("list.txt") +
                        "; " + std::to_string(10000 - names.size()) + " names were already listed\n");
   EXPECT_EQ(tool({"list"}).out, joined_lines(names));
 
   const std::string listed = *names.begin(), gone = *names.rbegin();
   r = tool({"add", "JOHN SMITH", "John Smith", listed});
-  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "lockout: \"" + listed + "\" is already listed\n");
   names.insert({"JOHN SMITH", "John Smith"});
   r = tool({"remove", gone, "NOT THERE"});
-  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "lockout: \"NOT THERE\" is not listed\n");
   names.erase(gone);
   EXPECT_EQ(tool({"list"}).out, joined_lines(names));
 
-  EXPECT_EQ(tool({"check", "JOHN SMITH"}).code, 0);
-  EXPECT_EQ(tool({"check", "john smith"}).code, 1);
-  EXPECT_EQ(tool({"check", gone}).code, 1);
+  EXPECT_EQ(tool({"check", "JOHN SMITH"}).exit_code, 0);
+  EXPECT_EQ(tool({"check", "john smith"}).exit_code, 1);
+  EXPECT_EQ(tool({"check", gone}).exit_code, 1);
   r = tool({"verify"});
-  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out.rfind("lockout: sound: " + std::to_string(names.size()) + " names", 0), 0u) << r.out;
 
   // Adding a listed name leaves both files exactly as they were.
   const FileId data = id_of(dir.file("VPLOKOUT.DAT")), index = id_of(dir.file("VPLOKOUT.NDX"));
-  EXPECT_EQ(tool({"add", "JOHN SMITH"}).code, 0);
+  EXPECT_EQ(tool({"add", "JOHN SMITH"}).exit_code, 0);
   EXPECT_EQ(id_of(dir.file("VPLOKOUT.DAT")), data);
   EXPECT_EQ(id_of(dir.file("VPLOKOUT.NDX")), index);
 
   // vorplund reads what the tool wrote.
   write_bbs(dir.path(), "JOHN SMITH");
-  EXPECT_EQ(run(vpltest::program_path("vorplund"), kRunArgs, dir.path()).code, 1);
+  EXPECT_EQ(run(vpltest::program_path("vorplund"), kRunArgs, dir.path()).exit_code, 1);
   write_bbs(dir.path(), "JOHN SMITHS");
-  EXPECT_EQ(run(vpltest::program_path("vorplund"), kRunArgs, dir.path()).code, 0);
+  EXPECT_EQ(run(vpltest::program_path("vorplund"), kRunArgs, dir.path()).exit_code, 0);
 }
 
 std::string u16(unsigned v) { return vpltest::bytes({int(v & 0xFF), int(v >> 8)}); }
@@ -138,26 +137,26 @@ std::string index_header(unsigned root, unsigned first, unsigned last, unsigned 
 
 TEST(LockoutTool, FilesFollowTheFormatsByteForByte) {
   vpltest::TempDir dir;
-  ASSERT_EQ(lockout(dir.path(), {"create", "--order", "3"}).code, 0);
+  ASSERT_EQ(lockout(dir.path(), {"create", "--order", "3"}).exit_code, 0);
   EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.NDX")), index_header(0, 0, 0, 0, 0));
-  ASSERT_EQ(lockout(dir.path(), {"add", "ALAN", "BETTY", "CAROL"}).code, 0);
+  ASSERT_EQ(lockout(dir.path(), {"add", "ALAN", "BETTY", "CAROL"}).exit_code, 0);
   // Leaves {ALAN} and {BETTY, CAROL} at 30 and 122, the root {BETTY} at 214.
   EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.DAT")), record_file({"ALAN", "BETTY", "CAROL"}));
   EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.NDX")),
             index_header(3, 1, 2, 3, 2) + node(0, 2, {key("ALAN", 1)}) +
                 node(1, 0, {key("BETTY", 2), key("CAROL", 3)}) + node(0, 0, {key("BETTY", 2)}, {1, 2}));
 
-  ASSERT_EQ(lockout(dir.path(), {"remove", "BETTY"}).code, 0);
+  ASSERT_EQ(lockout(dir.path(), {"remove", "BETTY"}).exit_code, 0);
   EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.DAT")), record_file({"ALAN", "CAROL"}));
   EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.NDX")),
             index_header(1, 1, 1, 2, 1) + node(0, 0, {key("ALAN", 1), key("CAROL", 2)}));
 
   // The name that opens the second leaf, found only through the step to
   // the right neighbour, by the tool and by vorplund.
-  ASSERT_EQ(lockout(dir.path(), {"add", "BETTY"}).code, 0);
-  EXPECT_EQ(lockout(dir.path(), {"check", "BETTY"}).code, 0);
+  ASSERT_EQ(lockout(dir.path(), {"add", "BETTY"}).exit_code, 0);
+  EXPECT_EQ(lockout(dir.path(), {"check", "BETTY"}).exit_code, 0);
   write_bbs(dir.path(), "BETTY");
-  EXPECT_EQ(run(vpltest::program_path("vorplund"), kRunArgs, dir.path()).code, 1);
+  EXPECT_EQ(run(vpltest::program_path("vorplund"), kRunArgs, dir.path()).exit_code, 1);
 }
 
 TEST(LockoutTool, RefusalsChangeNothing) {
@@ -179,18 +178,18 @@ TEST(LockoutTool, RefusalsChangeNothing) {
       {{"-C", "no/such/dir", "list"}, "", "no/such/dir: No such file or directory"},
   };
   vpltest::TempDir dir;
-  ASSERT_EQ(lockout(dir.path(), {"create"}).code, 0);
-  ASSERT_EQ(lockout(dir.path(), {"add", "KEPT"}).code, 0);
+  ASSERT_EQ(lockout(dir.path(), {"create"}).exit_code, 0);
+  ASSERT_EQ(lockout(dir.path(), {"add", "KEPT"}).exit_code, 0);
   const std::string data = vpltest::read_file(dir.file("VPLOKOUT.DAT"));
   for (const auto& c : cases) {
-    const Outcome r = lockout(dir.path(), c.args, c.input);
-    EXPECT_EQ(r.code, 2) << c.message;
+    const RunResult r = lockout(dir.path(), c.args, c.input);
+    EXPECT_EQ(r.exit_code, 2) << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.DAT")), data) << c.message;
   }
   vpltest::TempDir empty;
-  const Outcome r = lockout(empty.path(), {"list"});
-  EXPECT_EQ(r.code, 2);
+  const RunResult r = lockout(empty.path(), {"list"});
+  EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.err, "lockout: no lock-out database here (VPLOKOUT.DAT is missing); lockout create makes one\n");
 }
 
@@ -198,18 +197,18 @@ TEST(LockoutTool, RefusalsChangeNothing) {
 // account: the files and the directory are readable, not writable.
 TEST(LockoutTool, CommandsThatOnlyReadNeedNoWriteAccess) {
   vpltest::TempDir dir;
-  ASSERT_EQ(lockout(dir.path(), {"create"}).code, 0);
-  ASSERT_EQ(lockout(dir.path(), {"add", "JOHN SMITH"}).code, 0);
+  ASSERT_EQ(lockout(dir.path(), {"create"}).exit_code, 0);
+  ASSERT_EQ(lockout(dir.path(), {"add", "JOHN SMITH"}).exit_code, 0);
   for (const char* f : {"VPLOKOUT.DAT", "VPLOKOUT.NDX"}) ::chmod(dir.file(f).c_str(), 0444);
   ::chmod(dir.path().c_str(), 0555);
   const auto as_reader = [&](const std::vector<std::string>& args) {
     return run(vpltest::program_path("lockout"), args, dir.path(), "", true);
   };
-  EXPECT_EQ(as_reader({"check", "JOHN SMITH"}).code, 0);
+  EXPECT_EQ(as_reader({"check", "JOHN SMITH"}).exit_code, 0);
   EXPECT_EQ(as_reader({"list"}).out, "JOHN SMITH\n");
-  EXPECT_EQ(as_reader({"verify"}).code, 0);
-  const Outcome add = as_reader({"add", "ALAN"});
-  EXPECT_EQ(add.code, 2);
+  EXPECT_EQ(as_reader({"verify"}).exit_code, 0);
+  const RunResult add = as_reader({"add", "ALAN"});
+  EXPECT_EQ(add.exit_code, 2);
   EXPECT_NE(add.err.find("Permission denied"), std::string::npos) << add.err;
   ::chmod(dir.path().c_str(), 0755);
   EXPECT_EQ(lockout(dir.path(), {"list"}).out, "JOHN SMITH\n");
@@ -217,11 +216,11 @@ TEST(LockoutTool, CommandsThatOnlyReadNeedNoWriteAccess) {
 
 TEST(LockoutTool, ImportsStandardInputAndFindsFilesInAnyLetterCase) {
   vpltest::TempDir dir;
-  ASSERT_EQ(lockout(dir.path(), {"create"}).code, 0);
+  ASSERT_EQ(lockout(dir.path(), {"create"}).exit_code, 0);
   // A database copied from a DOS machine may be spelled in lower case.
   std::rename(dir.file("VPLOKOUT.DAT").c_str(), dir.file("vplokout.dat").c_str());
   std::rename(dir.file("VPLOKOUT.NDX").c_str(), dir.file("vplokout.ndx").c_str());
-  ASSERT_EQ(lockout(dir.path(), {"import", "-"}, "b\r\n\r\nA\nc").code, 0);
+  ASSERT_EQ(lockout(dir.path(), {"import", "-"}, "b\r\n\r\nA\nc").exit_code, 0);
   EXPECT_EQ(lockout(dir.path(), {"list"}).out, "A\nb\nc\n");
   EXPECT_FALSE(vpltest::file_exists(dir.file("VPLOKOUT.DAT")));
   EXPECT_FALSE(vpltest::file_exists(dir.file("VPLOKOUT.NDX")));
@@ -241,17 +240,17 @@ TEST(LockoutTool, VerifyReportsTheFaultOfADamagedIndex) {
   };
   for (const auto& c : cases) {
     vpltest::TempDir dir;
-    ASSERT_EQ(lockout(dir.path(), {"create", "--order", "3"}).code, 0);
-    ASSERT_EQ(lockout(dir.path(), {"add", "ALAN", "BETTY", "CAROL"}).code, 0);
+    ASSERT_EQ(lockout(dir.path(), {"create", "--order", "3"}).exit_code, 0);
+    ASSERT_EQ(lockout(dir.path(), {"add", "ALAN", "BETTY", "CAROL"}).exit_code, 0);
     std::string index = vpltest::read_file(dir.file("VPLOKOUT.NDX"));
     index[c.at] = static_cast<char>(c.value);
     vpltest::write_file(dir.file("VPLOKOUT.NDX"), index);
-    const Outcome r = lockout(dir.path(), {"verify"});
-    EXPECT_EQ(r.code, 1) << c.fault;
+    const RunResult r = lockout(dir.path(), {"verify"});
+    EXPECT_EQ(r.exit_code, 1) << c.fault;
     EXPECT_EQ(r.out.rfind("lockout: fault: VPLOKOUT.", 0), 0u) << r.out;
     EXPECT_NE(r.out.find(c.fault), std::string::npos) << r.out;
     // A damaged database is not rewritten either.
-    EXPECT_EQ(lockout(dir.path(), {"add", "DORIS"}).code, 2);
+    EXPECT_EQ(lockout(dir.path(), {"add", "DORIS"}).exit_code, 2);
     EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.NDX")), index);
   }
 }
@@ -283,14 +282,14 @@ TEST(LockoutTool, VerifyFindsWhatASearchWouldNeverNotice) {
   };
   for (const auto& c : cases) {
     vpltest::TempDir dir;
-    ASSERT_EQ(lockout(dir.path(), {"create", "--order", "3"}).code, 0);
-    ASSERT_EQ(lockout(dir.path(), {"add", "ALAN", "BETTY", "CAROL"}).code, 0);
+    ASSERT_EQ(lockout(dir.path(), {"create", "--order", "3"}).exit_code, 0);
+    ASSERT_EQ(lockout(dir.path(), {"add", "ALAN", "BETTY", "CAROL"}).exit_code, 0);
     std::string dat = vpltest::read_file(dir.file("VPLOKOUT.DAT")), ndx = vpltest::read_file(dir.file("VPLOKOUT.NDX"));
     c.damage(dat, ndx);
     vpltest::write_file(dir.file("VPLOKOUT.DAT"), dat);
     vpltest::write_file(dir.file("VPLOKOUT.NDX"), ndx);
-    const Outcome r = lockout(dir.path(), {"verify"});
-    EXPECT_EQ(r.code, 1) << c.fault;
+    const RunResult r = lockout(dir.path(), {"verify"});
+    EXPECT_EQ(r.exit_code, 1) << c.fault;
     EXPECT_EQ(r.out, std::string("lockout: fault: ") + c.fault + "\n");
   }
 }
@@ -323,8 +322,8 @@ TEST(LockoutTool, RepairRebuildsFromWhatIsStillReadable) {
          std::string dat = vpltest::read_file(d.file("VPLOKOUT.DAT"));
          dat[6] = 1;
          vpltest::write_file(d.file("VPLOKOUT.DAT"), dat);
-         const Outcome r = lockout(d.path(), {"recover"});
-         EXPECT_EQ(r.code, 2);
+         const RunResult r = lockout(d.path(), {"recover"});
+         EXPECT_EQ(r.exit_code, 2);
          EXPECT_NE(r.err.find("lockout repair rebuilds it"), std::string::npos) << r.err;
        },
        "kept 3 names, dropped 0"},
@@ -332,16 +331,16 @@ TEST(LockoutTool, RepairRebuildsFromWhatIsStillReadable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     vpltest::TempDir dir;
-    ASSERT_EQ(lockout(dir.path(), {"create", "--order", "3"}).code, 0);
-    ASSERT_EQ(lockout(dir.path(), {"add", "ALAN", "BETTY", "CAROL"}).code, 0);
+    ASSERT_EQ(lockout(dir.path(), {"create", "--order", "3"}).exit_code, 0);
+    ASSERT_EQ(lockout(dir.path(), {"add", "ALAN", "BETTY", "CAROL"}).exit_code, 0);
     c.damage(dir);
     const std::string dat = vpltest::read_file(dir.file("VPLOKOUT.DAT")), ndx = vpltest::read_file(dir.file("VPLOKOUT.NDX"));
     const bool had_index = vpltest::file_exists(dir.file("VPLOKOUT.NDX"));
-    const Outcome r = lockout(dir.path(), {"repair"});
-    EXPECT_EQ(r.code, 0) << r.err;
+    const RunResult r = lockout(dir.path(), {"repair"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, std::string("lockout: repaired: ") + c.report +
                          "; the old files are VPLOKOUT.DAT.bak and VPLOKOUT.NDX.bak\n");
-    EXPECT_EQ(lockout(dir.path(), {"verify"}).code, 0);
+    EXPECT_EQ(lockout(dir.path(), {"verify"}).exit_code, 0);
     EXPECT_EQ(lockout(dir.path(), {"list"}).out, "ALAN\nBETTY\nCAROL\n");
     EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.DAT.bak")), dat);
     EXPECT_EQ(vpltest::file_exists(dir.file("VPLOKOUT.NDX.bak")), had_index);
@@ -353,9 +352,9 @@ TEST(LockoutTool, RepairRebuildsFromWhatIsStillReadable) {
 // the live record file marked inconsistent.
 TEST(LockoutTool, RecoverFinishesAnInterruptedUpdate) {
   vpltest::TempDir dir, next;
-  for (const auto* d : {&dir, &next}) ASSERT_EQ(lockout(d->path(), {"create"}).code, 0);
-  ASSERT_EQ(lockout(dir.path(), {"add", "OLD"}).code, 0);
-  ASSERT_EQ(lockout(next.path(), {"add", "NEW"}).code, 0);
+  for (const auto* d : {&dir, &next}) ASSERT_EQ(lockout(d->path(), {"create"}).exit_code, 0);
+  ASSERT_EQ(lockout(dir.path(), {"add", "OLD"}).exit_code, 0);
+  ASSERT_EQ(lockout(next.path(), {"add", "NEW"}).exit_code, 0);
   // The staged pair and the marker that names them.
   const std::string token = "Tk0123456789";
   for (const char* f : {"VPLOKOUT.DAT", "VPLOKOUT.NDX"})
@@ -366,12 +365,12 @@ TEST(LockoutTool, RecoverFinishesAnInterruptedUpdate) {
   data[6] = 1;
   vpltest::write_file(dir.file("VPLOKOUT.DAT"), data);
 
-  Outcome r = lockout(dir.path(), {"check", "OLD"});
-  EXPECT_EQ(r.code, 2);
+  RunResult r = lockout(dir.path(), {"check", "OLD"});
+  EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("marked inconsistent"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("lockout recover finishes it"), std::string::npos) << r.err;
   r = lockout(dir.path(), {"recover"});
-  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "lockout: finished an update that was interrupted\n");
   EXPECT_EQ(lockout(dir.path(), {"list"}).out, "NEW\n");
   EXPECT_FALSE(vpltest::file_exists(dir.file("VPLOKOUT.DAT.new-" + token)));
@@ -383,16 +382,16 @@ TEST(LockoutTool, LiveFilesThatAreLinksAreRefused) {
   for (const char* linked : {"VPLOKOUT.DAT", "VPLOKOUT.NDX"}) {
     SCOPED_TRACE(linked);
     vpltest::TempDir dir, outside;
-    ASSERT_EQ(lockout(dir.path(), {"create"}).code, 0);
-    ASSERT_EQ(lockout(dir.path(), {"add", "KEPT"}).code, 0);
+    ASSERT_EQ(lockout(dir.path(), {"create"}).exit_code, 0);
+    ASSERT_EQ(lockout(dir.path(), {"add", "KEPT"}).exit_code, 0);
     const std::string target = outside.file(linked);
     ASSERT_EQ(std::rename(dir.file(linked).c_str(), target.c_str()), 0);
     std::filesystem::create_symlink(target, dir.file(linked));
     const std::string before = vpltest::read_file(target);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"list"}, {"check", "KEPT"}, {"verify"}, {"add", "NEW"}, {"recover"}}) {
-      const Outcome r = lockout(dir.path(), args);
-      EXPECT_EQ(r.code, 2) << args[0];
+      const RunResult r = lockout(dir.path(), args);
+      EXPECT_EQ(r.exit_code, 2) << args[0];
       EXPECT_EQ(r.err, "lockout: " + std::string(linked) +
                            " is a symbolic link; lockout follows no link in the database directory\n");
     }
@@ -406,7 +405,7 @@ TEST(LockoutTool, LiveFilesThatAreLinksAreRefused) {
 // appear. Whatever the tool run as root then does, the files the links
 // point to stay as they were.
 void plant_links_until(const std::string& dir, const std::string& target, const std::string& stop) {
-  if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(1);
+  if (!vpltest::become_nobody()) ::_exit(1);
   static const char* const kGuesses[] = {"VPLOKOUT.DAT.new", "VPLOKOUT.NDX.new", "VPLOKOUT.DAT.bak", "VPLOKOUT.NDX.bak"};
   for (int round = 0; round < 200000 && ::access(stop.c_str(), F_OK) != 0; ++round) {
     for (const char* guess : kGuesses) ::symlink(target.c_str(), (dir + "/" + guess).c_str());
@@ -429,7 +428,7 @@ void plant_links_until(const std::string& dir, const std::string& target, const 
 TEST(LockoutTool, PlantedLinksAreNeverFollowed) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the other account";
   vpltest::TempDir dir, outside, control;
-  ASSERT_EQ(lockout(dir.path(), {"create"}).code, 0);
+  ASSERT_EQ(lockout(dir.path(), {"create"}).exit_code, 0);
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
   ASSERT_EQ(::chmod(control.path().c_str(), 0755), 0);
   const std::string target = outside.file("secret"), stop = control.file("stop");
@@ -445,8 +444,8 @@ TEST(LockoutTool, PlantedLinksAreNeverFollowed) {
   std::set<int> codes;
   for (int i = 0; i < 20; ++i) {
     const std::string name = "NAME " + std::to_string(i % 5);
-    codes.insert(lockout(dir.path(), {i % 2 ? "remove" : "add", name}).code);
-    codes.insert(lockout(dir.path(), {i % 4 == 3 ? "repair" : "recover"}).code);
+    codes.insert(lockout(dir.path(), {i % 2 ? "remove" : "add", name}).exit_code);
+    codes.insert(lockout(dir.path(), {i % 4 == 3 ? "repair" : "recover"}).exit_code);
   }
   vpltest::write_file(stop, "");
   ::waitpid(planter, nullptr, 0);
@@ -462,27 +461,27 @@ TEST(LockoutTool, PlantedLinksAreNeverFollowed) {
 }
 
 // The tool run through the shell, for redirections and limits.
-Outcome lockout_in_shell(const std::string& dir, const std::string& script) {
+RunResult lockout_in_shell(const std::string& dir, const std::string& script) {
   return run("/bin/sh", {"-c", script, vpltest::program_path("lockout")}, dir);
 }
 
 TEST(LockoutTool, OutputThatCannotBeWrittenIsTrouble) {
   vpltest::TempDir dir;
-  ASSERT_EQ(lockout(dir.path(), {"create"}).code, 0);
-  ASSERT_EQ(lockout(dir.path(), {"add", "JOHN SMITH", "ANN"}).code, 0);
+  ASSERT_EQ(lockout(dir.path(), {"create"}).exit_code, 0);
+  ASSERT_EQ(lockout(dir.path(), {"add", "JOHN SMITH", "ANN"}).exit_code, 0);
   for (const char* command : {"list", "verify", "check ANN", "--help", "--version"}) {
     SCOPED_TRACE(command);
-    const Outcome r = lockout_in_shell(dir.path(), std::string("exec \"$0\" ") + command + " >/dev/full");
-    EXPECT_EQ(r.code, 2);
+    const RunResult r = lockout_in_shell(dir.path(), std::string("exec \"$0\" ") + command + " >/dev/full");
+    EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.err, "lockout: standard output: No space left on device\n");
   }
 }
 
 TEST(LockoutTool, AListWithoutLineEndsIsRefusedAtOnce) {
   vpltest::TempDir dir;
-  ASSERT_EQ(lockout(dir.path(), {"create"}).code, 0);
-  const Outcome r = lockout_in_shell(dir.path(), "exec timeout 20 \"$0\" import /dev/zero");
-  EXPECT_EQ(r.code, 2);
+  ASSERT_EQ(lockout(dir.path(), {"create"}).exit_code, 0);
+  const RunResult r = lockout_in_shell(dir.path(), "exec timeout 20 \"$0\" import /dev/zero");
+  EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.err, "lockout: /dev/zero:1: line is longer than 4096 bytes; is this a list of names?; nothing was imported\n");
 }
 
@@ -512,15 +511,15 @@ TEST(LockoutTool, AFileSizeLimitIsTroubleAndLeavesNothing) {
 TEST(LockoutTool, RunningOutOfMemoryIsTroubleNotAnAbort) {
   vpltest::TempDir dir;
   const std::string limit = "ulimit -v 60000; exec \"$0\" ";
-  if (lockout_in_shell(dir.path(), limit + "list").code != 2)
+  if (lockout_in_shell(dir.path(), limit + "list").exit_code != 2)
     GTEST_SKIP() << "this build of lockout cannot run under an address-space limit";
-  ASSERT_EQ(lockout(dir.path(), {"create"}).code, 0);
+  ASSERT_EQ(lockout(dir.path(), {"create"}).exit_code, 0);
   std::string list;
   for (int i = 0; i < 1000000; ++i) list += "NAME " + std::to_string(i) + "\n";
   vpltest::write_file(dir.file("big.txt"), list);
   const std::string data = vpltest::read_file(dir.file("VPLOKOUT.DAT"));
-  const Outcome r = lockout_in_shell(dir.path(), limit + "import big.txt");
-  EXPECT_EQ(r.code, 2);
+  const RunResult r = lockout_in_shell(dir.path(), limit + "import big.txt");
+  EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.err, "lockout: out of memory; nothing was changed\n");
   EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.DAT")), data);
 }

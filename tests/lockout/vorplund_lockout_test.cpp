@@ -39,11 +39,11 @@ void give_to_bbs_account(const vpltest::TempDir& dir, bool database) {
 }
 
 void make_database(const std::string& dir, const std::vector<std::string>& names) {
-  ASSERT_EQ(lockout(dir, {"create", "--order", "3"}).code, 0);
+  ASSERT_EQ(lockout(dir, {"create", "--order", "3"}).exit_code, 0);
   if (names.empty()) return;
   std::vector<std::string> add{"add"};
   add.insert(add.end(), names.begin(), names.end());
-  ASSERT_EQ(lockout(dir, add).code, 0);
+  ASSERT_EQ(lockout(dir, add).exit_code, 0);
 }
 
 // Sets byte `at` of a database file.
@@ -78,8 +78,8 @@ std::string with_database_path(std::string row, const vpltest::TempDir& dir) {
 // caller was credited exactly when the check answered "not listed".
 void expect_run(const vpltest::TempDir& dir, int exit_code, const std::vector<std::string>& rows,
                 bool unprivileged = false) {
-  const Outcome r = run(vpltest::program_path("vorplund"), kRunArgs, dir.path(), "", unprivileged);
-  EXPECT_EQ(r.code, exit_code) << r.out << r.err;
+  const RunResult r = run(vpltest::program_path("vorplund"), kRunArgs, dir.path(), "", unprivileged);
+  EXPECT_EQ(r.exit_code, exit_code) << r.out << r.err;
   const std::vector<std::string> screen = plain_rows(r.out);
   ASSERT_GE(screen.size(), 5 + rows.size()) << r.out;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -208,12 +208,12 @@ TEST(VorplundLockOut, ACheckWaitsForAChangeToFinish) {
   write_bbs(dir.path(), "JOHN SMITH");
   make_database(dir.path(), kListed);
   ChangeInProgress change(dir.path());
-  Started started = start(vpltest::program_path("vorplund"), kRunArgs, dir.path());
+  const vpltest::Started started = vpltest::start(vpltest::program_path("vorplund"), kRunArgs, dir.path(), setup());
   ::usleep(400 * 1000);
-  EXPECT_TRUE(still_running(started)) << "the check waits while the directory is held";
+  EXPECT_TRUE(vpltest::still_running(started)) << "the check waits while the directory is held";
   change.end();
-  const Outcome r = finish(started);
-  EXPECT_EQ(r.code, 1) << r.out;
+  const RunResult r = vpltest::finish(started);
+  EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_EQ(plain_rows(r.out).at(5), "Checking Lock Out File...JOHN SMITH Is Locked Out");
 }
 
@@ -257,10 +257,10 @@ TEST(VorplundLockOut, ChecksDuringChangesNeverCreditAListedName) {
   }
   for (int runs = 0; runs < 25; ++runs) {
     write_bbs(dir.path(), "JOHN SMITH");
-    const Outcome r = run(vpltest::program_path("vorplund"), kRunArgs, dir.path());
-    EXPECT_EQ(r.code, 1) << "run " << runs << ": " << r.out;
+    const RunResult r = run(vpltest::program_path("vorplund"), kRunArgs, dir.path());
+    EXPECT_EQ(r.exit_code, 1) << "run " << runs << ": " << r.out;
     EXPECT_EQ(vpltest::read_file(dir.file("SFUSERS.DAT")), bbs_users()) << "run " << runs;
-    if (r.code != 1) break;
+    if (r.exit_code != 1) break;
   }
   vpltest::write_file(stop, "");
   ::waitpid(changer, nullptr, 0);
@@ -269,8 +269,8 @@ TEST(VorplundLockOut, ChecksDuringChangesNeverCreditAListedName) {
 TEST(VorplundLockOut, WithoutARecordFileThereIsNoLockOutLine) {
   vpltest::TempDir dir;
   write_bbs(dir.path(), "JOHN SMITH");
-  const Outcome r = run(vpltest::program_path("vorplund"), kRunArgs, dir.path());
-  EXPECT_EQ(r.code, 0);
+  const RunResult r = run(vpltest::program_path("vorplund"), kRunArgs, dir.path());
+  EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out.find("Lock"), std::string::npos) << r.out;
   // The user-file step starts over on row 5, so row 6 holds its second line.
   const std::vector<std::string> rows = plain_rows(r.out);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_dir.h"
+
 namespace fuzz_support {
 
 // Parts of one input are separated by this; a seed is its parts joined with
@@ -22,23 +24,17 @@ std::vector<std::string> split_input(const uint8_t* data, size_t size, size_t co
 std::vector<std::string> split_strings(const std::string& part);
 
 // For the life of one input: a fresh, empty directory of this process's own
-// as the current directory. The directory is made once per process, emptied
-// for every input and removed when the process ends; the directory the
-// fuzzer was started in is current again afterwards, so that its relative
-// corpus paths keep working.
+// as the current directory. The directory is made once per process (the
+// test kit's scratch directory), emptied for every input and removed when
+// the process ends; the directory the fuzzer was started in is current
+// again afterwards, so that its relative corpus paths keep working.
 class ScratchDir {
  public:
   ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
 
  private:
-  int previous_dir_;
+  vpltest::CurrentDir current_;
 };
-
-void write_file(const char* name, const std::string& bytes);
-std::string read_file(const char* name);
 
 // Aborts with the message when `holds` is false: a broken invariant is a
 // finding like a crash.
