@@ -7,7 +7,7 @@
 
 #include "dosfile.h"
 #include "log_reader.h"
-#include "log_samples.h"
+#include "log_models.h"
 #include "support.h"
 
 namespace {
@@ -53,7 +53,7 @@ TEST(LogReader, PiecesAcrossBufferRefillsMatchLineReads) {
   }
   vpltest::write_file(dir.file("log"), text);
   LogReader::Result last;
-  EXPECT_EQ(read_pieces(dir.file("log"), &last), log_samples::pieces_of(text));
+  EXPECT_EQ(read_pieces(dir.file("log"), &last), log_models::pieces_of(text));
   EXPECT_EQ(last, LogReader::Result::kEnd);
 }
 
@@ -107,7 +107,7 @@ TEST(LogReader, PartsMeetAtLineStarts) {
       if (reader.start_part(from, to) != LogReader::Result::kPiece) continue;
       while (reader.next() == LogReader::Result::kPiece) pieces.emplace_back(reader.piece(), reader.size());
     }
-    EXPECT_EQ(pieces, log_samples::pieces_of(text)) << "cut at " << cut;
+    EXPECT_EQ(pieces, log_models::pieces_of(text)) << "cut at " << cut;
   }
   dosfile::close(fd);
 }

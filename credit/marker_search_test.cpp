@@ -6,30 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "ascii.h"
-#include "log_samples.h"
+#include "log_models.h"
 
 namespace {
 
 const std::vector<MarkerSearch::Scan> kScans = {MarkerSearch::Scan::kBytes, MarkerSearch::Scan::k16,
                                                 MarkerSearch::Scan::k32};
-
-// What the one-piece-at-a-time rule gives: the pieces up to the first one
-// equal to the marker ignoring case, or all whole ones.
-MarkerSearch::Found reference(const std::string& data, const std::string& marker, bool last) {
-  MarkerSearch::Found found{false, 0, 0};
-  for (const std::string& piece : log_samples::pieces_of(data)) {
-    const bool whole = piece.back() == '\n' || piece.size() == 81 || last;
-    if (!whole) break;
-    ++found.pieces;
-    found.bytes += piece.size();
-    if (piece.size() == marker.size() && equal_ignore_case(piece.data(), marker.data(), marker.size())) {
-      found.found = true;
-      break;
-    }
-  }
-  return found;
-}
 
 void expect_found(const MarkerSearch::Found& got, const MarkerSearch::Found& want, const std::string& what) {
   EXPECT_EQ(got.found, want.found) << what;
@@ -79,9 +61,9 @@ TEST(MarkerSearch, AgreesWithThePlainRuleOnRandomLogs) {
   std::mt19937 random(11);
   for (int round = 0; round < 200; ++round) {
     const std::string marker = round % 2 ? "CALLER #12\r\n" : "CALLER #1\r\n";
-    const std::string log = log_samples::random_log(random, 200 + random() % 20000);
+    const std::string log = log_models::random_log(random, 200 + random() % 20000);
     const MarkerSearch search(marker.c_str());
-    const MarkerSearch::Found want = reference(log, marker, true);
+    const MarkerSearch::Found want = log_models::find_marker(log, marker, true);
     for (MarkerSearch::Scan scan : kScans) {
       if (!MarkerSearch::has(scan)) continue;
       MarkerSearch::Found total{false, 0, 0};

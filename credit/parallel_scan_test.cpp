@@ -14,7 +14,7 @@
 #include "console.h"
 #include "dosfile.h"
 #include "fixed_lock_out.h"
-#include "log_samples.h"
+#include "log_models.h"
 #include "parallel_scan.h"
 #include "support.h"
 
@@ -87,7 +87,7 @@ TEST_F(PartedScan, RandomLogsGiveTheSequentialResults) {
                               {{"/r"}, true, -1}};
   for (int round = 0; round < 36; ++round) {
     // Tiny logs too: most of their parts are empty.
-    std::string log = log_samples::random_log(random, round % 4 == 0 ? random() % 60 : 2000 + random() % 30000);
+    std::string log = log_models::random_log(random, round % 4 == 0 ? random() % 60 : 2000 + random() % 30000);
     for (auto marker = random() % 3; marker > 0; --marker) {
       const std::size_t at = log.empty() ? std::string::npos : log.find('\n', random() % log.size());
       log.insert(at == std::string::npos ? log.size() : at + 1, kHead);
@@ -100,7 +100,7 @@ TEST_F(PartedScan, RandomLogsGiveTheSequentialResults) {
 // line, a long line, a CR LF pair, the line that ends the scan with "/r"
 // and the next caller's marker line.
 TEST_F(PartedScan, PartsMeetAnywhere) {
-  const std::string before = log_samples::filler(1500);
+  const std::string before = log_models::filler(1500);
   const std::string block = "PUBLIC MESSAGE IN AREA 4\r\n" + std::string(200, 'z') + "\r\n" +
                             "PRIVATE MAIL 2\r\n3 MESSAGES READ\r\nPUBLIC MESSAGE TO ALL\r\nNON-PUBLIC 9\r\n";
   const std::string next = "CALLER #13\r\n   JANE DOE called at 10:20\r\nPUBLIC MESSAGE IN AREA 5\r\n";
@@ -117,7 +117,7 @@ TEST_F(PartedScan, PartsMeetAnywhere) {
       for (std::size_t at = place - 2; at <= place + 2; ++at) {
         for (const int parts : {2, 4}) {
           // The first part boundary falls at `at`.
-          const std::string log = core + log_samples::filler(parts * at - core.size());
+          const std::string log = core + log_models::filler(parts * at - core.size());
           const std::string what = "boundary at " + std::to_string(at) + (block_ends ? ", next block" : "");
           expect_parts_agree(log, {{}}, what, {parts});
           expect_parts_agree(log, {{"/r"}, true, 0}, what + ", /r", {parts});
@@ -131,7 +131,7 @@ TEST_F(PartedScan, PartsMeetAnywhere) {
 // unless the part it hit holds nothing that the scan needs.
 TEST_F(PartedScan, ReadFaultsGiveTheReadErrorOrTheCleanResult) {
   std::mt19937 random(59);
-  std::string log = log_samples::without_block_ends(log_samples::random_log(random, 3 * LogReader::kBufferSize));
+  std::string log = log_models::without_block_ends(log_models::random_log(random, 3 * LogReader::kBufferSize));
   log.insert(log.find('\n', log.size() / 3) + 1, kHead);
   vpltest::write_file("callers.log", log);
   const std::string clean = scan(4, {{}});

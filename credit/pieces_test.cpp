@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "byte_mask.h"
-#include "log_samples.h"
+#include "log_models.h"
 
 namespace {
 
@@ -50,15 +50,15 @@ TEST(Pieces, CutsAsALineReadWithRoomFor81Characters) {
   for (const std::string& log : {std::string("abc\r\n") + x81 + "\r\n\n" + x81 + "\n" + std::string(80, 'z') + "\n",
                                  std::string(500, 'y'), std::string("nul\0inside\r\nno line end", 23),
                                  std::string(64, '\n'), std::string()}) {
-    EXPECT_EQ(cut(log, random), log_samples::pieces_of(log)) << log;
+    EXPECT_EQ(cut(log, random), log_models::pieces_of(log)) << log;
   }
 }
 
 TEST(Pieces, AgreesWithThePlainRuleAcrossRefillsAndStops) {
   std::mt19937 random(3);
   for (int round = 0; round < 200; ++round) {
-    const std::string log = log_samples::random_log(random, random() % 20000);
-    const std::vector<std::string> want = log_samples::pieces_of(log);
+    const std::string log = log_models::random_log(random, random() % 20000);
+    const std::vector<std::string> want = log_models::pieces_of(log);
     EXPECT_EQ(cut(log, random), want) << "round " << round;
     if (want.empty()) continue;
     // Stopping hands out the pieces up to the one that stopped, no more.

@@ -8,52 +8,44 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "argv.h"
 #include "banner.h"
 #include "console.h"
 #include "dosfile.h"
 #include "fixed_lock_out.h"
 #include "log_reader.h"
-#include "log_samples.h"
+#include "log_models.h"
 #include "bbs_files.h"
+#include "scratch_test.h"
 #include "support.h"
 #include "vorplund.h"
 
 namespace {
 
-class Steps : public ::testing::Test {
+class Steps : public vpltest::ScratchDirTest {
  protected:
   void SetUp() override {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_cwd_ = cwd;
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    ScratchDirTest::SetUp();
     con::use_memory_console("");
   }
   void TearDown() override {
     dosfile::clear_faults();
-    EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
+    ScratchDirTest::TearDown();
   }
 
-  std::unique_ptr<FixedLockOut> make(std::vector<std::string> args, int16_t lock_out_answer = 0) {
-    args_ = std::move(args);
-    args_.insert(args_.begin(), "vorplund");
-    argv_.clear();
-    for (auto& a : args_) argv_.push_back(reinterpret_cast<unsigned char*>(a.data()));
-    return std::make_unique<FixedLockOut>(static_cast<int>(argv_.size()), argv_.data(), lock_out_answer);
+  static std::unique_ptr<FixedLockOut> make(std::vector<std::string> args, int16_t lock_out_answer = 0) {
+    args.insert(args.begin(), "vorplund");
+    vpltest::Argv argv(std::move(args));
+    return std::make_unique<FixedLockOut>(argv.argc(), argv.dos_argv(), lock_out_answer);
   }
 
-  // A BBS directory: caller 12, JOHN SMITH, two users before him.
+  // A BBS directory: caller 12, JOHN SMITH as record 2 of 2.
   void write_bbs() {
-    vpltest::write_file("vorplund.tmp", vpltest::work_file(12));
-    vpltest::write_file("callers.log",
-                        "CALLER #11\r\n   JANE DOE called at 9:00\r\nPUBLIC MESSAGE IN AREA 1\r\n"
-                        "CALLER #12\r\n   JOHN SMITH called at 10:15\r\nPUBLIC MESSAGE IN AREA 4\r\n"
-                        "PRIVATE MAIL 2\r\n3 MESSAGES READ\r\n");
     users_ = vpltest::user_record("JANE DOE", 10, 5, 1) + vpltest::user_record("JOHN SMITH", 20, 300, 2);
-    vpltest::write_file("SFUSERS.DAT", users_);
+    vpltest::write_run_files(".", 12, vpltest::caller_12_log("PUBLIC MESSAGE IN AREA 4\r\nPRIVATE MAIL 2\r\n3 MESSAGES READ\r\n"),
+                             users_);
   }
 
   // A screen row without its trailing blanks.
@@ -62,10 +54,6 @@ class Steps : public ::testing::Test {
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
 
-  vpltest::TempDir dir_;
-  std::string old_cwd_;
-  std::vector<std::string> args_;
-  std::vector<unsigned char*> argv_;
   std::string users_;
 };
 
@@ -160,13 +148,13 @@ TEST_F(Steps, StopOptionEndsTheScanWithoutDone) {
 // still reported as such.
 TEST_F(Steps, LongBlockCountsWhatItsLinesCount) {
   std::mt19937 random(41);
-  std::string block = log_samples::random_log(random, 3 * LogReader::kBufferSize + 5000);
+  std::string block = log_models::random_log(random, 3 * LogReader::kBufferSize + 5000);
   std::replace(block.begin(), block.end(), '\0', 'N');
-  block = log_samples::without_block_ends(block);
+  block = log_models::without_block_ends(block);
   write_bbs();
   const std::string head = "CALLER #12\r\n   JOHN SMITH called at 10:15\r\n";
   vpltest::write_file("callers.log", head + block);
-  const BlockTally want = log_samples::one_by_one(block, CountRules{});
+  const BlockTally want = log_models::one_by_one(block, CountRules{});
   auto v = make({});
   ASSERT_EQ(v->Read_Tmp_File(), 0);
   ASSERT_EQ(v->Read_Caller_File(), 0);
@@ -218,7 +206,7 @@ TEST_F(Steps, BlockEndsAtTheNextMarkerLine) {
   for (std::size_t before : {12u, 11u, 5u, 1u, 0u}) {
     const std::size_t lines = (buffer - before - head.size() + 80) / 81;
     cases.push_back({"the next marker " + std::to_string(before) + " bytes before the buffer's end",
-                     log_samples::filler(buffer - before - head.size()) + head + next, 1, static_cast<long>(lines + 3)});
+                     log_models::filler(buffer - before - head.size()) + head + next, 1, static_cast<long>(lines + 3)});
   }
   for (const Case& c : cases) {
     write_bbs();
@@ -281,7 +269,7 @@ TEST_F(Steps, UserRecordWriteErrorIs210) {
 
 TEST_F(Steps, StatisticsWriteErrorIsReported) {
   write_bbs();
-  vpltest::make_dir(dir_.file("DISPLAY"));
+  vpltest::make_dir(scratch_.file("DISPLAY"));
   auto v = make({"/rpub1", "/s", "/dDISPLAY"});
   ASSERT_EQ(v->Read_Tmp_File(), 0);
   ASSERT_EQ(v->Read_Caller_File(), 0);

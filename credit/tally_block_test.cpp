@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "log_line.h"
-#include "log_samples.h"
+#include "log_models.h"
 
 namespace {
 
-using log_samples::describe;
-using log_samples::one_by_one;
+using log_models::describe;
+using log_models::one_by_one;
 
 const int16_t kExcluded[] = {12, 7};
 
@@ -49,7 +49,7 @@ void expect_blocks_tallied_alike(const std::string& data, bool last, const Count
 TEST(TallyBlock, CountsWhatTheNormalisedLinesCount) {
   std::mt19937 random(17);
   for (int round = 0; round < 300; ++round) {
-    const std::string log = log_samples::random_log(random, random() % 8000);
+    const std::string log = log_models::random_log(random, random() % 8000);
     expect_blocks_tallied_alike(log, true, random_rules(random), "round " + std::to_string(round));
   }
 }
@@ -61,7 +61,7 @@ TEST(TallyBlock, CountsWhatTheNormalisedLinesCount) {
 TEST(TallyBlock, CountsUndamagedBuffersLikeTheNormalisedLines) {
   std::mt19937 random(23);
   for (int round = 0; round < 300; ++round) {
-    std::string log = log_samples::random_log(random, random() % 8000);
+    std::string log = log_models::random_log(random, random() % 8000);
     std::replace(log.begin(), log.end(), '\0', 'N');
     if (round % 3 == 0) log.insert(random() % (log.size() + 1), std::string(60 + random() % 200, ' '));
     const bool last = round % 2 == 0;

@@ -14,13 +14,12 @@
 #include <vector>
 
 #include "log_line.h"
-#include "log_samples.h"
+#include "log_models.h"
 #include "pieces.h"
-#include "reference_pieces.h"
 #include "fuzz_input.h"
 
 using fuzz_support::require;
-using log_samples::describe;
+using log_models::describe;
 
 namespace {
 
@@ -44,25 +43,6 @@ Rules decode(const std::string& bytes) {
   return r;
 }
 
-// Piece by piece: each normalised and classified on its own.
-BlockTally expected_tally(const char* data, std::size_t size, bool last, const CountRules& rules) {
-  BlockTally t;
-  for (const fuzz_support::Piece& p : fuzz_support::reference_pieces(data, size, last)) {
-    t.ended = log_samples::ends_block(std::string(data + p.start, p.size));
-    if (t.ended) break;
-    char line[pieces::kPieceMax + 1];
-    normalise_line(data + p.start, p.size, line);
-    const LineCount c = classify_line(line, rules);
-    if (c.kind == LineCount::kPublic) t.public_count += c.amount;
-    if (c.kind == LineCount::kPrivate) t.private_count += c.amount;
-    ++t.pieces;
-    t.bytes = p.start + p.size;
-    t.stopped = c.kind == LineCount::kEndScan;
-    if (t.stopped) break;
-  }
-  return t;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -76,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(buffer.get(), parts[1].data(), length);
 
   const BlockTally got = tally_block(buffer.get(), length, rules.last, rules.count);
-  const BlockTally expected = expected_tally(buffer.get(), length, rules.last, rules.count);
+  // Piece by piece: each normalised and classified on its own.
+  const BlockTally expected = log_models::one_by_one(parts[1], rules.count, rules.last);
   require(got.pieces == expected.pieces && got.bytes == expected.bytes && got.public_count == expected.public_count &&
               got.private_count == expected.private_count && got.stopped == expected.stopped &&
               got.ended == expected.ended,

@@ -14,28 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "ascii.h"
 #include "marker_search.h"
 #include "pieces.h"
-#include "reference_pieces.h"
+#include "log_models.h"
 #include "fuzz_input.h"
 
 using fuzz_support::require;
 
 namespace {
 
-using fuzz_support::Piece;
-
-MarkerSearch::Found expected_find(const char* data, const std::vector<Piece>& cut_pieces, const char* marker) {
-  const std::size_t marker_size = std::strlen(marker);
-  std::size_t bytes = 0;
-  for (std::size_t i = 0; i < cut_pieces.size(); ++i) {
-    const Piece& p = cut_pieces[i];
-    bytes = p.start + p.size;
-    if (p.size == marker_size && equal_ignore_case(data + p.start, marker, marker_size)) return {true, i + 1, bytes};
-  }
-  return {false, cut_pieces.size(), bytes};
-}
+using log_models::Piece;
 
 std::string describe(const MarkerSearch::Found& f) {
   return std::string(f.found ? "found" : "not found") + ", " + std::to_string(f.pieces) + " pieces, " +
@@ -56,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<char[]> buffer(new char[length == 0 ? 1 : length]);
   std::memcpy(buffer.get(), parts[1].data(), length);
 
-  const std::vector<Piece> cut_pieces = fuzz_support::reference_pieces(buffer.get(), length, last);
+  const std::vector<Piece> cut_pieces = log_models::pieces(buffer.get(), length, last);
   std::vector<Piece> visited;
   const std::size_t handed_out = pieces::for_each(buffer.get(), length, last, [&](const char* piece, std::size_t n) {
     visited.push_back({static_cast<std::size_t>(piece - buffer.get()), n});
@@ -71,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(handed_out == cut_bytes, "for_each handed out " + std::to_string(handed_out) + " bytes");
 
   const MarkerSearch search(marker);
-  const MarkerSearch::Found expected = expected_find(buffer.get(), cut_pieces, marker);
+  const MarkerSearch::Found expected = log_models::find_marker(parts[1], marker, last);
   for (MarkerSearch::Scan scan : {MarkerSearch::Scan::kBytes, MarkerSearch::Scan::k16, MarkerSearch::Scan::k32}) {
     if (!MarkerSearch::has(scan)) continue;
     const MarkerSearch::Found got = search.find_with(scan, buffer.get(), length, last);

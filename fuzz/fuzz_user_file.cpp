@@ -60,7 +60,7 @@ Figures decode(const std::string& bytes) {
 }
 
 unsigned balance(const std::string& file, int32_t user_number) {
-  const size_t at = static_cast<size_t>(user_number - 1) * run_invariants::kUserRecordSize + 116;
+  const size_t at = static_cast<size_t>(user_number - 1) * run_invariants::kUserRecordSize + run_invariants::kBalanceOffset;
   return static_cast<unsigned char>(file[at]) + 256u * static_cast<unsigned char>(file[at + 1]);
 }
 

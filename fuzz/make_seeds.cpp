@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "lockout_fixture.h"
+#include "bbs_files.h"
+#include "files.h"
 #include "fuzz_input.h"
+#include "lockout_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -48,19 +48,9 @@ std::string f32(float value) {
   return out;
 }
 
-// A 315-byte user record with the given name, security level and balance.
-std::string user_record(const std::string& name, uint16_t level, uint16_t credits) {
-  std::string record(315, '\0');
-  record[0] = static_cast<char>(name.size());
-  record.replace(1, name.size(), name);
-  record.replace(114, 2, le16(level));
-  record.replace(116, 2, le16(credits));
-  record.replace(118, 2, "\xFF\xFF");
-  return record;
-}
-
 std::string user_file() {
-  return user_record("SYSOP", 255, 1000) + user_record("JOHN SMITH", 10, 300) + user_record("Mary", 5, 65535);
+  return vpltest::user_record("SYSOP", 255, 1000) + vpltest::user_record("JOHN SMITH", 10, 300) +
+         vpltest::user_record("Mary", 5, 65535);
 }
 
 std::string callers_log() {
@@ -71,14 +61,9 @@ std::string callers_log() {
          std::string(100, 'P') + "\r\nCALLER #38\r\n   SYSOP called\r\n";
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void write_seed(const fs::path& dir, const std::string& name, const std::string& bytes) {
   fs::create_directories(dir);
-  std::ofstream(dir / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  vpltest::write_file(dir / name, bytes);
 }
 
 }  // namespace
@@ -183,10 +168,10 @@ int main(int argc, char** argv) {
              join({std::string("SYSOP") + std::string(26, '\0') + "\x01", listed_db.dat, listed_db.ndx}));
   if (argc == 3) {
     const fs::path demo = argv[2];
-    const std::string dat = read_file(demo / "VPLOKOUT.DAT"), ndx = read_file(demo / "VPLOKOUT.NDX");
+    const std::string dat = vpltest::read_file(demo / "VPLOKOUT.DAT"), ndx = vpltest::read_file(demo / "VPLOKOUT.NDX");
     write_seed(root / "fuzz_callers_log", "sample_bbs",
-               join({nul_args({"/q", "/s", "/rpub1", "/rprv2", "/dDISPLAY"}), read_file(demo / "vorplund.tmp"),
-                     read_file(demo / "callers.log"), read_file(demo / "SFUSERS.DAT"), dat, ndx}));
+               join({nul_args({"/q", "/s", "/rpub1", "/rprv2", "/dDISPLAY"}), vpltest::read_file(demo / "vorplund.tmp"),
+                     vpltest::read_file(demo / "callers.log"), vpltest::read_file(demo / "SFUSERS.DAT"), dat, ndx}));
     write_seed(root / "fuzz_record_base", "sample_bbs", join({"SYSOP", dat, ndx}));
     write_seed(root / "fuzz_lockout_files", "sample_bbs", join({dat, ndx}));
   }

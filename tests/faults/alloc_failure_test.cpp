@@ -13,6 +13,7 @@
 #include "handle_tables.h"
 #include "lockout_fixture.h"
 #include "recordbase.h"
+#include "scratch_test.h"
 #include "support.h"
 
 namespace {
@@ -51,11 +52,10 @@ int fail_each_open_allocation(Attempt attempt) {
   return fail_each_allocation([] {}, attempt, true);
 }
 
-class AllocationFailure : public ::testing::Test {
+class AllocationFailure : public vpltest::ScratchDirTest {
  protected:
   void SetUp() override {
-    saved_dir_ = get_current_dir_name();
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    ScratchDirTest::SetUp();
     const auto db = lockout_fixture::build({"JOHN SMITH", "MARY JONES", "SYSOP", "ZED"});
     vpltest::write_file("VPLOKOUT.DAT", db.dat);
     vpltest::write_file("VPLOKOUT.NDX", db.ndx);
@@ -63,13 +63,8 @@ class AllocationFailure : public ::testing::Test {
   void TearDown() override {
     rb_hook_reset();
     EXPECT_TRUE(handle_tables_free());
-    ASSERT_EQ(chdir(saved_dir_), 0);
-    free(saved_dir_);
+    ScratchDirTest::TearDown();
   }
-
- private:
-  vpltest::TempDir dir_;
-  char* saved_dir_ = nullptr;
 };
 
 TEST_F(AllocationFailure, BopenWithBuffers) {

@@ -14,9 +14,8 @@ namespace {
 
 TEST(ClosedOutput, TheRunEndsWithItsOwnExitCode) {
   vpltest::TempDir dir;
-  vpltest::write_file(dir.file("vorplund.tmp"), vpltest::bytes({5, 0, 0, 0}));
-  vpltest::write_file(dir.file("callers.log"), "CALLER #5\r\n   JOHN SMITH called at 10:15\r\nPRIVATE MAIL 12\r\n");
-  vpltest::write_file(dir.file("sfusers.dat"), vpltest::user_record("SYSOP", 0, 1) + vpltest::user_record("JOHN SMITH", 0, 300));
+  vpltest::write_run_files(dir.path(), 5, "CALLER #5\r\n   JOHN SMITH called at 10:15\r\nPRIVATE MAIL 12\r\n",
+                           vpltest::user_record("SYSOP", 0, 1) + vpltest::user_record("JOHN SMITH", 0, 300), "sfusers.dat");
 
   vpltest::ChildSetup closed;
   closed.closed_output = true;

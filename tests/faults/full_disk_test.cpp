@@ -19,9 +19,8 @@ TEST(FullDisk, StatisticsScreenThatCannotBeWrittenIsReportedAndTheRunSucceeds) {
   vpltest::TempDir dir;
   vpltest::make_dir(dir.file("DISPLAY"));
   std::filesystem::create_symlink("/dev/full", dir.file("DISPLAY/2.BBS"));
-  vpltest::write_file(dir.file("vorplund.tmp"), vpltest::bytes({5, 0, 0, 0}));
-  vpltest::write_file(dir.file("callers.log"), "CALLER #5\r\n   JOHN SMITH called at 10:15\r\nPRIVATE MAIL 12\r\n");
-  vpltest::write_file(dir.file("sfusers.dat"), vpltest::user_record("SYSOP", 0, 1) + vpltest::user_record("JOHN SMITH", 0, 300));
+  vpltest::write_run_files(dir.path(), 5, "CALLER #5\r\n   JOHN SMITH called at 10:15\r\nPRIVATE MAIL 12\r\n",
+                           vpltest::user_record("SYSOP", 0, 1) + vpltest::user_record("JOHN SMITH", 0, 300), "sfusers.dat");
   const auto before = run_invariants::take(dir.path());
 
   const auto run = vpltest::run(vpltest::program_path("vorplund"), {"/s", "/q", "/rprv2", "/dDISPLAY"}, dir.path());

@@ -36,9 +36,8 @@ void run_with_planted(const std::vector<Case>& cases, const std::function<void(c
     SCOPED_TRACE(c.file);
     vpltest::TempDir dir;
     vpltest::make_dir(dir.file("DISPLAY"));
-    vpltest::write_file(dir.file("vorplund.tmp"), vpltest::bytes({5, 0, 0, 0}));
-    vpltest::write_file(dir.file("callers.log"), "CALLER #5\r\n   JOHN SMITH called at 10:15\r\n");
-    vpltest::write_file(dir.file("sfusers.dat"), vpltest::user_record("JOHN SMITH", 0, 0));
+    vpltest::write_run_files(dir.path(), 5, "CALLER #5\r\n   JOHN SMITH called at 10:15\r\n",
+                             vpltest::user_record("JOHN SMITH", 0, 0), "sfusers.dat");
     const auto db = lockout_fixture::build({"SYSOP"});
     vpltest::write_file(dir.file("VPLOKOUT.DAT"), db.dat);
     vpltest::write_file(dir.file("VPLOKOUT.NDX"), db.ndx);

@@ -19,6 +19,7 @@
 #include "handle_tables.h"
 #include "lockout_fixture.h"
 #include "call_counter.h"
+#include "scratch_test.h"
 #include "support.h"
 #include "vorplund.h"
 
@@ -29,11 +30,10 @@ struct Answer {
   std::string screen;
 };
 
-class LockoutFaults : public ::testing::Test {
+class LockoutFaults : public vpltest::ScratchDirTest {
  protected:
   void SetUp() override {
-    saved_dir_ = get_current_dir_name();
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    ScratchDirTest::SetUp();
     std::vector<std::string> names;
     for (int i = 0; i < 30; ++i) names.push_back("CALLER " + std::to_string(i));
     names.push_back("JOHN SMITH");
@@ -43,8 +43,7 @@ class LockoutFaults : public ::testing::Test {
   }
   void TearDown() override {
     dosfile::clear_faults();
-    ASSERT_EQ(chdir(saved_dir_), 0);
-    free(saved_dir_);
+    ScratchDirTest::TearDown();
   }
 
   Answer check(const char* name, long nth_read, int error_number, size_t short_count = 0) {
@@ -68,10 +67,6 @@ class LockoutFaults : public ::testing::Test {
     con::use_memory_console("");
     return fault_tests::count_file_calls(on_write, [&] { EXPECT_EQ(v.check_lock_out(), 1); });
   }
-
- private:
-  vpltest::TempDir dir_;
-  char* saved_dir_ = nullptr;
 };
 
 TEST_F(LockoutFaults, EveryFailingReadGivesTheResultOfTheCallThatFailed) {

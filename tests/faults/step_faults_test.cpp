@@ -25,6 +25,7 @@
 #include "run_invariants.h"
 #include "bbs_files.h"
 #include "call_counter.h"
+#include "scratch_test.h"
 #include "support.h"
 #include "vorplund.h"
 
@@ -71,9 +72,8 @@ const std::string kLogBytes =
     "public message to all in area 17\r\nPRIVATE MAIL 12\r\n3 MESSAGES READ\r\n";
 const std::string kUserBytes = vpltest::user_record("SYSOP", 10, 5) + vpltest::user_record("MARY JONES", 10, 7) + vpltest::user_record("JOHN SMITH", 10, 300) +
                               vpltest::user_record("ZED", 10, 9);
-const std::string kWorkBytes = std::string("\x70\x11\x01\x00", 4);  // 70000
 const std::string kDisplayFile = "DISPLAY/3.BBS";
-constexpr std::size_t kBalanceAt = 2 * vpltest::kUserRecordSize + 116;  // JOHN SMITH's
+constexpr std::size_t kBalanceAt = 2 * vpltest::kUserRecordSize + vpltest::kBalanceOffset;  // JOHN SMITH's
 
 // What a step left behind.
 struct Outcome {
@@ -90,25 +90,18 @@ struct Fault {
   size_t short_count;
 };
 
-class StepFaults : public ::testing::Test {
+class StepFaults : public vpltest::ScratchDirTest {
  protected:
-  void SetUp() override {
-    saved_dir_ = get_current_dir_name();
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-  }
   void TearDown() override {
     dosfile::clear_faults();
-    ASSERT_EQ(chdir(saved_dir_), 0);
-    free(saved_dir_);
+    ScratchDirTest::TearDown();
   }
 
   void lay_out_files() {
     std::error_code ec;
     std::filesystem::remove_all("DISPLAY", ec);
     vpltest::make_dir("DISPLAY");
-    vpltest::write_file("vorplund.tmp", kWorkBytes);
-    vpltest::write_file("callers.log", kLogBytes);
-    vpltest::write_file("sfusers.dat", kUserBytes);
+    vpltest::write_run_files(".", 70000, kLogBytes, kUserBytes, "sfusers.dat");
   }
 
   // A fresh object for the run's options, with the steps before `step`
@@ -151,10 +144,6 @@ class StepFaults : public ::testing::Test {
     auto v = ready_for(step);
     return fault_tests::count_file_calls(on_write, [&] { run_step(*v, step); });
   }
-
- private:
-  vpltest::TempDir dir_;
-  char* saved_dir_ = nullptr;
 };
 
 TEST_F(StepFaults, StepsReadAndWriteOnlyWhereTheyShould) {

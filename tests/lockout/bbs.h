@@ -21,10 +21,10 @@ inline std::string bbs_users() {
 
 // The work file, the callers log naming `caller` and the user file, in `dir`.
 inline void write_bbs(const std::string& dir, const std::string& caller) {
-  vpltest::write_file(dir + "/vorplund.tmp", vpltest::work_file(7));
-  vpltest::write_file(dir + "/callers.log", "CALLER #6\r\n   ANN called at 9:00\r\nCALLER #7\r\n   " +
-                                                caller + " called at 10:15\r\nPUBLIC MESSAGE IN AREA 4\r\n");
-  vpltest::write_file(dir + "/SFUSERS.DAT", bbs_users());
+  vpltest::write_run_files(dir, 7,
+                           "CALLER #6\r\n   ANN called at 9:00\r\nCALLER #7\r\n   " + caller +
+                               " called at 10:15\r\nPUBLIC MESSAGE IN AREA 4\r\n",
+                           bbs_users());
 }
 
 // The arguments of a run: one credit per public message.

@@ -13,23 +13,21 @@
 #include "builder.h"
 #include "console.h"
 #include "dosfile.h"
+#include "scratch_test.h"
 #include "support.h"
 #include "vorplund.h"
 
 namespace {
 
-class CheckLockOut : public ::testing::Test {
+class CheckLockOut : public vpltest::ScratchDirTest {
  protected:
   void SetUp() override {
-    char cwd[4096];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    old_cwd_ = cwd;
-    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    ScratchDirTest::SetUp();
     con::use_memory_console("");
   }
   void TearDown() override {
     dosfile::clear_faults();
-    EXPECT_EQ(::chdir(old_cwd_.c_str()), 0);
+    ScratchDirTest::TearDown();
   }
 
   // The database of `names`; `name_length` other than 31 gives an index
@@ -56,9 +54,6 @@ class CheckLockOut : public ::testing::Test {
     output = con::memory_output();
     return result;
   }
-
-  vpltest::TempDir dir_;
-  std::string old_cwd_;
 };
 
 TEST_F(CheckLockOut, ResultsAndTheirMessages) {

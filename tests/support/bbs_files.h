@@ -1,9 +1,12 @@
-// BBS files for the end-to-end and fault tests: the work file and user
-// records.
+// BBS files for the tests: the work file, user records and the three files
+// of a credit run. The layout is written down here on its own, not taken
+// from the program, so that a wrong offset in the program shows.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "files.h"
 
 namespace vpltest {
 
@@ -14,7 +17,11 @@ inline std::string work_file(int32_t caller) {
   return out;
 }
 
+// A user record: the name's length and text from byte 0, the security
+// level in bytes 114-115 and the balance in bytes 116-117, low byte first.
 constexpr std::size_t kUserRecordSize = 315;
+constexpr std::size_t kSecLevelOffset = 114;
+constexpr std::size_t kBalanceOffset = 116;
 
 // A user record with the given name, security level and balance. Every
 // other byte (bytes 118-119 included) holds a pattern that depends on
@@ -24,26 +31,44 @@ inline std::string user_record(const std::string& name, int sec_level, int balan
   for (std::size_t i = 0; i < r.size(); ++i) r[i] = static_cast<char>((i * 7 + static_cast<std::size_t>(seed) * 13 + 1) & 0xFF);
   r[0] = static_cast<char>(name.size());
   r.replace(1, name.size(), name);
-  r[114] = static_cast<char>(sec_level & 0xFF);
-  r[115] = static_cast<char>((sec_level >> 8) & 0xFF);
-  r[116] = static_cast<char>(balance & 0xFF);
-  r[117] = static_cast<char>((balance >> 8) & 0xFF);
+  r[kSecLevelOffset] = static_cast<char>(sec_level & 0xFF);
+  r[kSecLevelOffset + 1] = static_cast<char>((sec_level >> 8) & 0xFF);
+  r[kBalanceOffset] = static_cast<char>(balance & 0xFF);
+  r[kBalanceOffset + 1] = static_cast<char>((balance >> 8) & 0xFF);
   return r;
 }
 
 // The balance of record `number` (from 1) in the bytes of a user file.
 inline int balance_of(const std::string& users, int number) {
-  std::size_t at = static_cast<std::size_t>(number - 1) * kUserRecordSize + 116;
+  std::size_t at = static_cast<std::size_t>(number - 1) * kUserRecordSize + kBalanceOffset;
   return static_cast<unsigned char>(users[at]) | static_cast<unsigned char>(users[at + 1]) << 8;
 }
 
 // The user file with record `number`'s balance set to `balance`: what a
 // credit run may leave, and nothing else.
 inline std::string with_balance(std::string users, int number, int balance) {
-  std::size_t at = static_cast<std::size_t>(number - 1) * kUserRecordSize + 116;
+  std::size_t at = static_cast<std::size_t>(number - 1) * kUserRecordSize + kBalanceOffset;
   users[at] = static_cast<char>(balance & 0xFF);
   users[at + 1] = static_cast<char>((balance >> 8) & 0xFF);
   return users;
+}
+
+// The three files of a credit run in `dir`: the work file naming `caller`,
+// the callers log and the user file, named `users_name` (the program finds
+// each in any letter case; a test reads back the name it wrote).
+inline void write_run_files(const std::string& dir, int32_t caller, const std::string& log, const std::string& users,
+                            const std::string& users_name = "SFUSERS.DAT") {
+  write_file(dir + "/vorplund.tmp", work_file(caller));
+  write_file(dir + "/callers.log", log);
+  write_file(dir + "/" + users_name, users);
+}
+
+// A callers log in which caller 12 (JOHN SMITH) left `block_lines` (each
+// ending in CR LF), after caller 11 (JANE DOE) left one public message.
+inline std::string caller_12_log(const std::string& block_lines) {
+  return "CALLER #11\r\n   JANE DOE called at 9:00\r\nPUBLIC MESSAGE IN AREA 1\r\n"
+         "CALLER #12\r\n   JOHN SMITH called at 10:15\r\n" +
+         block_lines;
 }
 
 }  // namespace vpltest

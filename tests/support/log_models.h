@@ -1,31 +1,57 @@
-// Test helpers for the callers-log scans: the plain rule for cutting a log
-// into pieces and counting them one by one, to compare the bulk scans with,
-// and random logs that hold every kind of line, long lines and damaged
-// bytes among them.
+// The reference models of the callers-log scans, for the unit tests and the
+// fuzz targets alike: the plain rules for cutting a log into pieces, for
+// finding a caller's marker line and for counting pieces one by one, which
+// the bulk scans are checked against; and random logs that hold every kind
+// of line, long lines and damaged bytes among them.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "ascii.h"
 #include "log_line.h"
+#include "marker_search.h"
 #include "pieces.h"
 
-namespace log_samples {
+namespace log_models {
 
-// The pieces a line read with room for 81 characters gives: each ends after
-// a line feed or after 81 bytes; a last one may end without a line feed.
-inline std::vector<std::string> pieces_of(const std::string& text) {
-  std::vector<std::string> pieces;
-  std::string piece;
-  for (char c : text) {
-    piece.push_back(c);
-    if (c == '\n' || piece.size() == 81) pieces.push_back(std::move(piece)), piece.clear();
+struct Piece {
+  std::size_t start, size;
+};
+
+// The pieces of a buffer as a line read with room for 81 characters gives
+// them, one memchr at a time: a piece ends after a line feed or after 81
+// bytes, and a stretch without a line feed at the end of the buffer is a
+// whole piece only at the end of the file (`last`).
+inline std::vector<Piece> pieces(const char* data, std::size_t size, bool last) {
+  std::vector<Piece> out;
+  std::size_t start = 0;
+  while (start < size) {
+    const std::size_t window = std::min(size - start, pieces::kPieceMax);
+    const void* feed = std::memchr(data + start, '\n', window);
+    std::size_t length;
+    if (feed != nullptr)
+      length = static_cast<std::size_t>(static_cast<const char*>(feed) - (data + start)) + 1;
+    else if (window == pieces::kPieceMax || last)
+      length = window;
+    else
+      break;  // an unfinished piece, left for the next buffer
+    out.push_back({start, length});
+    start += length;
   }
-  if (!piece.empty()) pieces.push_back(piece);
-  return pieces;
+  return out;
+}
+
+// The texts of the pieces of a whole file.
+inline std::vector<std::string> pieces_of(const std::string& text) {
+  std::vector<std::string> out;
+  for (const Piece& p : pieces(text.data(), text.size(), true)) out.push_back(text.substr(p.start, p.size));
+  return out;
 }
 
 // The next caller's marker line: "CALLER #", digits, CR LF, in any case.
@@ -49,16 +75,13 @@ inline std::string without_block_ends(const std::string& log) {
 }
 
 // What classifying each piece normalised, one at a time, gives, up to the
-// next marker line (not counted). Short of
-// the end of the file (not `last`) a stretch without a line feed at the end
-// is a piece only when it is 81 bytes long.
+// next marker line (not counted). Short of the end of the file (not `last`)
+// a stretch without a line feed at the end is a piece only when it is 81
+// bytes long.
 inline BlockTally one_by_one(const std::string& data, const CountRules& rules, bool last = true) {
   BlockTally tally;
-  std::vector<std::string> pieces = pieces_of(data);
-  if (!last && !pieces.empty() && pieces.back().back() != '\n' && pieces.back().size() < pieces::kPieceMax) {
-    pieces.pop_back();
-  }
-  for (const std::string& piece : pieces) {
+  for (const Piece& p : pieces(data.data(), data.size(), last)) {
+    const std::string piece = data.substr(p.start, p.size);
     if (ends_block(piece)) {
       tally.ended = true;
       break;
@@ -76,6 +99,21 @@ inline BlockTally one_by_one(const std::string& data, const CountRules& rules, b
     }
   }
   return tally;
+}
+
+// What finding `marker` piece by piece gives: the pieces up to the first one
+// equal to it ignoring letter case, or all whole ones.
+inline MarkerSearch::Found find_marker(const std::string& data, const std::string& marker, bool last) {
+  MarkerSearch::Found found{false, 0, 0};
+  for (const Piece& p : pieces(data.data(), data.size(), last)) {
+    ++found.pieces;
+    found.bytes = p.start + p.size;
+    if (p.size == marker.size() && equal_ignore_case(data.data() + p.start, marker.data(), marker.size())) {
+      found.found = true;
+      break;
+    }
+  }
+  return found;
 }
 
 // A tally in one line, for comparing two of them.
@@ -119,4 +157,4 @@ inline std::string random_log(std::mt19937& random, std::size_t size) {
   return log;
 }
 
-}  // namespace log_samples
+}  // namespace log_models

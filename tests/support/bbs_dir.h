@@ -1,4 +1,4 @@
-// A scratch BBS directory in which the tests run vorplund.
+// A scratch BBS directory in which the end-to-end tests run vorplund.
 #pragma once
 
 #include <string>
@@ -28,13 +28,9 @@ class BbsDir {
   // caller 12 (JOHN SMITH) left `block_lines` (each ending in CR LF), and
   // a user file with JOHN SMITH as record 2 between two others.
   void caller_12(const std::string& block_lines) {
-    write("vorplund.tmp", work_file(12));
-    write("callers.log",
-          "CALLER #11\r\n   JANE DOE called at 9:00\r\nPUBLIC MESSAGE IN AREA 1\r\n"
-          "CALLER #12\r\n   JOHN SMITH called at 10:15\r\n" + block_lines);
     users = user_record("JANE DOE", 10, 5, 1) + user_record("JOHN SMITH", 20, 300, 2) +
             user_record("JOHN SMITHS", 20, 7, 3);
-    write("SFUSERS.DAT", users);
+    write_run_files(root(), 12, caller_12_log(block_lines), users);
   }
 
   std::string users;  // the user file as caller_12 wrote it

@@ -16,10 +16,12 @@
 #include <map>
 #include <string>
 
+#include "bbs_files.h"
+
 namespace run_invariants {
 
-constexpr std::size_t kUserRecordSize = 315;
-constexpr std::size_t kBalanceOffset = 116;  // bytes 116-117 of a record
+using vpltest::kBalanceOffset;
+using vpltest::kUserRecordSize;
 
 struct Snapshot {
   // Path relative to the snapshot's root (generic form) -> content; a
