@@ -3,19 +3,19 @@
 // screen, for every number of parts, wherever the parts meet.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "argv.h"
 #include "console.h"
 #include "dosfile.h"
 #include "fixed_lock_out.h"
 #include "log_models.h"
 #include "parallel_scan.h"
+#include "scratch_test.h"
 #include "support.h"
 
 namespace {
@@ -28,18 +28,12 @@ struct Options {
   int16_t lock_out_answer = 0;
 };
 
-class PartedScan : public ::testing::Test {
+class PartedScan : public vpltest::ScratchDirTest {
  protected:
-  void SetUp() override {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_cwd_ = cwd;
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-  }
   void TearDown() override {
     force_scan_parts(0);
     dosfile::clear_faults();
-    EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
+    ScratchDirTest::TearDown();
   }
 
   // Everything the scan leaves, in one text: its result, the name, the
@@ -47,11 +41,10 @@ class PartedScan : public ::testing::Test {
   std::string scan(int parts, const Options& options) {
     std::vector<std::string> args = options.args;
     args.insert(args.begin(), "vorplund");
-    std::vector<unsigned char*> argv;
-    for (auto& a : args) argv.push_back(reinterpret_cast<unsigned char*>(a.data()));
+    vpltest::Argv argv(std::move(args));
     con::use_memory_console("");
     force_scan_parts(parts);
-    FixedLockOut v(static_cast<int>(argv.size()), argv.data(), options.lock_out_answer);
+    FixedLockOut v(argv.argc(), argv.dos_argv(), options.lock_out_answer);
     v.caller_number = 12;
     if (options.lock_out_file) v.no_lockout_file = 0;
     std::string out = std::to_string(v.Read_Caller_File()) + " '" + v.caller_name + "' " +
@@ -67,9 +60,6 @@ class PartedScan : public ::testing::Test {
     const std::string want = scan(1, options);
     for (int n : parts) EXPECT_EQ(scan(n, options), want) << what << ", " << n << " parts";
   }
-
-  vpltest::TempDir dir_;
-  std::string old_cwd_;
 };
 
 const std::initializer_list<int> kEveryCount = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};

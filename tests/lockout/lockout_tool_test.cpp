@@ -490,13 +490,13 @@ TEST(LockoutTool, AListWithoutLineEndsIsRefusedAtOnce) {
 // is left behind (a run killed by SIGXFSZ left all three).
 TEST(LockoutTool, AFileSizeLimitIsTroubleAndLeavesNothing) {
   vpltest::TempDir dir;
-  ASSERT_EQ(lockout(dir.path(), {"create"}).code, 0);
+  ASSERT_EQ(lockout(dir.path(), {"create"}).exit_code, 0);
   std::string list;
   for (int i = 0; i < 3000; ++i) list += "NAME " + std::to_string(i) + "\n";
   vpltest::write_file(dir.file("big.txt"), list);
   const std::string data = vpltest::read_file(dir.file("VPLOKOUT.DAT"));
-  const Outcome r = lockout_in_shell(dir.path(), "ulimit -f 20; exec \"$0\" import big.txt");
-  EXPECT_EQ(r.code, 2) << r.err;
+  const RunResult r = lockout_in_shell(dir.path(), "ulimit -f 20; exec \"$0\" import big.txt");
+  EXPECT_EQ(r.exit_code, 2) << r.err;
   EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find("imported"), std::string::npos) << "no count of names that were not imported: " << r.out;
   EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.DAT")), data);
