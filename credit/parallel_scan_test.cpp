@@ -15,7 +15,7 @@
 #include "fixed_lock_out.h"
 #include "log_models.h"
 #include "parallel_scan.h"
-#include "scratch_test.h"
+#include "in_process_test.h"
 #include "support.h"
 
 namespace {
@@ -28,12 +28,11 @@ struct Options {
   int16_t lock_out_answer = 0;
 };
 
-class PartedScan : public vpltest::ScratchDirTest {
+class PartedScan : public vpltest::InProcessTest {
  protected:
   void TearDown() override {
     force_scan_parts(0);
-    dosfile::clear_faults();
-    ScratchDirTest::TearDown();
+    InProcessTest::TearDown();
   }
 
   // Everything the scan leaves, in one text: its result, the name, the

@@ -18,27 +18,34 @@
 #include "log_reader.h"
 #include "log_models.h"
 #include "bbs_files.h"
-#include "scratch_test.h"
+#include "in_process_test.h"
 #include "support.h"
 #include "vorplund.h"
 
 namespace {
 
-class Steps : public vpltest::ScratchDirTest {
+class Steps : public vpltest::InProcessTest {
  protected:
-  void SetUp() override {
-    ScratchDirTest::SetUp();
-    con::use_memory_console("");
-  }
-  void TearDown() override {
-    dosfile::clear_faults();
-    ScratchDirTest::TearDown();
-  }
-
   static std::unique_ptr<FixedLockOut> make(std::vector<std::string> args, int16_t lock_out_answer = 0) {
     args.insert(args.begin(), "vorplund");
     vpltest::Argv argv(std::move(args));
     return std::make_unique<FixedLockOut>(argv.argc(), argv.dos_argv(), lock_out_answer);
+  }
+
+  // A run made with `args` that has shown the banner and read the work file.
+  static std::unique_ptr<FixedLockOut> past_work_file(std::vector<std::string> args, int16_t lock_out_answer = 0) {
+    auto v = make(std::move(args), lock_out_answer);
+    show_banner();
+    EXPECT_EQ(v->Read_Tmp_File(), 0);
+    return v;
+  }
+
+  // A run made with `args` that has read the work file and the callers log.
+  static std::unique_ptr<FixedLockOut> past_callers_log(std::vector<std::string> args) {
+    auto v = make(std::move(args));
+    EXPECT_EQ(v->Read_Tmp_File(), 0);
+    EXPECT_EQ(v->Read_Caller_File(), 0);
+    return v;
   }
 
   // A BBS directory: caller 12, JOHN SMITH as record 2 of 2.
@@ -70,9 +77,7 @@ TEST_F(Steps, BannerShowsTheTitleInTheDefaultColours) {
 
 TEST_F(Steps, ScreenRowsOfACreditRun) {
   write_bbs();
-  auto v = make({"/rpub1", "/rprv2"});
-  show_banner();
-  ASSERT_EQ(v->Read_Tmp_File(), 0);
+  auto v = past_work_file({"/rpub1", "/rprv2"});
   ASSERT_EQ(v->Read_Caller_File(), 0);
   EXPECT_EQ(row(4), "Reading Temporary Work File...Done!");
   EXPECT_EQ(row(5), "Reading Callers Log...Line # 00008... Done!");
@@ -91,9 +96,7 @@ TEST_F(Steps, ScreenRowsOfACreditRun) {
 TEST_F(Steps, LockOutAnswerStandsOnRowSix) {
   write_bbs();
   vpltest::write_file("VPLOKOUT.DAT", "");
-  auto v = make({"/rpub1"});
-  show_banner();
-  ASSERT_EQ(v->Read_Tmp_File(), 0);
+  auto v = past_work_file({"/rpub1"});
   ASSERT_EQ(v->Read_Caller_File(), 0);
   ASSERT_EQ(v->Update_User_File(), 0);
   EXPECT_EQ(v->calls, 1);
@@ -106,9 +109,7 @@ TEST_F(Steps, LockOutAnswerStandsOnRowSix) {
 TEST_F(Steps, LockedOutCallerEndsTheScan) {
   write_bbs();
   vpltest::write_file("VPLOKOUT.DAT", "");
-  auto v = make({"/rpub1"}, 1);
-  show_banner();
-  ASSERT_EQ(v->Read_Tmp_File(), 0);
+  auto v = past_work_file({"/rpub1"}, 1);
   EXPECT_EQ(v->Read_Caller_File(), 1);
   EXPECT_EQ(row(5), "Reading Callers Log...Line # 00004");
   EXPECT_EQ(row(6), "Checking Lock Out File...JOHN SMITH Is Locked Out");
@@ -122,9 +123,7 @@ TEST_F(Steps, ALockOutCheckWithoutAnAnswerEndsTheRun) {
   for (const int answer : {212, 213, 214, 215}) {
     write_bbs();
     vpltest::write_file("VPLOKOUT.DAT", "");
-    auto v = make({"/rpub1"}, static_cast<int16_t>(answer));
-    show_banner();
-    ASSERT_EQ(v->Read_Tmp_File(), 0);
+    auto v = past_work_file({"/rpub1"}, static_cast<int16_t>(answer));
     EXPECT_EQ(v->Read_Caller_File(), answer);
     EXPECT_EQ(row(6), "Checking Lock Out File...");
     EXPECT_EQ(v->public_count, 0);
@@ -133,9 +132,7 @@ TEST_F(Steps, ALockOutCheckWithoutAnAnswerEndsTheRun) {
 
 TEST_F(Steps, StopOptionEndsTheScanWithoutDone) {
   write_bbs();
-  auto v = make({"/r", "/rpub1"});
-  show_banner();
-  ASSERT_EQ(v->Read_Tmp_File(), 0);
+  auto v = past_work_file({"/r", "/rpub1"});
   ASSERT_EQ(v->Read_Caller_File(), 0);
   // Line 6 is the first public message line of the caller's block.
   EXPECT_EQ(row(5), "Reading Callers Log...Line # 00005");
@@ -155,9 +152,7 @@ TEST_F(Steps, LongBlockCountsWhatItsLinesCount) {
   const std::string head = "CALLER #12\r\n   JOHN SMITH called at 10:15\r\n";
   vpltest::write_file("callers.log", head + block);
   const BlockTally want = log_models::one_by_one(block, CountRules{});
-  auto v = make({});
-  ASSERT_EQ(v->Read_Tmp_File(), 0);
-  ASSERT_EQ(v->Read_Caller_File(), 0);
+  auto v = past_callers_log({});
   EXPECT_EQ(v->public_count, want.public_count);
   EXPECT_EQ(v->private_count, want.private_count);
   EXPECT_NE(con::memory_output().find("Line # " + std::to_string(want.pieces + 2) + "... Done!"), std::string::npos);
@@ -246,9 +241,7 @@ TEST_F(Steps, CallersLogReadErrorIs206) {
 
 TEST_F(Steps, UserFileReadErrorIs208AndChangesNothing) {
   write_bbs();
-  auto v = make({"/rpub1"});
-  ASSERT_EQ(v->Read_Tmp_File(), 0);
-  ASSERT_EQ(v->Read_Caller_File(), 0);
+  auto v = past_callers_log({"/rpub1"});
   dosfile::inject_fault(false, 1, EIO);
   EXPECT_EQ(v->Update_User_File(), 208);
   EXPECT_NE(con::memory_output().find("\r\nUnable To Read " + vpltest::shown_path("SFUSERS.DAT") + ": Input/output error"),
@@ -258,9 +251,7 @@ TEST_F(Steps, UserFileReadErrorIs208AndChangesNothing) {
 
 TEST_F(Steps, UserRecordWriteErrorIs210) {
   write_bbs();
-  auto v = make({"/rpub1"});
-  ASSERT_EQ(v->Read_Tmp_File(), 0);
-  ASSERT_EQ(v->Read_Caller_File(), 0);
+  auto v = past_callers_log({"/rpub1"});
   dosfile::inject_fault(true, 1, ENOSPC);
   EXPECT_EQ(v->Update_User_File(), 210);
   EXPECT_NE(con::memory_output().find("Writing User Data...\r\nError: No space left on device: Writing JOHN SMITH"),
@@ -270,9 +261,7 @@ TEST_F(Steps, UserRecordWriteErrorIs210) {
 TEST_F(Steps, StatisticsWriteErrorIsReported) {
   write_bbs();
   vpltest::make_dir(scratch_.file("DISPLAY"));
-  auto v = make({"/rpub1", "/s", "/dDISPLAY"});
-  ASSERT_EQ(v->Read_Tmp_File(), 0);
-  ASSERT_EQ(v->Read_Caller_File(), 0);
+  auto v = past_callers_log({"/rpub1", "/s", "/dDISPLAY"});
   ASSERT_EQ(v->Update_User_File(), 0);
   dosfile::inject_fault(true, 1, ENOSPC);
   EXPECT_EQ(v->Make_Stats_File(), 211);

@@ -16,12 +16,17 @@ namespace {
 
 using con_detail::PlainText;
 
-std::string plain(const std::string& text) {
-  PlainText view;
-  view.put_text(text.data(), text.size());
+// Everything the view sends: its output so far and the line it holds back.
+std::string all_sent(PlainText& view) {
   std::string out = view.output();
   view.append_pending(out);
   return out;
+}
+
+std::string plain(const std::string& text) {
+  PlainText view;
+  view.put_text(text.data(), text.size());
+  return all_sent(view);
 }
 
 TEST(PlainText, LinesRewrittenInPlaceKeepTheirFinalContent) {
@@ -51,9 +56,7 @@ TEST(PlainText, CursorMovesAndClearsEndLines) {
   view.put_text("BLUE", 4);
   view.clear();
   view.put_text("Thank you", 9);
-  std::string out = view.output();
-  view.append_pending(out);
-  EXPECT_EQ(out, "Is NOT Locked Out\r\nLine # 9... Done!\r\nBLACK     BLUE\r\nThank you");
+  EXPECT_EQ(all_sent(view), "Is NOT Locked Out\r\nLine # 9... Done!\r\nBLACK     BLUE\r\nThank you");
 }
 
 TEST(PlainText, CommittedTextIsNotSentTwice) {
@@ -68,9 +71,7 @@ TEST(PlainText, CommittedTextIsNotSentTwice) {
   // A rewrite of what was already sent goes out as the whole line again.
   view.commit();
   view.put_text("\rNEXT", 5);
-  std::string out = view.output();
-  view.append_pending(out);
-  EXPECT_EQ(out, "Enter screen color number (0-7,?): 5\r\nnext\rNEXT");
+  EXPECT_EQ(all_sent(view), "Enter screen color number (0-7,?): 5\r\nnext\rNEXT");
 }
 
 // Standard output's form: LF line ends whatever was printed, a final line

@@ -205,16 +205,7 @@ TEST_F(RecordBase, ClosingALockedRecordBaseUnlocksAndClosesEverything) {
 
 TEST_F(RecordBase, TwentyRecordBasesAtOnce) {
   const std::vector<cbfield_t> no_keys = {plain_field(0, 40)};
-  std::vector<cbase_t*> open;
-  for (int i = 0; i < CBOPEN_MAX; ++i) {
-    open.push_back(cbopen("PEOPLE.DAT", "r", 1, no_keys.data()));
-    ASSERT_EQ(open.back(), &cbb[i]);
-  }
-  EXPECT_EQ(cbopen("PEOPLE.DAT", "r", 1, no_keys.data()), nullptr);
-  EXPECT_EQ(errno, CB_ENOSLOT);
-  ASSERT_EQ(cbclose(open[3]), 0);
-  EXPECT_EQ(cbopen("PEOPLE.DAT", "r", 1, no_keys.data()), open[3]);
-  for (cbase_t* cbp : open) EXPECT_EQ(cbclose(cbp), 0);
+  expect_table_fills(cbb, [&no_keys] { return cbopen("PEOPLE.DAT", "r", 1, no_keys.data()); }, cbclose, CB_ENOSLOT, 3);
 }
 
 TEST_F(RecordBase, EveryFailedAllocationLeavesNothingBehind) {

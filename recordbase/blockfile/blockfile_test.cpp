@@ -180,16 +180,7 @@ TEST_F(BlockFileTest, OpenModes) {
 
 TEST_F(BlockFileTest, TwentyOpenFilesFillTheTable) {
   write_file("f.dat", blocks_image(1));
-  std::vector<BLKFILE*> open;
-  for (int i = 0; i < BOPEN_MAX; ++i) {
-    open.push_back(bopen("f.dat", "r", kHdr, kBlk, 0));
-    ASSERT_EQ(open.back(), &biob[i]);  // first free entry in table order
-  }
-  EXPECT_EQ(bopen("f.dat", "r", kHdr, kBlk, 0), nullptr);
-  EXPECT_EQ(errno, B_ENOSLOT);
-  EXPECT_EQ(bclose(open[7]), 0);
-  EXPECT_EQ(bopen("f.dat", "r", kHdr, kBlk, 0), open[7]);
-  for (BLKFILE* bp : open) EXPECT_EQ(bclose(bp), 0);
+  expect_table_fills(biob, [] { return bopen("f.dat", "r", kHdr, kBlk, 0); }, bclose, B_ENOSLOT, 7);
 }
 
 TEST_F(BlockFileTest, FailedOpenReleasesEverything) {

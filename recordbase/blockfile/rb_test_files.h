@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "blockfile/blockfile_internal.h"
 #include "blockfile/rb_hooks.h"
@@ -70,6 +71,24 @@ class RecordBaseTest : public vpltest::ScratchDirTest {
       if (is_open(&entry)) close(&entry);
       entry = Entry{};
     }
+  }
+
+  // A layer's table of N handles fills up: each `open` takes the first free
+  // entry in table order, one more fails with `no_slot`, and the entry
+  // `reused`, closed (and cleared) in between, is the next one taken.
+  template <typename Entry, size_t N, typename Open, typename Close>
+  static void expect_table_fills(Entry (&table)[N], Open open, Close close, int no_slot, size_t reused) {
+    std::vector<Entry*> handles;
+    for (size_t i = 0; i < N; ++i) {
+      handles.push_back(open());
+      ASSERT_EQ(handles.back(), &table[i]);
+    }
+    EXPECT_EQ(open(), nullptr);
+    EXPECT_EQ(errno, no_slot);
+    ASSERT_EQ(close(handles[reused]), 0);
+    EXPECT_TRUE(is_all_zero(handles[reused], sizeof(Entry)));
+    EXPECT_EQ(open(), handles[reused]);
+    for (Entry* handle : handles) EXPECT_EQ(close(handle), 0);
   }
 
   static bool is_all_zero(const void* p, size_t size) {

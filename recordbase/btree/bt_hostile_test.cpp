@@ -20,14 +20,8 @@ struct HostileCase {
   int error;               // expected from the search; 0 = it succeeds
 };
 
-class BtreeHostile : public BtreeTest {
+class BtreeHostile : public OneBtreeTest {
  protected:
-  void TearDown() override {
-    if (btp != nullptr) {
-      EXPECT_EQ(btclose(btp), 0);
-    }
-    BtreeTest::TearDown();
-  }
   void open_patched(const std::vector<Patch>& patches) {
     write_file("H.NDX", example_index(k1, k2, k3));
     for (const Patch& p : patches) patch_bytes("H.NDX", p.offset, p.bytes);
@@ -39,10 +33,6 @@ class BtreeHostile : public BtreeTest {
     EXPECT_EQ(btclose(btp), 0);
     btp = nullptr;
   }
-
-  const Bytes k1 = text_key("ADAMS", 35), k2 = text_key("BAKER", 35), k3 = text_key("CLARK", 35);
-  std::vector<btfield_t> fields = whole_key(35);
-  btree_t* btp = nullptr;
 };
 
 TEST_F(BtreeHostile, SearchesFailWithACodeAndANullCursor) {

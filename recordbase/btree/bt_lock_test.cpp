@@ -4,17 +4,11 @@
 
 namespace {
 
-class BtreeLock : public BtreeTest {
+class BtreeLock : public OneBtreeTest {
  protected:
   void SetUp() override {
-    BtreeTest::SetUp();
+    OneBtreeTest::SetUp();
     write_file("T.NDX", example_index(k1, k2, k3));
-  }
-  void TearDown() override {
-    if (btp != nullptr) {
-      EXPECT_EQ(btclose(btp), 0);
-    }
-    BtreeTest::TearDown();
   }
   void open(const char* mode) {
     btp = btopen("T.NDX", mode, 1, fields.data());
@@ -28,10 +22,6 @@ class BtreeLock : public BtreeTest {
     ASSERT_EQ(bulkload::build_index({3}, 35, sorted, image), "");
     write_bytes("T.NDX", image);
   }
-
-  const Bytes k1 = text_key("ADAMS", 35), k2 = text_key("BAKER", 35), k3 = text_key("CLARK", 35);
-  std::vector<btfield_t> fields = whole_key(35);
-  btree_t* btp = nullptr;
 };
 
 TEST_F(BtreeLock, ChecksTheHandleTheTypeAndTheAccess) {

@@ -83,26 +83,16 @@ TEST(NodeSearch, ExtremeComparisonResultsKeepTheirSign) {
   EXPECT_EQ(f.search({6}), std::make_pair(0, 2));
 }
 
-class NodeRead : public BtreeTest {
+class NodeRead : public OneBtreeTest {
  protected:
   void SetUp() override {
-    BtreeTest::SetUp();
+    OneBtreeTest::SetUp();
     write_file("T.NDX", example_index(k1, k2, k3));
   }
   void open() {
     btp = btopen("T.NDX", "r", 1, fields.data());
     ASSERT_NE(btp, nullptr) << errno;
   }
-  void TearDown() override {
-    if (btp) {
-      EXPECT_EQ(btclose(btp), 0);
-    }
-    BtreeTest::TearDown();
-  }
-
-  const Bytes k1 = text_key("ADAMS", 35), k2 = text_key("BAKER", 35), k3 = text_key("CLARK", 35);
-  std::vector<btfield_t> fields = whole_key(35);
-  btree_t* btp = nullptr;
 };
 
 TEST_F(NodeRead, ReadsEachNodeOfTheHandMadeFile) {

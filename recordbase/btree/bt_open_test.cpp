@@ -95,17 +95,7 @@ TEST_F(BtreeOpen, OpensAnEmptyTreeOfThirtyBytes) {
 
 TEST_F(BtreeOpen, TwentyHandlesAtOnce) {
   write_file("T.NDX", example_index(k1, k2, k3));
-  std::vector<btree_t*> open;
-  for (int i = 0; i < BTOPEN_MAX; ++i) {
-    open.push_back(btopen("T.NDX", "r", 1, fields.data()));
-    ASSERT_EQ(open.back(), &btb[i]);
-  }
-  EXPECT_EQ(btopen("T.NDX", "r", 1, fields.data()), nullptr);
-  EXPECT_EQ(errno, BT_ENOSLOT);
-  ASSERT_EQ(btclose(open[7]), 0);
-  EXPECT_TRUE(is_all_zero(open[7], sizeof(btree_t)));
-  EXPECT_EQ(btopen("T.NDX", "r", 1, fields.data()), open[7]);
-  for (btree_t* btp : open) EXPECT_EQ(btclose(btp), 0);
+  expect_table_fills(btb, [this] { return btopen("T.NDX", "r", 1, fields.data()); }, btclose, BT_ENOSLOT, 7);
 }
 
 TEST_F(BtreeOpen, EveryFailedAllocationLeavesNothingBehind) {

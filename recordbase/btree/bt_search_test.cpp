@@ -8,24 +8,14 @@
 
 namespace {
 
-class BtreeSearch : public BtreeTest {
+class BtreeSearch : public OneBtreeTest {
  protected:
-  void TearDown() override {
-    if (btp != nullptr) {
-      EXPECT_EQ(btclose(btp), 0);
-    }
-    BtreeTest::TearDown();
-  }
   void open_locked(const char* name, const char* mode = "r") {
     btp = btopen(name, mode, static_cast<int>(fields.size()), fields.data());
     ASSERT_NE(btp, nullptr) << errno;
     ASSERT_EQ(btlock(btp, mode[1] == '+' ? LK_WRITE : LK_READ), 0);
   }
   int search(const Bytes& key) { return btsearch(btp, key.data()); }
-
-  const Bytes k1 = text_key("ADAMS", 35), k2 = text_key("BAKER", 35), k3 = text_key("CLARK", 35);
-  std::vector<btfield_t> fields = whole_key(35);
-  btree_t* btp = nullptr;
 };
 
 TEST_F(BtreeSearch, HandMadeTreeEqualBetweenBeforeAndAfterEveryKey) {

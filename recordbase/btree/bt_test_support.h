@@ -89,6 +89,23 @@ inline FileImage example_index(const Bytes& k1, const Bytes& k2, const Bytes& k3
   return image;
 }
 
+// A test on one open B-tree, btp, over keys of 35 bytes such as the example
+// tree's k1 < k2 < k3: a tree still open at the end is closed, and must
+// close cleanly.
+class OneBtreeTest : public BtreeTest {
+ protected:
+  void TearDown() override {
+    if (btp != nullptr) {
+      EXPECT_EQ(btclose(btp), 0);
+    }
+    BtreeTest::TearDown();
+  }
+
+  const Bytes k1 = text_key("ADAMS", 35), k2 = text_key("BAKER", 35), k3 = text_key("CLARK", 35);
+  std::vector<btfield_t> fields = whole_key(35);
+  btree_t* btp = nullptr;
+};
+
 // Node offsets in the example.
 constexpr long kExampleBlock1 = 30, kExampleBlock2 = 122, kExampleRoot = 214;
 constexpr long kExampleChildren = 80;  // child slots within a node

@@ -19,7 +19,7 @@
 #include "handle_tables.h"
 #include "lockout_fixture.h"
 #include "call_counter.h"
-#include "scratch_test.h"
+#include "in_process_test.h"
 #include "support.h"
 #include "vorplund.h"
 
@@ -30,20 +30,16 @@ struct Answer {
   std::string screen;
 };
 
-class LockoutFaults : public vpltest::ScratchDirTest {
+class LockoutFaults : public vpltest::InProcessTest {
  protected:
   void SetUp() override {
-    ScratchDirTest::SetUp();
+    InProcessTest::SetUp();
     std::vector<std::string> names;
     for (int i = 0; i < 30; ++i) names.push_back("CALLER " + std::to_string(i));
     names.push_back("JOHN SMITH");
     const auto db = lockout_fixture::build(names, 3);
     vpltest::write_file("VPLOKOUT.DAT", db.dat);
     vpltest::write_file("VPLOKOUT.NDX", db.ndx);
-  }
-  void TearDown() override {
-    dosfile::clear_faults();
-    ScratchDirTest::TearDown();
   }
 
   Answer check(const char* name, long nth_read, int error_number, size_t short_count = 0) {

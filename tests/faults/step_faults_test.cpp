@@ -25,7 +25,7 @@
 #include "run_invariants.h"
 #include "bbs_files.h"
 #include "call_counter.h"
-#include "scratch_test.h"
+#include "in_process_test.h"
 #include "support.h"
 #include "vorplund.h"
 
@@ -90,12 +90,8 @@ struct Fault {
   size_t short_count;
 };
 
-class StepFaults : public vpltest::ScratchDirTest {
+class StepFaults : public vpltest::InProcessTest {
  protected:
-  void TearDown() override {
-    dosfile::clear_faults();
-    ScratchDirTest::TearDown();
-  }
 
   void lay_out_files() {
     std::error_code ec;

@@ -13,23 +13,14 @@
 #include "builder.h"
 #include "console.h"
 #include "dosfile.h"
-#include "scratch_test.h"
+#include "in_process_test.h"
 #include "support.h"
 #include "vorplund.h"
 
 namespace {
 
-class CheckLockOut : public vpltest::ScratchDirTest {
+class CheckLockOut : public vpltest::InProcessTest {
  protected:
-  void SetUp() override {
-    ScratchDirTest::SetUp();
-    con::use_memory_console("");
-  }
-  void TearDown() override {
-    dosfile::clear_faults();
-    ScratchDirTest::TearDown();
-  }
-
   // The database of `names`; `name_length` other than 31 gives an index
   // whose keys do not fit the name field.
   static void write_database(const std::vector<std::string>& names, std::uint16_t name_length = 31) {

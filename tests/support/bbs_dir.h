@@ -1,6 +1,7 @@
 // A scratch BBS directory in which the end-to-end tests run vorplund.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ class BbsDir {
   std::string shown(const std::string& name) const { return shown_path(name, dir_.path()); }
   const std::string& root() const { return dir_.path(); }
   void mkdir(const std::string& name) const { make_dir(dir_.file(name)); }
+  // Puts a symbolic link to `target` in place of the file `name`.
+  void replace_with_link(const std::string& name, const std::string& target) const {
+    std::filesystem::remove(dir_.file(name));
+    std::filesystem::create_symlink(target, dir_.file(name));
+  }
 
   RunResult run(const std::vector<std::string>& args, const EnvList& env = {}) const {
     return vpltest::run(program_path("vorplund"), args, dir_.path(), env);

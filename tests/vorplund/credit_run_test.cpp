@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -220,60 +221,65 @@ TEST(CreditRun, WhereTheStatisticsScreenGoes) {
   }
 }
 
+// A file of the run that cannot be opened or read: the code, and the
+// message naming the file as opened (`before`, the path, `after`).
+struct FileFailure {
+  const char* what;
+  std::function<void(BbsDir&)> damage;
+  int exit_code;
+  std::string before, file, after;
+  bool user_file_kept = false;  // checked where it can be read afterwards
+};
+
+void expect_failures(const std::vector<FileFailure>& cases) {
+  for (const FileFailure& c : cases) {
+    BbsDir bbs;
+    bbs.caller_12("");
+    c.damage(bbs);
+    const RunResult r = bbs.run({"/rpub1"});
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.what;
+    EXPECT_TRUE(has(r.out, c.before + bbs.shown(c.file) + c.after)) << c.what << "\n" << r.out;
+    if (c.user_file_kept) {
+      EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), bbs.users), "") << c.what;
+    }
+  }
+}
+
 TEST(CreditRun, UserFileFailures) {
-  BbsDir missing;
-  missing.caller_12("");
-  std::filesystem::remove(missing.path("SFUSERS.DAT"));
-  RunResult r = missing.run({"/rpub1"});
-  EXPECT_EQ(r.exit_code, 207);
-  EXPECT_TRUE(has(r.out, "\nError: No such file or directory: In Opening " + missing.shown("sfusers.dat") + "!")) << r.out;
+  std::vector<FileFailure> cases = {
+      {"missing", [](BbsDir& bbs) { std::filesystem::remove(bbs.path("SFUSERS.DAT")); }, 207,
+       "\nError: No such file or directory: In Opening ", "sfusers.dat", "!"},
+      // The host's file in memory fails to read.
+      {"unreadable", [](BbsDir& bbs) { bbs.replace_with_link("SFUSERS.DAT", "/proc/self/mem"); }, 208,
+       "\nUnable To Read ", "SFUSERS.DAT", ": Input/output error"},
+  };
+  if (geteuid() != 0) {  // permissions do not stop root
+    cases.push_back({"read-only", [](BbsDir& bbs) { ASSERT_EQ(chmod(bbs.path("SFUSERS.DAT").c_str(), 0444), 0); }, 207,
+                     "\nError: Permission denied: In Opening ", "SFUSERS.DAT", "!"});
+  }
+  expect_failures(cases);
 
   BbsDir unknown;
   unknown.caller_12("");
   unknown.write("SFUSERS.DAT", user_record("john smith", 1, 1) + user_record("JOHN SMITH ", 1, 1));
-  r = unknown.run({"/rpub1", "/s"});
+  const RunResult r = unknown.run({"/rpub1", "/s"});
   EXPECT_EQ(r.exit_code, 216);
   EXPECT_TRUE(has(r.out, "User # 00002...")) << r.out;
   EXPECT_TRUE(has(r.out, "\nEnd Of File User JOHN SMITH Not Found!!")) << r.out;
   EXPECT_FALSE(has(r.out, "Press a key"));
-
-  if (geteuid() != 0) {  // permissions do not stop root
-    BbsDir read_only;
-    read_only.caller_12("");
-    ASSERT_EQ(chmod(read_only.path("SFUSERS.DAT").c_str(), 0444), 0);
-    r = read_only.run({"/rpub1"});
-    EXPECT_EQ(r.exit_code, 207);
-    EXPECT_TRUE(has(r.out, "\nError: Permission denied: In Opening " + read_only.shown("SFUSERS.DAT") + "!")) << r.out;
-  }
-
-  // The host's file in memory fails to read: 208.
-  BbsDir unreadable;
-  unreadable.caller_12("");
-  std::filesystem::remove(unreadable.path("SFUSERS.DAT"));
-  std::filesystem::create_symlink("/proc/self/mem", unreadable.path("SFUSERS.DAT"));
-  r = unreadable.run({"/rpub1"});
-  EXPECT_EQ(r.exit_code, 208);
-  EXPECT_TRUE(has(r.out, "\nUnable To Read " + unreadable.shown("SFUSERS.DAT") + ": Input/output error")) << r.out;
 }
 
 TEST(CreditRun, CallersLogFailures) {
-  BbsDir directory;
-  directory.caller_12("");
-  std::filesystem::remove(directory.path("callers.log"));
-  directory.mkdir("CALLERS.LOG");
-  RunResult r = directory.run({"/rpub1"});
-  EXPECT_EQ(r.exit_code, 204);
-  EXPECT_TRUE(has(r.out, "\nError: Is a directory: In Opening " + directory.shown("CALLERS.LOG") + "!")) << r.out;
-
-  BbsDir unreadable;
-  unreadable.caller_12("");
-  std::filesystem::remove(unreadable.path("callers.log"));
-  std::filesystem::create_symlink("/proc/self/mem", unreadable.path("callers.log"));
-  r = unreadable.run({"/rpub1"});
-  EXPECT_EQ(r.exit_code, 206);
-  EXPECT_TRUE(has(r.out, "Line # 00000\nError: Input/output error: Reading " + unreadable.shown("callers.log") + "!"))
-      << r.out;
-  EXPECT_EQ(difference(unreadable.read("SFUSERS.DAT"), unreadable.users), "");
+  expect_failures({
+      {"a directory",
+       [](BbsDir& bbs) {
+         std::filesystem::remove(bbs.path("callers.log"));
+         bbs.mkdir("CALLERS.LOG");
+       },
+       204, "\nError: Is a directory: In Opening ", "CALLERS.LOG", "!"},
+      {"unreadable", [](BbsDir& bbs) { bbs.replace_with_link("callers.log", "/proc/self/mem"); }, 206,
+       "Line # 00000\nError: Input/output error: Reading ", "callers.log", "!", true},
+  });
 }
 
 TEST(CreditRun, StopOptionLeavesTheLinesAfterThePublicMessageLine) {
