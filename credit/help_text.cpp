@@ -29,5 +29,7 @@ const char kVorplundHelp[] =
     "Exit codes: 0 done, 1 locked out, 99 no argument, 2 a bad \"--\" option,\n"
     "201-219 a failure (the manual says what to do for each).\n"
     "Environment: NO_COLOR (no colour), TERM=dumb (plain output),\n"
-    "DOSDRIVE_X (the directory of drive X:).\n"
+    "DOSDRIVE_X (the directory of drive X:), VORPLUND_LOCK_WAIT (seconds to\n"
+    "wait for a locked user record, 30), VORPLUND_LOCKOUT_WAIT (seconds to wait\n"
+    "for a change of the lock-out database, 10).\n"
     "See vorplund(1) and the manual VORPLUND.doc.\n";
