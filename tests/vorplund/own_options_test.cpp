@@ -2,7 +2,13 @@
 // the three programs, vorplund --dry-run and --show. None of them may change
 // a byte of the BBS directory; a dry run must foretell the real run.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -137,6 +143,37 @@ TEST(OwnOptions, ShowGivesTheScreenAsTheCallerSeesIt) {
   const RunResult missing = bbs.run({"--show", "9.BBS"});
   EXPECT_EQ(missing.exit_code, 2);
   EXPECT_EQ(missing.out, "");
+}
+
+// The peak resident size in KiB of `program` run with `args`, its output
+// thrown away; -1 when it could not be run or did not end with 0.
+long peak_kib_of_clean_run(const std::string& program, std::vector<std::string> args) {
+  args.insert(args.begin(), program);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  struct rusage usage {};
+  if (spawned != 0 || ::wait4(pid, &status, 0, &usage) != pid) return -1;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+}
+
+// A huge display file (here 64 MiB of zero bytes, which show as nothing) is
+// shown a buffer at a time: the program never holds the file in memory.
+TEST(OwnOptions, ShowTakesLittleMemoryWhateverTheFileSize) {
+  TempDir dir;
+  const std::string huge = dir.file("HUGE.BBS");
+  write_file(huge, "");
+  std::filesystem::resize_file(huge, 64u << 20);
+  const long kib = peak_kib_of_clean_run(program_path("vorplund"), {"--show", huge});
+  EXPECT_GT(kib, 0);
+  EXPECT_LT(kib, 40 * 1024);
 }
 
 }  // namespace
