@@ -1,4 +1,5 @@
 #include <csignal>
+#include <cstring>
 #include <new>
 
 #include "banner.h"
@@ -9,6 +10,18 @@
 #include "show_display_file.h"
 #include "vorplund.h"
 
+namespace {
+
+// The arguments the real run gets: all but --dry-run (any other "--"
+// argument has ended the program before the run).
+int run_argument_count(int argc, char** argv) {
+  int count = 0;
+  for (int i = 1; i < argc; ++i) count += std::strcmp(argv[i], "--dry-run") != 0 ? 1 : 0;
+  return count;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // The "--" arguments are answered before anything is shown or opened.
   const own_args::Parsed own = own_args::parse(argc, argv, {{"--dry-run", false}, {"--show", true}});
@@ -17,7 +30,8 @@ int main(int argc, char** argv) {
   // A write past a file-size limit then fails with EFBIG and is reported
   // like any failed write, instead of killing the run between two files.
   std::signal(SIGXFSZ, SIG_IGN);
-  if (argc < 2) {
+  // Without options the run is the usage screen, and so is its dry run.
+  if (run_argument_count(argc, argv) == 0) {
     show_usage();
     return 99;
   }

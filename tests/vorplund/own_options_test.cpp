@@ -117,6 +117,20 @@ TEST(OwnOptions, DryRunChangesNothingAndForetellsTheRealRun) {
   }
 }
 
+// Without options the real run shows its usage screen and ends with 99; a
+// dry run without options must not make a run of every default instead.
+TEST(OwnOptions, DryRunWithoutOptionsIsTheUsageScreenAsTheRealRun) {
+  BbsDir bbs;
+  bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
+  const Snapshot before = snapshot(bbs);
+  const RunResult dry = bbs.run({"--dry-run"});
+  const RunResult real = bbs.run({});
+  EXPECT_EQ(dry.exit_code, 99) << dry.out;
+  EXPECT_EQ(real.exit_code, 99) << real.out;
+  EXPECT_EQ(dry.out, real.out);
+  EXPECT_EQ(snapshot(bbs).files, before.files);
+}
+
 TEST(OwnOptions, DryRunSaysWhenTheScreenCouldNotBeWritten) {
   BbsDir bbs;
   bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
