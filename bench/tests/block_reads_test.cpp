@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "block_reads.h"
+#include "files.h"
+#include "scratch_dir.h"
 #include "trace.h"
 
 namespace {
@@ -34,20 +35,19 @@ TEST(BlockReads, CountsBlocksOfTheDatabaseFilesOnly)
 
 TEST(BlockReads, GeometryFromTheHeaders)
 {
-    char tmpl[] = "/tmp/vpl-bench-test-XXXXXX";
-    std::string dir = ::mkdtemp(tmpl);
+    const vpltest::TempDir scratch;
+    const std::string& dir = scratch.path();
     unsigned char rec[20] = {0, 0, 0, 0, 31, 0};
     // order 3, keysize 35, height 2: the small tree of the index format.
     unsigned char ndx[30] = {0, 0, 0, 0, 3, 0, 35, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0};
-    std::ofstream(dir + "/VPLOKOUT.DAT", std::ios::binary).write(reinterpret_cast<char*>(rec), sizeof rec);
-    std::ofstream(dir + "/VPLOKOUT.NDX", std::ios::binary).write(reinterpret_cast<char*>(ndx), sizeof ndx);
+    vpltest::write_file(dir + "/VPLOKOUT.DAT", std::string(reinterpret_cast<char*>(rec), sizeof rec));
+    vpltest::write_file(dir + "/VPLOKOUT.NDX", std::string(reinterpret_cast<char*>(ndx), sizeof ndx));
     bench::LockoutGeometry g = bench::read_lockout_geometry(dir);
     EXPECT_EQ(g.record_block, 39u);
     EXPECT_EQ(g.index_block, 92u);
     EXPECT_EQ(g.height, 2u);
     std::filesystem::remove(dir + "/VPLOKOUT.NDX");
     EXPECT_THROW(bench::read_lockout_geometry(dir), std::runtime_error);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Trace, WritesToOneFileOnly)

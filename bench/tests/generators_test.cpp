@@ -6,41 +6,23 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "callers_log.h"
+#include "files.h"
 #include "lockout_list.h"
 #include "names.h"
+#include "scratch_dir.h"
 #include "user_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        char tmpl[] = "/tmp/vpl-bench-test-XXXXXX";
-        path_ = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using vpltest::TempDir;
 
 // Splits at LF; every line must have ended in CR LF.
 std::vector<std::string> crlf_lines(const std::string& text)
@@ -71,7 +53,7 @@ TEST(CallersLog, PlacesTheMeasuredCallersAndHoldsEveryKindOfLine)
     TempDir dir;
     const std::uint64_t target = 300 * 1024;
     bench::CallersLogInfo info = bench::write_callers_log(dir.file("a.log"), target, 7);
-    std::string text = slurp(dir.file("a.log"));
+    std::string text = vpltest::read_file(dir.file("a.log"));
     ASSERT_EQ(text.size(), info.bytes);
     EXPECT_LE(info.bytes, target);
     EXPECT_GT(info.bytes, target - 2048) << "stops well short of the size asked";
@@ -121,7 +103,7 @@ TEST(CallersLog, OneBlockLogHoldsOnlyTheFirstMarker)
     const std::uint64_t target = 300 * 1024;
     bench::CallersLogInfo info =
         bench::write_callers_log(dir.file("one.log"), target, 7, bench::LogShape::kOneBlock);
-    std::string text = slurp(dir.file("one.log"));
+    std::string text = vpltest::read_file(dir.file("one.log"));
     EXPECT_GT(info.bytes, target - 2048);
     std::vector<std::string> lines = crlf_lines(text);
     ASSERT_GE(lines.size(), 2u);
@@ -139,8 +121,8 @@ TEST(CallersLog, SameSeedSameBytesOtherSeedOtherBytes)
     bench::write_callers_log(dir.file("a.log"), 64 * 1024, 1);
     bench::write_callers_log(dir.file("b.log"), 64 * 1024, 1);
     bench::write_callers_log(dir.file("c.log"), 64 * 1024, 2);
-    EXPECT_EQ(slurp(dir.file("a.log")), slurp(dir.file("b.log")));
-    EXPECT_NE(slurp(dir.file("a.log")), slurp(dir.file("c.log")));
+    EXPECT_EQ(vpltest::read_file(dir.file("a.log")), vpltest::read_file(dir.file("b.log")));
+    EXPECT_NE(vpltest::read_file(dir.file("a.log")), vpltest::read_file(dir.file("c.log")));
     EXPECT_FALSE(fs::exists(dir.file("a.log.part")));
 }
 
@@ -149,7 +131,7 @@ TEST(UserFile, RecordsInTheHostLayoutWithTheMeasuredCallersLast)
     TempDir dir;
     const std::uint32_t count = 500;
     bench::write_user_file(dir.file("u.dat"), count, {bench::kStartCallerName, bench::kEndCallerName}, 3);
-    std::string data = slurp(dir.file("u.dat"));
+    std::string data = vpltest::read_file(dir.file("u.dat"));
     ASSERT_EQ(data.size(), count * bench::kUserRecordSize);
 
     auto name_of = [&](std::uint32_t record) {
@@ -175,7 +157,7 @@ TEST(LockoutList, AMillionDistinctNamesThatTheToolAccepts)
     TempDir dir;
     const std::uint32_t count = 1000000;
     bench::write_lockout_list(dir.file("n.txt"), count);
-    std::istringstream in(slurp(dir.file("n.txt")));
+    std::istringstream in(vpltest::read_file(dir.file("n.txt")));
     std::unordered_set<std::string> seen;
     std::vector<std::string> first;
     std::uint32_t index = 0;

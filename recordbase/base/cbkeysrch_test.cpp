@@ -8,9 +8,7 @@ namespace {
 class KeySearch : public CbaseTest {
  protected:
   void TearDown() override {
-    if (cbp != nullptr) {
-      EXPECT_EQ(cbclose(cbp), 0);
-    }
+    close_left_open(cbp, cbclose);
     CbaseTest::TearDown();
   }
   void open_locked(const cbfield_t* fields = fldv, int nfields = 1) {

@@ -73,6 +73,15 @@ class RecordBaseTest : public vpltest::ScratchDirTest {
     }
   }
 
+  // Closes a handle a test left open (it must close cleanly) and forgets it.
+  template <typename Handle, typename Close>
+  static void close_left_open(Handle*& handle, Close close) {
+    if (handle != nullptr) {
+      EXPECT_EQ(close(handle), 0);
+    }
+    handle = nullptr;
+  }
+
   // A layer's table of N handles fills up: each `open` takes the first free
   // entry in table order, one more fails with `no_slot`, and the entry
   // `reused`, closed (and cleared) in between, is the next one taken.

@@ -95,9 +95,7 @@ inline FileImage example_index(const Bytes& k1, const Bytes& k2, const Bytes& k3
 class OneBtreeTest : public BtreeTest {
  protected:
   void TearDown() override {
-    if (btp != nullptr) {
-      EXPECT_EQ(btclose(btp), 0);
-    }
+    close_left_open(btp, btclose);
     BtreeTest::TearDown();
   }
 
