@@ -24,6 +24,8 @@
 
 namespace {
 
+using vpltest::screen_row;
+
 class Steps : public vpltest::InProcessTest {
  protected:
   static std::unique_ptr<FixedLockOut> make(std::vector<std::string> args, int16_t lock_out_answer = 0) {
@@ -55,21 +57,15 @@ class Steps : public vpltest::InProcessTest {
                              users_);
   }
 
-  // A screen row without its trailing blanks.
-  static std::string row(int n) {
-    std::string text = con::row_text(n);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  }
-
   std::string users_;
 };
 
 TEST_F(Steps, BannerShowsTheTitleInTheDefaultColours) {
   show_banner();
-  EXPECT_EQ(row(1), "Vorplund 1.1");
-  EXPECT_FALSE(row(2).empty());
-  EXPECT_FALSE(row(3).empty());
-  EXPECT_EQ(row(4), "");
+  EXPECT_EQ(screen_row(1), "Vorplund 1.1");
+  EXPECT_FALSE(screen_row(2).empty());
+  EXPECT_FALSE(screen_row(3).empty());
+  EXPECT_EQ(screen_row(4), "");
   // White on blue, the whole screen.
   EXPECT_EQ(con::cell(1, 1).attr, 0x1F);
   EXPECT_EQ(con::cell(80, 25).attr, 0x1F);
@@ -79,15 +75,15 @@ TEST_F(Steps, ScreenRowsOfACreditRun) {
   write_bbs();
   auto v = past_work_file({"/rpub1", "/rprv2"});
   ASSERT_EQ(v->Read_Caller_File(), 0);
-  EXPECT_EQ(row(4), "Reading Temporary Work File...Done!");
-  EXPECT_EQ(row(5), "Reading Callers Log...Line # 00008... Done!");
+  EXPECT_EQ(screen_row(4), "Reading Temporary Work File...Done!");
+  EXPECT_EQ(screen_row(5), "Reading Callers Log...Line # 00008... Done!");
   ASSERT_EQ(v->Update_User_File(), 0);
   // Without a lock-out file the user-file line starts over on row 5, and
   // nothing of the longer callers-log line is left after it.
-  EXPECT_EQ(row(5), "Reading File Info...User # 00002...Done!");
-  EXPECT_EQ(row(6), "Checking User Security...Not Ignored Security Level");
-  EXPECT_EQ(row(7), "Converting...Modifying...Converting Back!");
-  EXPECT_EQ(row(8), "Writing User Data...Done!");
+  EXPECT_EQ(screen_row(5), "Reading File Info...User # 00002...Done!");
+  EXPECT_EQ(screen_row(6), "Checking User Security...Not Ignored Security Level");
+  EXPECT_EQ(screen_row(7), "Converting...Modifying...Converting Back!");
+  EXPECT_EQ(screen_row(8), "Writing User Data...Done!");
   EXPECT_EQ(v->calls, 0);
   // 1 public x 1 + 3 counted x 1 + 1 private x 2.
   EXPECT_EQ(vpltest::read_file("SFUSERS.DAT"), vpltest::with_balance(users_, 2, 306));
@@ -100,10 +96,10 @@ TEST_F(Steps, LockOutAnswerStandsOnRowSix) {
   ASSERT_EQ(v->Read_Caller_File(), 0);
   ASSERT_EQ(v->Update_User_File(), 0);
   EXPECT_EQ(v->calls, 1);
-  EXPECT_EQ(row(5), "Reading Callers Log...Line # 00008... Done!");
-  EXPECT_EQ(row(6), "Checking Lock Out File...JOHN SMITH Is NOT Locked Out");
-  EXPECT_EQ(row(7), "Reading File Info...User # 00002...Done!");
-  EXPECT_EQ(row(8), "Checking User Security...Not Ignored Security Level");
+  EXPECT_EQ(screen_row(5), "Reading Callers Log...Line # 00008... Done!");
+  EXPECT_EQ(screen_row(6), "Checking Lock Out File...JOHN SMITH Is NOT Locked Out");
+  EXPECT_EQ(screen_row(7), "Reading File Info...User # 00002...Done!");
+  EXPECT_EQ(screen_row(8), "Checking User Security...Not Ignored Security Level");
 }
 
 TEST_F(Steps, LockedOutCallerEndsTheScan) {
@@ -111,8 +107,8 @@ TEST_F(Steps, LockedOutCallerEndsTheScan) {
   vpltest::write_file("VPLOKOUT.DAT", "");
   auto v = past_work_file({"/rpub1"}, 1);
   EXPECT_EQ(v->Read_Caller_File(), 1);
-  EXPECT_EQ(row(5), "Reading Callers Log...Line # 00004");
-  EXPECT_EQ(row(6), "Checking Lock Out File...JOHN SMITH Is Locked Out");
+  EXPECT_EQ(screen_row(5), "Reading Callers Log...Line # 00004");
+  EXPECT_EQ(screen_row(6), "Checking Lock Out File...JOHN SMITH Is Locked Out");
   EXPECT_EQ(v->public_count, 0);
 }
 
@@ -125,7 +121,7 @@ TEST_F(Steps, ALockOutCheckWithoutAnAnswerEndsTheRun) {
     vpltest::write_file("VPLOKOUT.DAT", "");
     auto v = past_work_file({"/rpub1"}, static_cast<int16_t>(answer));
     EXPECT_EQ(v->Read_Caller_File(), answer);
-    EXPECT_EQ(row(6), "Checking Lock Out File...");
+    EXPECT_EQ(screen_row(6), "Checking Lock Out File...");
     EXPECT_EQ(v->public_count, 0);
   }
 }
@@ -135,7 +131,7 @@ TEST_F(Steps, StopOptionEndsTheScanWithoutDone) {
   auto v = past_work_file({"/r", "/rpub1"});
   ASSERT_EQ(v->Read_Caller_File(), 0);
   // Line 6 is the first public message line of the caller's block.
-  EXPECT_EQ(row(5), "Reading Callers Log...Line # 00005");
+  EXPECT_EQ(screen_row(5), "Reading Callers Log...Line # 00005");
   EXPECT_EQ(v->public_count, 0);
 }
 
@@ -276,8 +272,8 @@ TEST_F(Steps, ClosingScreens) {
   auto v = make({});
   con::textbackground(1);
   v->quit();
-  EXPECT_EQ(row(1), "Vorplund 1.1");
-  EXPECT_EQ(row(4), "Thank you for using this program.");
+  EXPECT_EQ(screen_row(1), "Vorplund 1.1");
+  EXPECT_EQ(screen_row(4), "Thank you for using this program.");
   EXPECT_EQ(con::cell(80, 25).attr, 0x0F);
   EXPECT_NE(con::memory_output().find("\r\nPress a key to continue. . ."), std::string::npos);
 
@@ -286,7 +282,7 @@ TEST_F(Steps, ClosingScreens) {
   con::textbackground(1);
   con::cputs("left over");
   quiet->quit();
-  for (int r = 1; r <= 25; ++r) EXPECT_EQ(row(r), "") << "row " << r;
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(screen_row(r), "") << "row " << r;
   EXPECT_EQ(con::cell(1, 1).attr, 0x0F);
 }
 

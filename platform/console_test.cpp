@@ -5,13 +5,11 @@
 #include <ostream>
 #include <string>
 
+#include "in_process_test.h"
+
 namespace {
 
-std::string trimmed_row(int row) {
-  std::string text = con::row_text(row);
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
+using vpltest::screen_row;
 
 class ConsoleTest : public ::testing::Test {
  protected:
@@ -22,14 +20,14 @@ TEST_F(ConsoleTest, CarriageReturnLineFeedAndWrapAtTheRightEdge) {
   con::cputs("first\r\nsecond");
   con::cputs("\rSE");
   con::cputs("\nx");  // a line feed alone keeps the column
-  EXPECT_EQ(trimmed_row(1), "first");
-  EXPECT_EQ(trimmed_row(2), "SE");
-  EXPECT_EQ(trimmed_row(3), "  x");
+  EXPECT_EQ(screen_row(1), "first");
+  EXPECT_EQ(screen_row(2), "SE");
+  EXPECT_EQ(screen_row(3), "  x");
 
   con::gotoxy(79, 4);
   con::cputs("abc");
   EXPECT_EQ(con::row_text(4).substr(78), "ab");
-  EXPECT_EQ(trimmed_row(5), "c");
+  EXPECT_EQ(screen_row(5), "c");
   EXPECT_EQ(con::wherex(), 2);
   EXPECT_EQ(con::wherey(), 5);
 }
@@ -57,7 +55,7 @@ TEST_F(ConsoleTest, RewrittenLineLeavesNoRemnant) {
     SCOPED_TRACE(c.name);
     con::use_memory_console("");
     con::cputs(c.printed.c_str());
-    EXPECT_EQ(trimmed_row(1), c.row);
+    EXPECT_EQ(screen_row(1), c.row);
     EXPECT_EQ(con::memory_output(), c.logged);
   }
 }
@@ -67,7 +65,7 @@ TEST_F(ConsoleTest, RewriteClearsOnlyToTheWindowEdgeInTheCurrentColours) {
   con::window(1, 1, 10, 25);
   con::textbackground(1);
   con::cputs("\rab");
-  EXPECT_EQ(trimmed_row(1), "ab        e window, long enough");
+  EXPECT_EQ(screen_row(1), "ab        e window, long enough");
   EXPECT_EQ(con::cell(10, 1).attr, 0x17);
   EXPECT_EQ(con::cell(11, 1).attr, 0x07);
 
@@ -76,24 +74,24 @@ TEST_F(ConsoleTest, RewriteClearsOnlyToTheWindowEdgeInTheCurrentColours) {
   con::cputs("abcdef\r");
   con::gotoxy(3, 1);
   con::cputs("X");
-  EXPECT_EQ(trimmed_row(1), "abXdef");
+  EXPECT_EQ(screen_row(1), "abXdef");
   EXPECT_EQ(con::memory_output(), "abXdef");
 }
 
 TEST_F(ConsoleTest, LineFeedOnTheLastRowScrollsTheWindow) {
   for (int i = 1; i <= 25; ++i) con::cprintf("\r\nline %d", i);
-  EXPECT_EQ(trimmed_row(1), "line 1");
-  EXPECT_EQ(trimmed_row(24), "line 24");
-  EXPECT_EQ(trimmed_row(25), "line 25");
+  EXPECT_EQ(screen_row(1), "line 1");
+  EXPECT_EQ(screen_row(24), "line 24");
+  EXPECT_EQ(screen_row(25), "line 25");
   EXPECT_EQ(con::wherey(), 25);
 
   // Writing the last cell of the screen wraps, and so scrolls.
   con::gotoxy(80, 25);
   con::putch('#');
-  EXPECT_EQ(trimmed_row(23), "line 24");
+  EXPECT_EQ(screen_row(23), "line 24");
   EXPECT_EQ(con::row_text(24).substr(0, 7), "line 25");
   EXPECT_EQ(con::row_text(24).back(), '#');
-  EXPECT_EQ(trimmed_row(25), "");
+  EXPECT_EQ(screen_row(25), "");
 }
 
 TEST_F(ConsoleTest, SmallWindowScrollsOnlyItsOwnCells) {
@@ -103,7 +101,7 @@ TEST_F(ConsoleTest, SmallWindowScrollsOnlyItsOwnCells) {
   con::window(10, 10, 20, 12);
   con::clrscr();
   con::cputs("aaa\r\nbbb\r\nccc\r\nddd");
-  EXPECT_EQ(trimmed_row(1), "outside row 1");
+  EXPECT_EQ(screen_row(1), "outside row 1");
   EXPECT_EQ(con::row_text(10).substr(9, 11), "bbb        ");
   EXPECT_EQ(con::row_text(11).substr(9, 11), "ccc        ");
   EXPECT_EQ(con::row_text(12).substr(0, 24), "left of tddd        nd b");
@@ -121,7 +119,7 @@ TEST_F(ConsoleTest, ClearingFillsOnlyTheWindowInTheCurrentBackground) {
   EXPECT_EQ(con::cell(10, 4).attr, 0x1E);
   EXPECT_EQ(con::cell(11, 4).attr, 0x07);
   EXPECT_EQ(con::cell(5, 5).attr, 0x07);
-  EXPECT_EQ(trimmed_row(1), "keep");
+  EXPECT_EQ(screen_row(1), "keep");
   EXPECT_EQ(con::wherex(), 1);
   EXPECT_EQ(con::wherey(), 1);
 }
@@ -161,7 +159,7 @@ TEST_F(ConsoleTest, CursorMovesOutsideTheWindowAndBadWindowsAreIgnored) {
 
 TEST_F(ConsoleTest, BackspaceStopsAtTheWindowEdgeAndBellLeavesNoCell) {
   con::cputs("ab\b\b\bX\a");
-  EXPECT_EQ(trimmed_row(1), "Xb");
+  EXPECT_EQ(screen_row(1), "Xb");
   EXPECT_EQ(con::wherex(), 2);
 }
 
@@ -211,9 +209,7 @@ TEST_P(LineInput, EditsEchoesAndStopsAtTheLimit) {
   EXPECT_EQ(text, buffer + 2);
   EXPECT_EQ(std::string(text), c.typed);
   EXPECT_EQ(buffer[1], static_cast<char>(c.typed.size()));
-  std::string row = con::row_text(1);
-  row.erase(row.find_last_not_of(' ') + 1);
-  EXPECT_EQ(row, c.echoed);
+  EXPECT_EQ(screen_row(1), c.echoed);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,11 +3,21 @@
 // no injected file fault outlives the test.
 #pragma once
 
+#include <string>
+
 #include "console.h"
 #include "dosfile.h"
 #include "scratch_test.h"
 
 namespace vpltest {
+
+// Row `n` (from 1) of the memory console's screen without its trailing
+// blanks.
+inline std::string screen_row(int n) {
+  std::string text = con::row_text(n);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
 
 class InProcessTest : public ScratchDirTest {
  protected:
