@@ -61,8 +61,7 @@ TEST_F(BlockFileTest, EndOfFileIsTheFirstIncompleteBlock) {
     }
     char hbuf[kHdr];
     if (c.endblk == 0) {
-      EXPECT_EQ(bgeth(bp, hbuf), -1);
-      EXPECT_EQ(errno, B_EEOF);
+      EXPECT_EQ(error_of(bgeth(bp, hbuf)), B_EEOF);
     } else {
       EXPECT_EQ(bgeth(bp, hbuf), 0);
       EXPECT_EQ(std::string(hbuf, kHdr), "H0H1H2H3");
@@ -226,8 +225,7 @@ TEST_F(BlockFileTest, OffsetsPastFourGigabytes) {
   EXPECT_EQ(bp->endblk, UINT32_MAX);
   EXPECT_EQ(bgetb(bp, UINT32_MAX - 1, buf), 0);
   EXPECT_EQ(buf[0], 'x');
-  EXPECT_EQ(bgetb(bp, UINT32_MAX, buf), -1);
-  EXPECT_EQ(errno, B_EEOF);
+  EXPECT_EQ(error_of(bgetb(bp, UINT32_MAX, buf)), B_EEOF);
   EXPECT_EQ(bclose(bp), 0);
 }
 
@@ -238,10 +236,8 @@ TEST_F(BlockFileTest, FileThatShrinksAfterTheEndWasTaken) {
   ASSERT_EQ(truncate("f.dat", kHdr + kBlk + 2), 0);
   char buf[kBlk];
   EXPECT_EQ(bgetb(bp, 1, buf), 0);
-  EXPECT_EQ(bgetb(bp, 2, buf), -1);  // still below endblk, but cut short
-  EXPECT_EQ(errno, B_EEOF);
-  EXPECT_EQ(bgetb(bp, 3, buf), -1);  // nothing left at all
-  EXPECT_EQ(errno, B_EEOF);
+  EXPECT_EQ(error_of(bgetb(bp, 2, buf)), B_EEOF);  // still below endblk, but cut short
+  EXPECT_EQ(error_of(bgetb(bp, 3, buf)), B_EEOF);  // nothing left at all
   EXPECT_EQ(bclose(bp), 0);
 }
 
@@ -254,8 +250,7 @@ TEST_F(BlockFileTest, SystemErrorsPassThrough) {
   EXPECT_EQ(bgetb(bp, 1, buf), -1);
   EXPECT_EQ(errno, EIO);
   dosfile::inject_fault(false, 1, 0, 2);  // a read that comes back short
-  EXPECT_EQ(bgetb(bp, 1, buf), -1);
-  EXPECT_EQ(errno, B_EEOF);
+  EXPECT_EQ(error_of(bgetb(bp, 1, buf)), B_EEOF);
   EXPECT_EQ(bgetb(bp, 1, buf), 0);
   EXPECT_EQ(bp->endblk, 3u);  // failed reads leave the handle alone
   EXPECT_EQ(bclose(bp), 0);
