@@ -8,6 +8,8 @@
 
 #include "console.h"
 #include "dosfile.h"
+#include "lock_wait.h"
+#include "record_lock.h"
 #include "services.h"
 #include "stats_template.h"
 #include "vorplund.h"
@@ -23,7 +25,18 @@ void say_failed(int error, const char* before, const char* path, const char* aft
 // turns each line feed into CR LF. The caller must never see half a screen:
 // when the append fails or falls short (a full disk, a file-size limit),
 // the file is cut back to its old length.
+//
+// Two runs for one caller (two nodes, or a run by hand beside the logoff
+// event) may append to the same display file at once, and a cut-back to
+// the length one run measured would take the other run's screen with it.
+// So the measure, the append and any cut-back happen under a write lock on
+// the whole file; where the file system takes no locks, the run goes on.
 bool append_whole(int fd, const stats::Screen& screen, const char* path) {
+  dosfile::RecordLock lock;
+  if (lock.lock(fd, 0, 0, record_lock_wait()) == dosfile::RecordLock::Result::kBusy) {
+    con::cprintf("\r\nError: %s Is Locked By Another Program!", dosfile::shown_path(path).c_str());
+    return false;
+  }
   const off_t old_length = dosfile::length(fd);
   if (old_length < 0) {
     say_failed(errno, "Writing ", path, "!");

@@ -99,7 +99,9 @@ TEST(SharedUserFile, EveryCreditOfManyRunsAtOnceIsAdded) {
 // write lock on its 315 bytes, on a descriptor of its own.
 class HostLock {
  public:
-  HostLock(const std::string& path, int record) : fd_(::open(path.c_str(), O_RDWR)), offset_((record - 1) * 315) {
+  // Record `record` of a user file, or with length 0 all of a file.
+  HostLock(const std::string& path, int record, off_t length = 315)
+      : fd_(::open(path.c_str(), O_RDWR)), offset_((record - 1) * length), length_(length) {
     EXPECT_GE(fd_, 0);
     EXPECT_EQ(set(F_WRLCK), 0) << "the test's own lock";
   }
@@ -118,12 +120,13 @@ class HostLock {
     region.l_type = type;
     region.l_whence = SEEK_SET;
     region.l_start = offset_;
-    region.l_len = 315;
+    region.l_len = length_;
     return ::fcntl(fd_, F_OFD_SETLK, &region);
   }
 
   int fd_;
   off_t offset_;
+  off_t length_;
 };
 
 // Whether the process has the file open (its descriptors compared by inode).
@@ -140,9 +143,9 @@ bool has_open(const Started& child, const std::string& path) {
   return false;
 }
 
-// Waits until the run has reached the user file, and a while longer: a run
-// that ignored the lock would be over by then.
-void wait_until_at_user_file(const Started& child, const std::string& path) {
+// Waits until the run has opened the file, and a while longer: a run that
+// ignored a lock on it would be over by then.
+void wait_until_open(const Started& child, const std::string& path) {
   for (int tries = 0; tries < 1000 && still_running(child) && !has_open(child, path); ++tries)
     std::this_thread::sleep_for(10ms);
   std::this_thread::sleep_for(300ms);
@@ -183,7 +186,7 @@ TEST(SharedUserFile, ARecordTheHostHoldsLockedIsWaitedForAndItsChangesKept) {
     bbs.caller_12("PUBLIC MESSAGE IN AREA 1\r\n");
     HostLock host(bbs.path("SFUSERS.DAT"), 2);
     const Started child = start(program_path("vorplund"), {"/q", "/rpub5"}, bbs.root(), {});
-    wait_until_at_user_file(child, bbs.path("SFUSERS.DAT"));
+    wait_until_open(child, bbs.path("SFUSERS.DAT"));
     EXPECT_TRUE(still_running(child)) << "the run did not wait for the lock";
     c.change(host, bbs.users);
     host.release();
@@ -203,6 +206,34 @@ TEST(SharedUserFile, ARecordThatStaysLockedEndsTheRunWith218) {
   EXPECT_EQ(r.exit_code, 218) << r.out;
   EXPECT_TRUE(has(r.out, "Error: User record is locked by another program")) << r.out;
   EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), bbs.users), "");
+}
+
+// Two runs for one caller append to one display file; a run whose append
+// fails cuts the file back, so the other run's screen must not be in it
+// meanwhile. Another run holding the file is waited for; one that holds it
+// too long costs the screen, never the credit.
+TEST(SharedUserFile, ADisplayFileAnotherRunHoldsIsWaitedFor) {
+  for (const bool released : {true, false}) {
+    SCOPED_TRACE(released ? "released" : "held to the end");
+    BbsDir bbs;
+    bbs.caller_12("PUBLIC MESSAGE IN AREA 1\r\n");
+    bbs.mkdir("DISPLAY");
+    bbs.write("DISPLAY/2.BBS", "old screen");
+    HostLock other_run(bbs.path("DISPLAY/2.BBS"), 1, 0);
+    ChildSetup setup;
+    setup.env = {{"VORPLUND_LOCK_WAIT", released ? "30" : "0.5"}};
+    const Started child = start(program_path("vorplund"), {"/q", "/s", "/rpub5", "/dDISPLAY"}, bbs.root(), setup);
+    if (released) {
+      wait_until_open(child, bbs.path("DISPLAY/2.BBS"));
+      EXPECT_TRUE(still_running(child)) << "the run did not wait for the display file";
+      other_run.release();
+    }
+    const RunResult r = finish(child);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(has(r.out, "Is Locked By Another Program!"), !released) << r.out;
+    EXPECT_EQ(bbs.read("DISPLAY/2.BBS").size(), released ? 10u + 1572u : 10u);
+    EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(bbs.users, 2, 305)), "");
+  }
 }
 
 }  // namespace
