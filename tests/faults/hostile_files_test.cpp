@@ -4,12 +4,13 @@
 // end, so the run must not wait or read on for ever; it must end with the
 // result the step gives for a file it cannot open or read (a callers log
 // without the caller's block ends in 216; a lock-out database that cannot
-// be opened ends in 212 and credits nobody). The run is bounded by `timeout`
-// so that a hang fails the test instead of stopping the suite.
+// be opened ends in 212 and credits nobody). The run is bounded by a time
+// limit so that a hang fails the test instead of stopping the suite.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -45,8 +46,10 @@ void run_with_planted(const std::vector<Case>& cases, const std::function<void(c
     plant(dir.file(c.file));
     const auto before = run_invariants::take(dir.path());
 
-    const auto run = vpltest::run("/usr/bin/timeout", {"10", vpltest::program_path("vorplund"), "/q", "/s", "/dDISPLAY"}, dir.path());
-    EXPECT_NE(run.exit_code, 124) << "the run waited for data that never comes";
+    vpltest::ChildSetup bounded;
+    bounded.timeout_seconds = 10;
+    const auto run = vpltest::run(vpltest::program_path("vorplund"), {"/q", "/s", "/dDISPLAY"}, dir.path(), bounded);
+    EXPECT_NE(run.exit_code, 128 + SIGKILL) << "the run waited for data that never comes";
     EXPECT_EQ(c.exit_codes.count(run.exit_code), 1u) << "exit code " << run.exit_code << "\n" << run.out;
     EXPECT_EQ(run_invariants::breaches(before, run_invariants::take(dir.path()),
                                        run_invariants::work_file_read_for_exit(run.exit_code)),
