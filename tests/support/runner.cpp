@@ -109,6 +109,20 @@ void collect(const Started& child, double deadline, RunResult& result) {
   }
 }
 
+// Waits for the child to end (its outputs may be closed or not captured at
+// all), killing it once `deadline` has passed.
+int wait_for(pid_t pid, double deadline) {
+  int status = 0;
+  for (;;) {
+    const pid_t got = ::waitpid(pid, &status, WNOHANG);
+    if (got == pid) return status;
+    if (got < 0 && errno != EINTR) fail("waitpid");
+    if (now() >= deadline) ::kill(pid, SIGKILL);  // the next round collects it
+    const timespec pause{0, 2'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
 }  // namespace
 
 bool become_nobody() { return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0; }
@@ -141,11 +155,9 @@ Started start(const std::string& program, const std::vector<std::string>& args, 
 
 RunResult finish(const Started& child) {
   RunResult result;
-  collect(child, now() + child.timeout_seconds, result);
-  int status = 0;
-  while (::waitpid(child.pid, &status, 0) < 0) {
-    if (errno != EINTR) fail("waitpid");
-  }
+  const double deadline = now() + child.timeout_seconds;
+  collect(child, deadline, result);
+  const int status = wait_for(child.pid, deadline);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
