@@ -366,10 +366,24 @@ void refuse_changes() { refusing_changes = true; }
 
 // 0 when entries may be made and removed in the directory holding the
 // native path `path`, else the error number.
-int directory_check(const std::string& path) {
+std::string directory_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  return ::access(dir.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int directory_check(const std::string& path) {
+  return ::access(directory_of(path).c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+// In a sticky directory (mode +t, as /tmp) only the owner of a file, the
+// owner of the directory or root may remove the file: EPERM for anyone else.
+int sticky_check(const std::string& path) {
+  struct stat dir;
+  struct stat file;
+  if (::stat(directory_of(path).c_str(), &dir) != 0 || (dir.st_mode & S_ISVTX) == 0) return 0;
+  if (::lstat(path.c_str(), &file) != 0) return 0;
+  const uid_t account = ::geteuid();
+  return account == 0 || file.st_uid == account || dir.st_uid == account ? 0 : EPERM;
 }
 
 int append_check(const char* dos_path) {
@@ -378,7 +392,11 @@ int append_check(const char* dos_path) {
   return errno == ENOENT ? directory_check(path) : errno;
 }
 
-int remove_check(const char* dos_path) { return directory_check(native_path(dos_path)); }
+int remove_check(const char* dos_path) {
+  const std::string path = native_path(dos_path);
+  const int error = directory_check(path);
+  return error != 0 ? error : sticky_check(path);
+}
 
 bool exists(const char* dos_path) {
   struct stat st;

@@ -83,8 +83,9 @@ void refuse_changes();
 // 0 when `dos_path` could be opened for appending, created when missing,
 // else the error number that says why not.
 int append_check(const char* dos_path);
-// 0 when `dos_path` could be removed (its directory may be written), else
-// the error number.
+// 0 when `dos_path` could be removed (its directory may be written and,
+// when sticky, the file or the directory is the account's), else the error
+// number.
 int remove_check(const char* dos_path);
 // Adds the owner's read and write permission bits; fails with ENOENT on a
 // missing file.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,6 +130,26 @@ TEST(OwnOptions, DryRunWithoutOptionsIsTheUsageScreenAsTheRealRun) {
   EXPECT_EQ(real.exit_code, 99) << real.out;
   EXPECT_EQ(dry.out, real.out);
   EXPECT_EQ(snapshot(bbs).files, before.files);
+}
+
+// In a sticky directory (a BBS directory under /tmp, say) an account that
+// may write the directory still may not remove another account's work
+// file: the real run ends with 219, and the dry run must foretell it.
+TEST(OwnOptions, DryRunForeseesAWorkFileThatAStickyDirectoryKeeps) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give the work file another owner than the run's";
+  BbsDir bbs;
+  bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
+  // Root's files, which the nobody account may read and write.
+  for (const char* name : {"vorplund.tmp", "callers.log", "SFUSERS.DAT"}) ::chmod(bbs.path(name).c_str(), 0666);
+  ASSERT_EQ(::chmod(bbs.root().c_str(), 01777), 0);
+  ChildSetup as_bbs_account;
+  as_bbs_account.unprivileged = true;
+  const RunResult dry = run(program_path("vorplund"), {"--dry-run", "/q", "/rpub5"}, bbs.root(), as_bbs_account);
+  const RunResult real = run(program_path("vorplund"), {"/q", "/rpub5"}, bbs.root(), as_bbs_account);
+  ::chmod(bbs.root().c_str(), 0700);
+  EXPECT_EQ(real.exit_code, 219) << real.out;
+  EXPECT_EQ(dry.exit_code, 219) << dry.out;
+  EXPECT_TRUE(has(dry.out, "Error: Operation not permitted: Removing Temporary Work File")) << dry.out;
 }
 
 TEST(OwnOptions, DryRunSaysWhenTheScreenCouldNotBeWritten) {
