@@ -62,6 +62,8 @@ int16_t Vorplund::Make_Stats_File() {
   // rather than cut, which would write to another file.
   if (path.size() >= sizeof display_dir) {
     say_failed(ENAMETOOLONG, "In Opening ", path.c_str(), "!");
+    dry_run.screen_due = dry_run.on;
+    dry_run.screen_error = ENAMETOOLONG;
     return 211;
   }
   std::memcpy(display_dir, path.c_str(), path.size() + 1);
