@@ -3,7 +3,7 @@
 const char kVorplundHelp[] =
     "Usage: vorplund [/option...]            credit the caller named in vorplund.tmp\n"
     "       vorplund --dry-run [/option...]  the same run, changing no file\n"
-    "       vorplund --show FILE             show a display file as the caller sees it\n"
+    "       vorplund --show FILE             a display file as the caller sees it\n"
     "       vorplund --help | --version\n"
     "\n"
     "Run it in the BBS directory after a caller logs off. It reads the caller\n"

@@ -16,7 +16,7 @@ const char kUsageText[] =
     "  add NAME...         list the names\n"
     "  remove NAME...      take the names off the list\n"
     "  import [--keep-blanks] FILE\n"
-    "                      list every name in FILE, one a line; - reads standard input\n"
+    "                      list every name in FILE, one a line (- standard input)\n"
     "  list                print the listed names, one a line, in key order\n"
     "  check NAME          exit 0 when NAME is listed, 1 when it is not\n"
     "  verify              check both files' whole structure, report the first fault\n"
