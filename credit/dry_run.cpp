@@ -30,6 +30,16 @@ void show_screen(const Vorplund& run) {
   }
 }
 
+// A work file the account owns but may not read (its mode lacks the owner's
+// read bit) is opened by the real run after it changes the mode; the dry
+// run changes none, so its open fails where the real run's would not.
+void show_exit_code(const Vorplund& run, int exit_code) {
+  if (run.dry_run.work_file_mode_change && exit_code == 202)
+    con::cputs("\r\n  Exit code:    202 here; the real run first makes the work file readable\r\n");
+  else
+    con::cprintf("\r\n  Exit code:    %d, as the real run's\r\n", exit_code);
+}
+
 }  // namespace
 
 void show_dry_run_summary(const Vorplund& run, int exit_code) {
@@ -46,5 +56,5 @@ void show_dry_run_summary(const Vorplund& run, int exit_code) {
                static_cast<int>(run.public_credits), static_cast<int>(run.private_credits));
   if (run.user_number > 0 && exit_code == 0) show_balance(run);
   if (exit_code == 0) show_screen(run);
-  con::cprintf("\r\n  Exit code:    %d, as the real run's\r\n", exit_code);
+  show_exit_code(run, exit_code);
 }

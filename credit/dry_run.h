@@ -15,6 +15,7 @@ class Vorplund;
 struct DryRun {
   bool on = false;
   bool work_file_read = false;       // the real run would delete vorplund.tmp
+  bool work_file_mode_change = false;  // the real run would first add the owner's read and write bits
   bool record_would_change = false;  // the caller's balance would be written
   bool screen_due = false;           // Make_Stats_File would append the screen
   int screen_error = 0;              // why it could not, or 0

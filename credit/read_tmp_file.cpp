@@ -15,18 +15,22 @@ namespace {
 // deleted below; it is also the test that the file is there. A file the
 // run may use already keeps its mode: the mode of a file another account
 // owns cannot be changed (EPERM), though the run may read and delete it.
-// A dry run changes no mode: it only tests that the file is there, and
-// reads it without opening it for writing.
-int make_work_file_usable(bool dry_run) {
+// A dry run changes no mode: it asks whether the change would succeed (it
+// fails on another account's file, 201), notes that the real run makes it,
+// and reads the file without opening it for writing.
+int make_work_file_usable(DryRun& dry_run) {
   if (dosfile::readable_and_writable("vorplund.tmp")) return 0;
-  if (dry_run) return dosfile::attributes("vorplund.tmp") < 0 ? -1 : 0;
-  return dosfile::make_read_write("vorplund.tmp");
+  if (!dry_run.on) return dosfile::make_read_write("vorplund.tmp");
+  const int error = dosfile::make_read_write_check("vorplund.tmp");
+  dry_run.work_file_mode_change = error == 0;
+  errno = error;
+  return error == 0 ? 0 : -1;
 }
 
 }  // namespace
 
 int16_t Vorplund::Read_Tmp_File() {
-  status = static_cast<int16_t>(make_work_file_usable(dry_run.on));
+  status = static_cast<int16_t>(make_work_file_usable(dry_run));
   if (status != 0) {
     con::cprintf("\r\nError: %s: Finding Temporary Work File", dosfile::error_text(errno));
     return 201;

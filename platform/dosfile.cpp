@@ -419,6 +419,13 @@ int make_read_write(const char* dos_path) {
   return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
 }
 
+int make_read_write_check(const char* dos_path) {
+  struct stat st;
+  if (::stat(native_path(dos_path).c_str(), &st) != 0) return errno;
+  const uid_t account = ::geteuid();
+  return account == 0 || st.st_uid == account ? 0 : EPERM;
+}
+
 bool readable_and_writable(const char* dos_path) {
   return ::faccessat(AT_FDCWD, native_path(dos_path).c_str(), R_OK | W_OK, AT_EACCESS) == 0;
 }

@@ -90,6 +90,9 @@ int remove_check(const char* dos_path);
 // Adds the owner's read and write permission bits; fails with ENOENT on a
 // missing file.
 int make_read_write(const char* dos_path);
+// 0 when make_read_write would succeed (the file is there and the account
+// owns it, or is root), else the error number it would fail with.
+int make_read_write_check(const char* dos_path);
 // True when the running program may read and write the file as it is (its
 // effective ids); false with errno otherwise.
 bool readable_and_writable(const char* dos_path);

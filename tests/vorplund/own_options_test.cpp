@@ -132,24 +132,46 @@ TEST(OwnOptions, DryRunWithoutOptionsIsTheUsageScreenAsTheRealRun) {
   EXPECT_EQ(snapshot(bbs).files, before.files);
 }
 
-// In a sticky directory (a BBS directory under /tmp, say) an account that
-// may write the directory still may not remove another account's work
-// file: the real run ends with 219, and the dry run must foretell it.
-TEST(OwnOptions, DryRunForeseesAWorkFileThatAStickyDirectoryKeeps) {
+// The work file and its directory as the account that runs vorplund (here
+// nobody) may find them. The real run adds the owner's read and write bits
+// to a work file it cannot use as it is, which fails on another account's
+// file (201); in a sticky directory (such as /tmp) it may not remove
+// another account's file (219). The dry run changes no mode and removes
+// nothing, and must foretell the real run all the same; where it cannot read
+// a file the real run would first make readable, it says so.
+TEST(OwnOptions, DryRunForeseesWhatTheWorkFilesModeAndDirectoryDo) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give the work file another owner than the run's";
-  BbsDir bbs;
-  bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
-  // Root's files, which the nobody account may read and write.
-  for (const char* name : {"vorplund.tmp", "callers.log", "SFUSERS.DAT"}) ::chmod(bbs.path(name).c_str(), 0666);
-  ASSERT_EQ(::chmod(bbs.root().c_str(), 01777), 0);
-  ChildSetup as_bbs_account;
-  as_bbs_account.unprivileged = true;
-  const RunResult dry = run(program_path("vorplund"), {"--dry-run", "/q", "/rpub5"}, bbs.root(), as_bbs_account);
-  const RunResult real = run(program_path("vorplund"), {"/q", "/rpub5"}, bbs.root(), as_bbs_account);
-  ::chmod(bbs.root().c_str(), 0700);
-  EXPECT_EQ(real.exit_code, 219) << real.out;
-  EXPECT_EQ(dry.exit_code, 219) << dry.out;
-  EXPECT_TRUE(has(dry.out, "Error: Operation not permitted: Removing Temporary Work File")) << dry.out;
+  struct Case {
+    std::string name;
+    bool own;  // the work file is the run's account's, else root's
+    mode_t mode;
+    mode_t directory_mode;
+    int exit_code;
+    std::string foretold;  // the dry run's last line
+  } cases[] = {
+      {"another's, read only", false, 0644, 0777, 201, "Exit code:    201, as the real run's"},
+      {"another's, in a sticky directory", false, 0666, 01777, 219, "Exit code:    219, as the real run's"},
+      {"own, read only", true, 0444, 0777, 0, "Exit code:    0, as the real run's"},
+      {"own, unreadable", true, 0200, 0777, 0, "Exit code:    202 here; the real run first makes the work file readable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BbsDir bbs;
+    bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
+    for (const char* name : {"callers.log", "SFUSERS.DAT"}) ::chmod(bbs.path(name).c_str(), 0666);
+    if (c.own) {
+      ASSERT_EQ(::chown(bbs.path("vorplund.tmp").c_str(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(::chmod(bbs.path("vorplund.tmp").c_str(), c.mode), 0);
+    ASSERT_EQ(::chmod(bbs.root().c_str(), c.directory_mode), 0);
+    ChildSetup as_bbs_account;
+    as_bbs_account.unprivileged = true;
+    const RunResult dry = run(program_path("vorplund"), {"--dry-run", "/q", "/rpub5"}, bbs.root(), as_bbs_account);
+    const RunResult real = run(program_path("vorplund"), {"/q", "/rpub5"}, bbs.root(), as_bbs_account);
+    ::chmod(bbs.root().c_str(), 0700);
+    EXPECT_EQ(real.exit_code, c.exit_code) << real.out;
+    EXPECT_TRUE(dry.out.ends_with(c.foretold + "\n")) << dry.out;
+  }
 }
 
 TEST(OwnOptions, DryRunSaysWhenTheScreenCouldNotBeWritten) {
