@@ -7,8 +7,9 @@ BBS_DIR=${BBS_DIR:-/srv/bbs}
 VORPLUND=${VORPLUND:-$BBS_DIR/vorplund}
 [ -x "$VORPLUND" ] || VORPLUND=vorplund
 cd "$BBS_DIR" || exit 1
-# /q: nobody is at the keyboard, so no closing pause.
-"$VORPLUND" /s /z /rpub1 /rprv2 /i10 "/d$BBS_DIR/display" /q
+# /q: nobody is at the keyboard, so no closing pause. The display directory
+# is named from the BBS directory: a display path is held to 83 characters.
+"$VORPLUND" /s /z /rpub1 /rprv2 /i10 /ddisplay /q
 status=$?
 case $status in
   0)  echo "credits given" ;;
