@@ -247,6 +247,36 @@ uint8_t possible_keywords(Text text, const LetterTable& letters) {
   return {};
 }
 
+// The rules under which a message line counts 0 or 1 and no line ends the
+// scan: no "/r", no excluded areas.
+bool plain_rules(const CountRules& rules) { return rules.opt_r <= 0 && rules.excluded_count <= 0; }
+
+struct Counted {
+  int64_t public_count;
+  int64_t private_count;
+};
+
+// What classify_with gives, under plain rules, for a line whose possible
+// keywords are not none (so it holds six characters or more), worked out
+// without a branch: the three kinds of message line and the lines that
+// only look like one follow one another at random, and a branch on each
+// test is mispredicted on many of them.
+[[gnu::always_inline]] inline Counted count_message_line(Text line, uint8_t possible, const CountRules& rules) {
+  const uint8_t at6 = letters_at(line, 6, kPieceLetters);
+  const uint8_t at7 = letters_at(line, 7, kPieceLetters);
+  const uint8_t span_ten = possible & at6 & at7 & letters_through(line, 8, 10, kPieceLetters) &
+                           ~letters_at(line, 10, kPieceLetters);
+  const uint8_t span_seven = possible & at6 & ~at7;
+  const uint8_t span_six = possible & ~at6;
+  const bool non_public = ((span_ten & bit(kNonPublic)) != 0) & (rules.opt_p <= 0);
+  const bool private_line = !non_public & ((span_seven & bit(kPrivate)) != 0) & (rules.opt_p <= 0);
+  const bool public_line = !non_public & !private_line & ((span_six & bit(kPublic)) != 0) & (rules.opt_p >= 0);
+  // The area number's last digit ends the line; a public line holds one
+  // after the keyword and the character that follows it.
+  const bool area = is_digit(line.bytes[line.size - 1]);
+  return {int64_t{public_line & (line.size > 7) & area}, int64_t{(non_public | private_line) & area}};
+}
+
 // A piece's text, with what a first look at it tells.
 struct Screened {
   Text text;
@@ -279,6 +309,7 @@ BlockTally tally_pieces(const char* data, std::size_t size, bool last, const Cou
   int64_t private_count = 0;
   bool stopped = false;
   const char* block_end = nullptr;
+  const bool plain = plain_rules(rules);
   std::size_t bytes = pieces::for_each(data, size, last, [&](const char* piece, std::size_t piece_size) {
     ++piece_count;
     const Screened screened = screen<kMayHoldNul>(piece, piece_size);
@@ -286,6 +317,12 @@ BlockTally tally_pieces(const char* data, std::size_t size, bool last, const Cou
       if (!ends_block(piece, piece_size)) [[likely]] return true;
       block_end = piece;
       return false;
+    }
+    if (plain && screened.possible != 0) {
+      const Counted counted = count_message_line(screened.text, screened.possible, rules);
+      public_count += counted.public_count;
+      private_count += counted.private_count;
+      return true;
     }
     const LineCount counted = classify_with(screened.text, screened.possible, rules, kPieceLetters);
     if (counted.kind == LineCount::kPublic) public_count += counted.amount;

@@ -70,6 +70,41 @@ TEST(TallyBlock, CountsUndamagedBuffersLikeTheNormalisedLines) {
   }
 }
 
+// Under the options that count each message line at most once and end no
+// scan (no /r, no excluded areas) the message lines are counted by a form
+// of the keyword tests without branches: it counts what the tests of the
+// normalised lines count for every kind of near miss (spans one short or
+// one long, letters in another order, no area number, texts cut short at
+// the line end, small letters, lines ending in a bare line feed).
+TEST(TallyBlock, PlainOptionsCountMessageLinesLikeTheNormalisedLines) {
+  const std::string lines[] = {
+      "PUBLIC MESSAGE IN AREA 4", "PUBLIC 4", "PUBLIC  4", "PUBLIC4", "PUBLIC", "PUBLICS MESSAGE 4",
+      "CILBUP MESSAGE 4", "PUBLI MESSAGE 4", "public reply in area 12", "PRIVATE MESSAGE 3", "PRIVATE 3",
+      "PRIVATE3", "PRIVATEX 3", "ETAVIRP 3", "PRIVAT 3", "NON-PUBLIC 7", "NON-PUBLIC7", "NON-PUBLICS 7",
+      "NON-PUBLI 7", "CILBUP-NON 7", "NONPUBLIC 7", "non-public x 9", "PUBLIC MESSAGE IN AREA", "12 MESSAGES READ",
+      "OPENED DOOR 5", "   PUBLIC MESSAGE 8", "PUBLIC MESSAGE 8 ", "PUPUPU 1", "PRIVATE MESSAGE 10",
+  };
+  std::mt19937 random(29);
+  std::string log;
+  for (int i = 0; i < 400; ++i) {
+    const std::string& line = lines[random() % std::size(lines)];
+    log += line + (random() % 4 == 0 ? "\n" : "\r\n");
+  }
+  for (int opt_p : {-1, 0, 1}) {
+    for (int opt_m : {0, 1}) {
+      for (int opt_l : {0, 1}) {
+        CountRules rules;
+        rules.opt_p = static_cast<int16_t>(opt_p);
+        rules.opt_m = static_cast<int16_t>(opt_m);
+        rules.opt_l = static_cast<int16_t>(opt_l);
+        expect_blocks_tallied_alike(log, true, rules,
+                                    "p " + std::to_string(opt_p) + " m " + std::to_string(opt_m) + " l " +
+                                        std::to_string(opt_l));
+      }
+    }
+  }
+}
+
 // Where the caller's block ends: at a piece that is a marker line of any
 // caller number, in any letter case, and nowhere else.
 TEST(TallyBlock, EndsTheBlockAtTheNextMarkerLine) {
