@@ -3,8 +3,19 @@
 # installed, never a test, and no program is named `install`.
 
 install(TARGETS vorplund vorplund-install lockout RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES docs/man/vorplund.1 docs/man/vorplund-install.1 docs/man/lockout.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The man pages get the version of this build in their title line, so a new
+# version in project() reaches them too; the sources stay pages that man
+# shows as they stand.
+set(vpl_man_pages "")
+foreach(page vorplund vorplund-install lockout)
+  set(source ${PROJECT_SOURCE_DIR}/docs/man/${page}.1)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(READ ${source} text)
+  string(REGEX REPLACE "\"vorplund [0-9.]+\"" "\"vorplund ${PROJECT_VERSION}\"" text "${text}")
+  file(WRITE ${CMAKE_BINARY_DIR}/man/${page}.1 "${text}")
+  list(APPEND vpl_man_pages ${CMAKE_BINARY_DIR}/man/${page}.1)
+endforeach()
+install(FILES ${vpl_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md docs/VORPLUND.doc DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY docs/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples USE_SOURCE_PERMISSIONS)
 # The sample BBS directory, to be copied before a first run (a run changes it).
