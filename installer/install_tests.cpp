@@ -412,6 +412,20 @@ TEST_F(InstallTest, SymbolicLinkTargetReplacedWhereItPoints) {
   EXPECT_EQ(read_file("real/vorplund"), patched(program_image(300, 100), 100, 1, 2));
 }
 
+// A link another account planted in the target directory is not followed:
+// as root that would replace any file the link names.
+TEST_F(InstallTest, SymbolicLinkOfAnotherAccountRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a link to another account";
+  write_file("vorplund", program_image(300, 100));
+  write_file("victim", "precious", fs::perms(0600));
+  fs::create_symlink(dir_ / "victim", "bbs/vorplund");
+  ASSERT_EQ(::lchown("bbs/vorplund", 65534, 65534), 0);
+  EXPECT_EQ(run({"vorplund", "bbs"}, colour_keys("1", "2") + "x"), 202);
+  EXPECT_EQ(read_file("victim"), "precious");
+  EXPECT_EQ(fs::status("victim").permissions(), fs::perms(0600));
+  EXPECT_EQ(bbs_entries(), std::vector<std::string>{"vorplund"});
+}
+
 TEST_F(InstallTest, ReinstallInPlaceChangesOnlyColours) {
   const std::string image = program_image(300, 100);
   write_file("bbs/vorplund", image, fs::perms(0700));
