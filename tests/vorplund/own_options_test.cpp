@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "argv.h"
 #include "bbs_dir.h"
 #include "run_invariants.h"
 
@@ -207,17 +208,17 @@ TEST(OwnOptions, ShowGivesTheScreenAsTheCallerSeesIt) {
 }
 
 // The peak resident size in KiB of `program` run with `args`, its output
-// thrown away; -1 when it could not be run or did not end with 0.
+// thrown away; -1 when it could not be run or did not end with 0. Spawned,
+// not forked as the kit's runner does: a forked child would count the test
+// process's own pages as its peak.
 long peak_kib_of_clean_run(const std::string& program, std::vector<std::string> args) {
   args.insert(args.begin(), program);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  Argv argv(std::move(args));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.argv(), environ);
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   struct rusage usage {};
