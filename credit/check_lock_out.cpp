@@ -12,6 +12,7 @@
 
 #include "console.h"
 #include "dosfile.h"
+#include "exit_codes.h"
 #include "lockout_directory_lock.h"
 #include "recordbase.h"
 #include "vorplund.h"
@@ -40,7 +41,7 @@ int16_t close_then(cbase_t* base, int16_t result) {
   if (cbclose(base) != 0) {
     const char* error = error_text();
     con::cprintf("\r\nError %s closing %s", error, database().c_str());
-    return 215;
+    return exit_code::kLockOutClose;
   }
   return result;
 }
@@ -51,7 +52,7 @@ int16_t unlock_then_close(cbase_t* base, const char* unlock_message, int16_t res
   if (rdlock(base, LK_UNLOCK) != 0) {
     const char* error = error_text();
     con::cprintf(unlock_message, error, database().c_str());
-    return close_then(base, 214);
+    return close_then(base, exit_code::kLockOutUnlock);
   }
   return close_then(base, result);
 }
@@ -81,10 +82,10 @@ cbase_t* open_database(int16_t& failure) {
   if (base != nullptr) return base;
   const int error = errno;
   con::cprintf("\r\nError %s in opening %s", dosfile::error_text(error), database().c_str());
-  failure = 212;
+  failure = exit_code::kLockOutOpen;
   if (marked_inconsistent(error)) {
     say_change_unfinished();
-    failure = 213;
+    failure = exit_code::kLockOutLock;
   }
   return nullptr;
 }
@@ -93,7 +94,7 @@ cbase_t* open_database(int16_t& failure) {
 
 int16_t Vorplund::check_lock_out() {
   LockoutDirectoryLock directory;
-  if (!hold_directory(directory)) return 213;
+  if (!hold_directory(directory)) return exit_code::kLockOutLock;
   int16_t failure = 0;
   cbase_t* base = open_database(failure);
   if (base == nullptr) return failure;
@@ -102,17 +103,17 @@ int16_t Vorplund::check_lock_out() {
     const char* error = error_text();
     con::cprintf("\r\nError %s locking %s", error, database().c_str());
     if (marked) say_change_unfinished();
-    return close_then(base, 213);
+    return close_then(base, exit_code::kLockOutLock);
   }
   // The key is the first 31 bytes of the name, zero bytes after its end.
   const int found = cbkeysrch(base, 0, caller_name);
   if (found == -1) {
     con::cprintf("\r\nError %s Searching for %s", error_text(), caller_name);
-    return unlock_then_close(base, "\r\nError %s unlocking %s", 213);
+    return unlock_then_close(base, "\r\nError %s unlocking %s", exit_code::kLockOutLock);
   }
-  const int16_t result =
-      unlock_then_close(base, "\r\nError %s unlocking record in %s", static_cast<int16_t>(found));
+  const int16_t answer = found == 1 ? exit_code::kLockedOut : exit_code::kDone;
+  const int16_t result = unlock_then_close(base, "\r\nError %s unlocking record in %s", answer);
   // A listed caller stays locked out even when releasing the lock or closing
   // failed afterwards: the answer to the question was found.
-  return found == 1 ? int16_t{1} : result;
+  return answer == exit_code::kLockedOut ? answer : result;
 }

@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "dosfile.h"
+#include "exit_codes.h"
 #include "user_record.h"
 #include "vorplund.h"
 
@@ -34,8 +35,9 @@ void show_screen(const Vorplund& run) {
 // read bit) is opened by the real run after it changes the mode; the dry
 // run changes none, so its open fails where the real run's would not.
 void show_exit_code(const Vorplund& run, int exit_code) {
-  if (run.dry_run.work_file_mode_change && exit_code == 202)
-    con::cputs("\r\n  Exit code:    202 here; the real run first makes the work file readable\r\n");
+  if (run.dry_run.work_file_mode_change && exit_code == exit_code::kWorkFileOpen)
+    con::cprintf("\r\n  Exit code:    %d here; the real run first makes the work file readable\r\n",
+                 exit_code::kWorkFileOpen);
   else
     con::cprintf("\r\n  Exit code:    %d, as the real run's\r\n", exit_code);
 }
@@ -48,13 +50,13 @@ void show_dry_run_summary(const Vorplund& run, int exit_code) {
     con::cprintf("\r\n  Work file:    vorplund.tmp names caller #%ld; the real run deletes it",
                  static_cast<long>(run.caller_number));
   con::cprintf("\r\n  Caller:       %s", run.caller_name);
-  if (run.user_number > 0 && exit_code != 216)
+  if (run.user_number > 0 && exit_code != exit_code::kCallerNotFound)
     con::cprintf(", user %ld, security level %d", static_cast<long>(run.user_number), run.security_level);
   con::cprintf("\r\n  Messages:     %ld public, %ld private", static_cast<long>(run.public_count),
                static_cast<long>(run.private_count));
   con::cprintf("\r\n  Credits:      %d (public %d, private %d)", static_cast<int>(run.total_credits),
                static_cast<int>(run.public_credits), static_cast<int>(run.private_credits));
-  if (run.user_number > 0 && exit_code == 0) show_balance(run);
-  if (exit_code == 0) show_screen(run);
+  if (run.user_number > 0 && exit_code == exit_code::kDone) show_balance(run);
+  if (exit_code == exit_code::kDone) show_screen(run);
   show_exit_code(run, exit_code);
 }

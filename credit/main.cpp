@@ -5,6 +5,7 @@
 #include "banner.h"
 #include "console.h"
 #include "dosfile.h"
+#include "exit_codes.h"
 #include "help_text.h"
 #include "own_arguments.h"
 #include "show_display_file.h"
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
   // Without options the run is the usage screen, and so is its dry run.
   if (run_argument_count(argc, argv) == 0) {
     show_usage();
-    return 99;
+    return exit_code::kUsage;
   }
   const bool dry_run = own.has("--dry-run");
   if (dry_run) dosfile::refuse_changes();
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
   Vorplund* run = new (std::nothrow) Vorplund(argc, reinterpret_cast<unsigned char**>(argv));
   if (run == nullptr) {
     con::cputs("\r\nError: Not enough memory");
-    return 217;
+    return exit_code::kOutOfMemory;
   }
   run->dry_run.on = dry_run;
   int result = run->Process_Files();

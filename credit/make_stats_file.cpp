@@ -8,6 +8,7 @@
 
 #include "console.h"
 #include "dosfile.h"
+#include "exit_codes.h"
 #include "lock_wait.h"
 #include "record_lock.h"
 #include "services.h"
@@ -51,8 +52,8 @@ bool append_whole(int fd, const stats::Screen& screen, const char* path) {
 }  // namespace
 
 int16_t Vorplund::Make_Stats_File() {
-  if (opt_i > 0 && security_level == ignore_level) return 0;
-  if (opt_z > 0 && total_credits == 0.0f) return 0;
+  if (opt_i > 0 && security_level == ignore_level) return exit_code::kDone;
+  if (opt_z > 0 && total_credits == 0.0f) return exit_code::kDone;
   con::cputs("\r\nWriting Statistics Message To User...");
   const stats::Screen screen =
       stats::fill({caller_name, dosserv::today(), public_count, public_rate, public_credits, private_count,
@@ -64,25 +65,25 @@ int16_t Vorplund::Make_Stats_File() {
     say_failed(ENAMETOOLONG, "In Opening ", path.c_str(), "!");
     dry_run.screen_due = dry_run.on;
     dry_run.screen_error = ENAMETOOLONG;
-    return 211;
+    return exit_code::kStatsNotWritten;
   }
   std::memcpy(display_dir, path.c_str(), path.size() + 1);
   if (dry_run.on) {
     dry_run.screen_due = true;
     dry_run.screen_error = dosfile::append_check(display_dir);
     con::cputs("not written (dry run)");
-    return 0;
+    return exit_code::kDone;
   }
   int fd = dosfile::open(display_dir, dosfile::kReadWrite | dosfile::kCreate | dosfile::kAppend | dosfile::kText,
                          0666);
   if (fd < 0) {
     say_failed(errno, "In Opening ", display_dir, "!");
-    return 211;
+    return exit_code::kStatsNotWritten;
   }
   handle = static_cast<int16_t>(fd);
   const bool written = append_whole(fd, screen, display_dir);
   dosfile::close(fd);
-  if (!written) return 211;
+  if (!written) return exit_code::kStatsNotWritten;
   con::cputs("Done!");
-  return 0;
+  return exit_code::kDone;
 }

@@ -11,6 +11,7 @@
 #include "ascii.h"
 #include "console.h"
 #include "dosfile.h"
+#include "exit_codes.h"
 #include "log_line.h"
 #include "marker_search.h"
 #include "parallel_scan.h"
@@ -100,7 +101,7 @@ bool use_name_line(Vorplund& v, ProgressLine& progress, long& line_no, const Cou
     progress.settle();
     lock_out = lock_out_answer(v);
     if (lock_out != 0) {
-      end = lock_out == 1 ? ScanEnd::kLockedOut : ScanEnd::kNoLockOutAnswer;
+      end = lock_out == exit_code::kLockedOut ? ScanEnd::kLockedOut : ScanEnd::kNoLockOutAnswer;
       return false;
     }
   }
@@ -208,7 +209,7 @@ int16_t Vorplund::Read_Caller_File() {
   if (fd < 0) {
     const int error = errno;
     con::cprintf("\r\nError: %s: In Opening %s!", dosfile::error_text(error), dosfile::shown_path(kLogName).c_str());
-    return 204;
+    return exit_code::kCallersLogOpen;
   }
   handle = static_cast<int16_t>(fd);
   const off_t size = dosfile::size_of(fd);
@@ -217,7 +218,7 @@ int16_t Vorplund::Read_Caller_File() {
     con::cprintf("\r\nError: %s: In Converting %s!", dosfile::error_text(error),
                  dosfile::shown_path(kLogName).c_str());
     dosfile::close(fd);
-    return 205;
+    return exit_code::kCallersLogSetUp;
   }
   ProgressLine progress("\rReading Callers Log...Line # %05ld");
   int16_t lock_out = 0;
@@ -229,23 +230,23 @@ int16_t Vorplund::Read_Caller_File() {
   switch (end) {
     case ScanEnd::kEndOfLog:
       con::cputs("... Done!");
-      return 0;
+      return exit_code::kDone;
     case ScanEnd::kNoBlock:
       // A rotated log or a wrong number: the user file holds nobody of the
       // name "EMPTY", so the run ends with the code for a missing record,
       // which batch files test, and the number that was looked for.
       con::cputs("... Done!");
       con::cprintf("\r\nCaller #%ld not found in CALLERS.LOG", static_cast<long>(caller_number));
-      return 216;
+      return exit_code::kCallerNotFound;
     case ScanEnd::kReadError:
       con::cprintf("\r\nError: %s: Reading %s!", dosfile::error_text(error), dosfile::shown_path(kLogName).c_str());
-      return 206;
+      return exit_code::kCallersLogRead;
     case ScanEnd::kLockedOut:
-      return 1;
+      return exit_code::kLockedOut;
     case ScanEnd::kNoLockOutAnswer:
       return lock_out;
     case ScanEnd::kStopped:
-      return 0;
+      return exit_code::kDone;
   }
-  return 0;
+  return exit_code::kDone;
 }

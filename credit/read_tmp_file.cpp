@@ -33,13 +33,13 @@ int16_t Vorplund::Read_Tmp_File() {
   status = static_cast<int16_t>(make_work_file_usable(dry_run));
   if (status != 0) {
     con::cprintf("\r\nError: %s: Finding Temporary Work File", dosfile::error_text(errno));
-    return 201;
+    return exit_code::kWorkFileMissing;
   }
   con::cputs("\r\nReading Temporary Work File...");
   int fd = dosfile::open("vorplund.tmp", dry_run.on ? dosfile::kReadOnly : dosfile::kReadWrite | dosfile::kCreate, 0666);
   if (fd < 0) {
     con::cprintf("\r\nError: %s: In Opening Temporary Work File!", dosfile::error_text(errno));
-    return 202;
+    return exit_code::kWorkFileOpen;
   }
   handle = static_cast<int16_t>(fd);
   unsigned char bytes[4];
@@ -47,7 +47,7 @@ int16_t Vorplund::Read_Tmp_File() {
   if (count < 0) {
     con::cprintf("\r\nUnable To Read Temporary Work File: %s", dosfile::error_text(errno));
     dosfile::close(fd);
-    return 203;
+    return exit_code::kWorkFileRead;
   }
   status = static_cast<int16_t>(count);
   // A short file fills only the low bytes; the others keep their value.
@@ -69,5 +69,5 @@ int16_t Vorplund::Read_Tmp_File() {
   }
   dry_run.work_file_read = dry_run.on;
   con::cputs("Done!\r\n");
-  return 0;
+  return exit_code::kDone;
 }

@@ -47,14 +47,14 @@ class CloseOnExit {
 // due once per this many.
 constexpr int kRecordsPerRenderAsk = 64;
 
-// Reads records until one carries the caller's name; 0 when found (the
+// Reads records until one carries the caller's name; kDone when found (the
 // record in user_record, its number in user_number), else the step's code.
 // Records are compared where they were read; only the caller's is copied.
 int16_t find_caller(Vorplund& v, int fd) {
   RecordReader records;
   if (!records.attach(fd)) {
     say_unreadable(errno);
-    return 208;
+    return exit_code::kUserFileRead;
   }
   ProgressLine progress("\rReading File Info...User # %05ld...", kRecordsPerRenderAsk);
   const std::size_t name_length = std::strlen(v.caller_name);
@@ -67,17 +67,17 @@ int16_t find_caller(Vorplund& v, int fd) {
       progress.settle();
       if (got == 0) {
         con::cprintf("\r\nEnd Of File User %s Not Found!!", v.caller_name);
-        return 216;
+        return exit_code::kCallerNotFound;
       }
       say_unreadable(error);
-      return 208;
+      return exit_code::kUserFileRead;
     }
     progress.update(v.user_number);
     if (user_record::name_is(record, v.caller_name, name_length)) {
       std::memcpy(v.user_record, record, user_record::kSize);
       progress.settle();
       con::cputs("Done!");
-      return 0;
+      return exit_code::kDone;
     }
   }
 }
@@ -93,7 +93,7 @@ int16_t write_back(Vorplund& v, int fd) {
   if (v.dry_run.on) {
     v.dry_run.record_would_change = true;
     con::cputs("\r\nWriting User Data...not written (dry run)");
-    return 0;
+    return exit_code::kDone;
   }
   std::memcpy(v.user_record + user_record::kSecLevel, v.convert_back(v.security_level, 2), 2);
   // Only the balance bytes of `credits` are ours; 118-119 stay as read.
@@ -102,21 +102,22 @@ int16_t write_back(Vorplund& v, int fd) {
   con::cputs("\r\nWriting User Data...");
   if (dosfile::seek(fd, offset, SEEK_SET) < 0) {
     con::cprintf("\r\nError: %s: Scanning To %s", dosfile::error_text(errno), v.caller_name);
-    return 209;
+    return exit_code::kUserFileSeek;
   }
   // One 2-byte write: the other 313 bytes of the record are the host's. A
   // short write fails with ENOSPC, like a write that fails outright.
   const unsigned char* balance = v.user_record + user_record::kCredits;
   if (dosfile::write(fd, balance, user_record::kBalanceSize) != static_cast<ssize_t>(user_record::kBalanceSize)) {
     con::cprintf("\r\nError: %s: Writing %s", dosfile::error_text(errno), v.caller_name);
-    return 210;
+    return exit_code::kUserFileWrite;
   }
   con::cputs("Done!");
-  return 0;
+  return exit_code::kDone;
 }
 
-// Write-locks the found record: 0, or 218 when it stayed locked. A file
-// system without locks is said so on the screen, and the update goes on.
+// Write-locks the found record: kDone, or kRecordLocked when it stayed
+// locked. A file system without locks is said so on the screen, and the
+// update goes on.
 int16_t lock_record(const Vorplund& v, int fd, dosfile::RecordLock& lock) {
   using Result = dosfile::RecordLock::Result;
   const Result result = lock.lock(fd, record_offset(v), user_record::kSize, record_lock_wait());
@@ -129,7 +130,7 @@ int16_t lock_record(const Vorplund& v, int fd, dosfile::RecordLock& lock) {
     con::cprintf("\r\nWarning: %s: Updating %s Without A Record Lock", dosfile::error_text(error),
                  dosfile::shown_path(kUserFileName).c_str());
   }
-  return 0;
+  return exit_code::kDone;
 }
 
 // The result of reread_record when the record no longer is the caller's.
@@ -142,19 +143,19 @@ constexpr int16_t kRecordMoved = -1;
 int16_t reread_record(Vorplund& v, int fd) {
   if (dosfile::seek(fd, record_offset(v), SEEK_SET) < 0) {
     con::cprintf("\r\nError: %s: Scanning To %s", dosfile::error_text(errno), v.caller_name);
-    return 209;
+    return exit_code::kUserFileSeek;
   }
   unsigned char record[user_record::kSize];
   const ssize_t got = dosfile::read(fd, record, sizeof record);
   if (got < 0) {
     say_unreadable(errno);
-    return 208;
+    return exit_code::kUserFileRead;
   }
   if (static_cast<std::size_t>(got) != sizeof record ||
       !user_record::name_is(record, v.caller_name, std::strlen(v.caller_name)))
     return kRecordMoved;
   std::memcpy(v.user_record, record, sizeof record);
-  return 0;
+  return exit_code::kDone;
 }
 
 // Locks the caller's record and reads it again under the lock. When the
@@ -163,18 +164,18 @@ int16_t reread_record(Vorplund& v, int fd) {
 int16_t lock_caller_record(Vorplund& v, int fd, dosfile::RecordLock& lock) {
   for (int attempt = 1;; ++attempt) {
     int16_t result = lock_record(v, fd, lock);
-    if (result == 0) result = reread_record(v, fd);
+    if (result == exit_code::kDone) result = reread_record(v, fd);
     if (result != kRecordMoved) return result;
     lock.release();
     if (attempt == 2) {
       con::cprintf("\r\nEnd Of File User %s Not Found!!", v.caller_name);
-      return 216;
+      return exit_code::kCallerNotFound;
     }
     if (dosfile::seek(fd, 0, SEEK_SET) < 0) {
       con::cprintf("\r\nError: %s: Scanning To %s", dosfile::error_text(errno), v.caller_name);
-      return 209;
+      return exit_code::kUserFileSeek;
     }
-    if ((result = find_caller(v, fd)) != 0) return result;
+    if ((result = find_caller(v, fd)) != exit_code::kDone) return result;
   }
 }
 
@@ -183,12 +184,12 @@ int16_t credit_caller(Vorplund& v, int fd) {
   v.security_level = static_cast<int16_t>(v.convert(v.user_record + user_record::kSecLevel, 2));
   if (v.opt_i > 0 && v.security_level == v.ignore_level) {
     con::cputs("Ignored Security Level");
-    return 0;
+    return exit_code::kDone;
   }
   con::cputs("Not Ignored Security Level");
   if (v.public_count == 0 && v.private_count == 0) {
     v.total_credits = 0.0f;
-    return 0;
+    return exit_code::kDone;
   }
   con::cputs("\r\nConverting...");
   v.user_credits = v.convert(v.user_record + user_record::kCredits, 4);
@@ -199,7 +200,7 @@ int16_t credit_caller(Vorplund& v, int fd) {
   v.total_credits = c.total;
   if (v.total_credits == 0.0f) {
     con::cputs("Zero Credits Given");
-    return 0;
+    return exit_code::kDone;
   }
   v.total_credits = round_up_total(v.total_credits);
   v.user_credits = raised_balance(v.user_credits, v.total_credits);
@@ -216,18 +217,18 @@ int16_t Vorplund::Update_User_File() {
     const int error = errno;
     con::cprintf("\r\nError: %s: In Opening %s!", dosfile::error_text(error),
                  dosfile::shown_path(kUserFileName).c_str());
-    return 207;
+    return exit_code::kUserFileOpen;
   }
   handle = static_cast<int16_t>(fd);
   CloseOnExit closer(fd);
   int16_t found = find_caller(*this, fd);
-  if (found != 0) return found;
+  if (found != exit_code::kDone) return found;
   // Declared after the closer, so released before the file is closed.
   dosfile::RecordLock lock;
   // A dry run locks nothing for writing: it cannot hold up the host. So it
   // cannot foresee a record that would stay locked (218) either.
-  const int16_t locked = dry_run.on ? 0 : lock_caller_record(*this, fd, lock);
-  if (locked != 0) return locked;
+  const int16_t locked = dry_run.on ? exit_code::kDone : lock_caller_record(*this, fd, lock);
+  if (locked != exit_code::kDone) return locked;
   return credit_caller(*this, fd);
 }
 

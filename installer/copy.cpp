@@ -53,7 +53,7 @@ bool target_replaceable(const char* path) {
 int16_t Install::copy_pieces() {
   for (;;) {
     const ssize_t got = dosfile::read(in_handle, buffer, sizeof buffer);
-    if (got == 0) return 0;
+    if (got == 0) return install_exit::kInstalled;
     if (got < 0) return report(paths.source_path, install_exit::kCopyFailed);
     nread = static_cast<int32_t>(got);
     // The platform's write transfers everything or fails, a full disk
@@ -72,7 +72,7 @@ int16_t Install::record_pair() {
   record_result = static_cast<int16_t>(recorded);
   switch (recorded) {
     case ColourRecord::kRecorded:
-      return 0;
+      return install_exit::kInstalled;
     case ColourRecord::kNoBlock:
       con::cprintf("\r\n%s: Error: no colour block found; not a vorplund program", paths.source_path.c_str());
       return install_exit::kNoColourBlock;
@@ -104,11 +104,11 @@ int16_t Install::copy_program() {
   con::cprintf("\r\nWorking. . .");
   const int16_t copied = copy_pieces();
   dosfile::close(in_handle);
-  if (copied != 0) return copied;
+  if (copied != install_exit::kInstalled) return copied;
   con::cprintf(" Done!");
 
-  if (const int16_t unrecorded = record_pair(); unrecorded != 0) return unrecorded;
+  if (const int16_t unrecorded = record_pair(); unrecorded != install_exit::kInstalled) return unrecorded;
   if (staged.finish(permissions) != 0) return report(paths.target_path, install_exit::kCopyFailed);
   if (staged.publish() != 0) return report(paths.target_path, install_exit::kTargetCreate);
-  return 0;
+  return install_exit::kInstalled;
 }

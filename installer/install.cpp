@@ -39,8 +39,8 @@ int16_t Install::install() {
   to_capitals(target_arg);
   con::cprintf("\r\nInstalling %s on %s", paths.prog_name.c_str(), target_arg);
 
-  if (const int16_t unanswered = ask_colours(); unanswered != 0) return unanswered;
-  if (const int16_t failed = copy_program(); failed != 0) return failed;
+  if (const int16_t unanswered = ask_colours(); unanswered != install_exit::kInstalled) return unanswered;
+  if (const int16_t failed = copy_program(); failed != install_exit::kInstalled) return failed;
 
   con::cprintf("\r\n%s is now ready for use.", paths.prog_name.c_str());
   print_manual();
@@ -49,7 +49,7 @@ int16_t Install::install() {
 }
 
 // Both colours; a text colour equal to the screen colour would leave the
-// installed program's screen unreadable, so it is asked for again. 0, or
+// installed program's screen unreadable, so it is asked for again. kInstalled, or
 // kNoAnswer when the input ended before both were given.
 int16_t Install::ask_colours() {
   screen_color = ask_colour(1, "\r\nEnter screen color number (0-7,?): ", 4, 7);
@@ -57,7 +57,7 @@ int16_t Install::ask_colours() {
   for (;;) {
     text_color = ask_colour(2, "\r\nEnter text color number (0-15,?): ", 5, 15);
     if (text_color < 0) return no_answer();
-    if (text_color != screen_color) return 0;
+    if (text_color != screen_color) return install_exit::kInstalled;
     con::cprintf("\r\nText color %d on screen color %d cannot be read; choose another.", text_color, screen_color);
   }
 }

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-// Exit codes of `install`.
+// Exit codes of `install`. A step that succeeded returns kInstalled too:
+// the run goes on, and ends with it once every step has.
 namespace install_exit {
 constexpr int16_t kInstalled = 0;
 constexpr int16_t kUsage = 99;

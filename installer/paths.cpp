@@ -25,7 +25,7 @@ int16_t too_long(const std::string& text) {
 // native directory too, since an unmapped drive letter is dropped from it.
 int16_t check_target_dir(const std::string& target) {
   const int attributes = dosfile::attributes(target.c_str());
-  if (attributes >= 0 && (attributes & dosfile::kAttrDirectory) != 0) return 0;
+  if (attributes >= 0 && (attributes & dosfile::kAttrDirectory) != 0) return install_exit::kInstalled;
   const std::string native = dosfile::native_path(target.c_str());
   const std::string shown = native == target ? target : target + " (" + native + ")";
   con::cprintf("\r\n%s: Error: %s", shown.c_str(), dosfile::error_text(ENOTDIR));
@@ -40,7 +40,7 @@ int16_t find_program(const std::string& searched, InstallPaths& paths) {
     return install_exit::kSourceOpen;
   }
   if (paths.source_path.size() > kPathMax) return too_long(paths.source_path);
-  return 0;
+  return install_exit::kInstalled;
 }
 
 }  // namespace
@@ -61,12 +61,14 @@ int16_t compute_paths(const char* program_arg, const char* target_arg, InstallPa
   paths.prog_ext = parts.ext;
   const char* suffix = paths.prog_ext.empty() ? dosserv::executable_suffix() : "";
 
-  if (const int16_t missing = find_program(program + suffix, paths); missing != 0) return missing;
-  if (const int16_t refused = check_target_dir(target); refused != 0) return refused;
+  const int16_t missing = find_program(program + suffix, paths);
+  if (missing != install_exit::kInstalled) return missing;
+  const int16_t refused = check_target_dir(target);
+  if (refused != install_exit::kInstalled) return refused;
 
   paths.target_path = target;
   if (!ends_in_separator(target)) paths.target_path += '\\';
   paths.target_path += paths.prog_name + paths.prog_ext + suffix;
   if (paths.target_path.size() > kPathMax) return too_long(paths.target_path);
-  return 0;
+  return install_exit::kInstalled;
 }
