@@ -12,6 +12,7 @@
 #include "argv.h"
 #include "console.h"
 #include "dosfile.h"
+#include "exit_codes.h"
 #include "fixed_lock_out.h"
 #include "log_models.h"
 #include "parallel_scan.h"
@@ -129,7 +130,7 @@ TEST_F(PartedScan, ReadFaultsGiveTheReadErrorOrTheCleanResult) {
     const std::string got = scan(4, {{}});
     dosfile::clear_faults();
     if (got == clean) continue;
-    EXPECT_EQ(got.substr(0, 4), "206 ") << "read " << nth;
+    EXPECT_EQ(got.substr(0, 4), std::to_string(exit_code::kCallersLogRead) + " ") << "read " << nth;
     const std::string message = "\r\nError: Input/output error: Reading " + vpltest::shown_path("callers.log") + "!";
     EXPECT_NE(con::memory_output().find(message), std::string::npos) << "read " << nth;
   }

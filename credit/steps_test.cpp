@@ -14,6 +14,7 @@
 #include "banner.h"
 #include "console.h"
 #include "dosfile.h"
+#include "exit_codes.h"
 #include "fixed_lock_out.h"
 #include "log_reader.h"
 #include "log_models.h"
@@ -38,15 +39,15 @@ class Steps : public vpltest::InProcessTest {
   static std::unique_ptr<FixedLockOut> past_work_file(std::vector<std::string> args, int16_t lock_out_answer = 0) {
     auto v = make(std::move(args), lock_out_answer);
     show_banner();
-    EXPECT_EQ(v->Read_Tmp_File(), 0);
+    EXPECT_EQ(v->Read_Tmp_File(), exit_code::kDone);
     return v;
   }
 
   // A run made with `args` that has read the work file and the callers log.
   static std::unique_ptr<FixedLockOut> past_callers_log(std::vector<std::string> args) {
     auto v = make(std::move(args));
-    EXPECT_EQ(v->Read_Tmp_File(), 0);
-    EXPECT_EQ(v->Read_Caller_File(), 0);
+    EXPECT_EQ(v->Read_Tmp_File(), exit_code::kDone);
+    EXPECT_EQ(v->Read_Caller_File(), exit_code::kDone);
     return v;
   }
 
@@ -74,10 +75,10 @@ TEST_F(Steps, BannerShowsTheTitleInTheDefaultColours) {
 TEST_F(Steps, ScreenRowsOfACreditRun) {
   write_bbs();
   auto v = past_work_file({"/rpub1", "/rprv2"});
-  ASSERT_EQ(v->Read_Caller_File(), 0);
+  ASSERT_EQ(v->Read_Caller_File(), exit_code::kDone);
   EXPECT_EQ(screen_row(4), "Reading Temporary Work File...Done!");
   EXPECT_EQ(screen_row(5), "Reading Callers Log...Line # 00008... Done!");
-  ASSERT_EQ(v->Update_User_File(), 0);
+  ASSERT_EQ(v->Update_User_File(), exit_code::kDone);
   // Without a lock-out file the user-file line starts over on row 5, and
   // nothing of the longer callers-log line is left after it.
   EXPECT_EQ(screen_row(5), "Reading File Info...User # 00002...Done!");
@@ -93,8 +94,8 @@ TEST_F(Steps, LockOutAnswerStandsOnRowSix) {
   write_bbs();
   vpltest::write_file("VPLOKOUT.DAT", "");
   auto v = past_work_file({"/rpub1"});
-  ASSERT_EQ(v->Read_Caller_File(), 0);
-  ASSERT_EQ(v->Update_User_File(), 0);
+  ASSERT_EQ(v->Read_Caller_File(), exit_code::kDone);
+  ASSERT_EQ(v->Update_User_File(), exit_code::kDone);
   EXPECT_EQ(v->calls, 1);
   EXPECT_EQ(screen_row(5), "Reading Callers Log...Line # 00008... Done!");
   EXPECT_EQ(screen_row(6), "Checking Lock Out File...JOHN SMITH Is NOT Locked Out");
@@ -106,7 +107,7 @@ TEST_F(Steps, LockedOutCallerEndsTheScan) {
   write_bbs();
   vpltest::write_file("VPLOKOUT.DAT", "");
   auto v = past_work_file({"/rpub1"}, 1);
-  EXPECT_EQ(v->Read_Caller_File(), 1);
+  EXPECT_EQ(v->Read_Caller_File(), exit_code::kLockedOut);
   EXPECT_EQ(screen_row(5), "Reading Callers Log...Line # 00004");
   EXPECT_EQ(screen_row(6), "Checking Lock Out File...JOHN SMITH Is Locked Out");
   EXPECT_EQ(v->public_count, 0);
@@ -116,7 +117,8 @@ TEST_F(Steps, LockedOutCallerEndsTheScan) {
 // and the scan ends with the check's result, which ends the run before
 // anything is credited.
 TEST_F(Steps, ALockOutCheckWithoutAnAnswerEndsTheRun) {
-  for (const int answer : {212, 213, 214, 215}) {
+  for (const int answer :
+       {exit_code::kLockOutOpen, exit_code::kLockOutLock, exit_code::kLockOutUnlock, exit_code::kLockOutClose}) {
     write_bbs();
     vpltest::write_file("VPLOKOUT.DAT", "");
     auto v = past_work_file({"/rpub1"}, static_cast<int16_t>(answer));
@@ -129,7 +131,7 @@ TEST_F(Steps, ALockOutCheckWithoutAnAnswerEndsTheRun) {
 TEST_F(Steps, StopOptionEndsTheScanWithoutDone) {
   write_bbs();
   auto v = past_work_file({"/r", "/rpub1"});
-  ASSERT_EQ(v->Read_Caller_File(), 0);
+  ASSERT_EQ(v->Read_Caller_File(), exit_code::kDone);
   // Line 6 is the first public message line of the caller's block.
   EXPECT_EQ(screen_row(5), "Reading Callers Log...Line # 00005");
   EXPECT_EQ(v->public_count, 0);
@@ -155,9 +157,9 @@ TEST_F(Steps, LongBlockCountsWhatItsLinesCount) {
 
   vpltest::write_file("vorplund.tmp", vpltest::work_file(12));
   auto failing = make({});
-  ASSERT_EQ(failing->Read_Tmp_File(), 0);
+  ASSERT_EQ(failing->Read_Tmp_File(), exit_code::kDone);
   dosfile::inject_fault(false, 3, EIO);
-  EXPECT_EQ(failing->Read_Caller_File(), 206);
+  EXPECT_EQ(failing->Read_Caller_File(), exit_code::kCallersLogRead);
   EXPECT_NE(con::memory_output().find("\r\nError: Input/output error: Reading " + vpltest::shown_path("callers.log") + "!"),
             std::string::npos);
 }
@@ -176,7 +178,7 @@ TEST_F(Steps, BlockEndsAtTheNextMarkerLine) {
     int public_count;
     long last_line;
     std::string name = "JOHN SMITH";
-    int result = 0;
+    int result = exit_code::kDone;
   };
   std::vector<Case> cases = {
       {"the last block of the log", head, 1, 3},
@@ -190,7 +192,7 @@ TEST_F(Steps, BlockEndsAtTheNextMarkerLine) {
       {"a long line's second piece", head + std::string(81, 'x') + "CALLER #13\r\nPUBLIC MESSAGE IN AREA 6\r\n", 1,
        4},
       // A block that names nobody is no block of the caller's.
-      {"no name line before it", "CALLER #12\r\n" + next, 0, 1, "EMPTY", 216},
+      {"no name line before it", "CALLER #12\r\n" + next, 0, 1, "EMPTY", exit_code::kCallerNotFound},
   };
   // The next marker line from 12 bytes before the buffer's end (right
   // before it) to 1 byte after it (its first byte in the first buffer).
@@ -204,7 +206,7 @@ TEST_F(Steps, BlockEndsAtTheNextMarkerLine) {
     vpltest::write_file("callers.log", c.log);
     con::use_memory_console("");
     auto v = make({"/rpub1"});
-    ASSERT_EQ(v->Read_Tmp_File(), 0);
+    ASSERT_EQ(v->Read_Tmp_File(), exit_code::kDone);
     ASSERT_EQ(v->Read_Caller_File(), c.result) << c.what;
     EXPECT_EQ(v->public_count, c.public_count) << c.what;
     EXPECT_EQ(v->private_count, 0) << c.what;
@@ -219,7 +221,7 @@ TEST_F(Steps, WorkFileReadErrorKeepsTheFile) {
   vpltest::write_file("vorplund.tmp", vpltest::work_file(5));
   auto v = make({"/s"});
   dosfile::inject_fault(false, 1, EIO);
-  EXPECT_EQ(v->Read_Tmp_File(), 203);
+  EXPECT_EQ(v->Read_Tmp_File(), exit_code::kWorkFileRead);
   EXPECT_NE(con::memory_output().find("\r\nUnable To Read Temporary Work File: Input/output error"), std::string::npos);
   EXPECT_TRUE(vpltest::file_exists("vorplund.tmp"));
 }
@@ -227,9 +229,9 @@ TEST_F(Steps, WorkFileReadErrorKeepsTheFile) {
 TEST_F(Steps, CallersLogReadErrorIs206) {
   write_bbs();
   auto v = make({});
-  ASSERT_EQ(v->Read_Tmp_File(), 0);
+  ASSERT_EQ(v->Read_Tmp_File(), exit_code::kDone);
   dosfile::inject_fault(false, 1, EIO);
-  EXPECT_EQ(v->Read_Caller_File(), 206);
+  EXPECT_EQ(v->Read_Caller_File(), exit_code::kCallersLogRead);
   EXPECT_NE(con::memory_output().find("Line # 00000\r\nError: Input/output error: Reading " +
                                       vpltest::shown_path("callers.log") + "!"),
             std::string::npos);
@@ -239,7 +241,7 @@ TEST_F(Steps, UserFileReadErrorIs208AndChangesNothing) {
   write_bbs();
   auto v = past_callers_log({"/rpub1"});
   dosfile::inject_fault(false, 1, EIO);
-  EXPECT_EQ(v->Update_User_File(), 208);
+  EXPECT_EQ(v->Update_User_File(), exit_code::kUserFileRead);
   EXPECT_NE(con::memory_output().find("\r\nUnable To Read " + vpltest::shown_path("SFUSERS.DAT") + ": Input/output error"),
             std::string::npos);
   EXPECT_EQ(vpltest::read_file("SFUSERS.DAT"), users_);
@@ -249,7 +251,7 @@ TEST_F(Steps, UserRecordWriteErrorIs210) {
   write_bbs();
   auto v = past_callers_log({"/rpub1"});
   dosfile::inject_fault(true, 1, ENOSPC);
-  EXPECT_EQ(v->Update_User_File(), 210);
+  EXPECT_EQ(v->Update_User_File(), exit_code::kUserFileWrite);
   EXPECT_NE(con::memory_output().find("Writing User Data...\r\nError: No space left on device: Writing JOHN SMITH"),
             std::string::npos);
 }
@@ -258,9 +260,9 @@ TEST_F(Steps, StatisticsWriteErrorIsReported) {
   write_bbs();
   vpltest::make_dir(scratch_.file("DISPLAY"));
   auto v = past_callers_log({"/rpub1", "/s", "/dDISPLAY"});
-  ASSERT_EQ(v->Update_User_File(), 0);
+  ASSERT_EQ(v->Update_User_File(), exit_code::kDone);
   dosfile::inject_fault(true, 1, ENOSPC);
-  EXPECT_EQ(v->Make_Stats_File(), 211);
+  EXPECT_EQ(v->Make_Stats_File(), exit_code::kStatsNotWritten);
   // The native path written, and the DOS path as given.
   EXPECT_NE(con::memory_output().find("\r\nError: No space left on device: Writing " +
                                       vpltest::shown_path("DISPLAY/2.BBS") + " (DISPLAY\\2.BBS)!"),

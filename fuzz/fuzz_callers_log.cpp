@@ -15,6 +15,7 @@
 
 #include "argv.h"
 #include "console.h"
+#include "exit_codes.h"
 #include "run_invariants.h"
 #include "files.h"
 #include "fuzz_input.h"
@@ -51,7 +52,14 @@ void check_changed_record(const std::string& before, const Vorplund& v) {
           "changed a record that does not carry the caller's name");
 }
 
-const std::set<int> kExitCodes = {0, 1, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 212, 213, 214, 215, 216, 218, 219};
+// What a run may end with (a failed statistics screen never is the run's
+// code, and memory never runs out here).
+const std::set<int> kExitCodes = {
+    exit_code::kDone,          exit_code::kLockedOut,       exit_code::kWorkFileMissing, exit_code::kWorkFileOpen,
+    exit_code::kWorkFileRead,  exit_code::kCallersLogOpen,  exit_code::kCallersLogSetUp, exit_code::kCallersLogRead,
+    exit_code::kUserFileOpen,  exit_code::kUserFileRead,    exit_code::kUserFileSeek,    exit_code::kUserFileWrite,
+    exit_code::kLockOutOpen,   exit_code::kLockOutLock,     exit_code::kLockOutUnlock,   exit_code::kLockOutClose,
+    exit_code::kCallerNotFound, exit_code::kRecordLocked,   exit_code::kWorkFileKept};
 
 }  // namespace
 
@@ -74,13 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   keep_display_dir_inside(*v);
   const int result = v->Process_Files();
   require(kExitCodes.count(result) == 1, "undocumented exit code " + std::to_string(result));
-  require(result != 1 || !parts[4].empty(), "locked out without a lock-out database");
+  require(result != exit_code::kLockedOut || !parts[4].empty(), "locked out without a lock-out database");
   require(v->public_count >= 0 && v->private_count >= 0, "a message count went negative");
   require(strnlen(v->caller_name, sizeof v->caller_name) < sizeof v->caller_name, "caller_name not terminated");
   if (!parts[3].empty()) check_changed_record(parts[3], *v);
   delete v;
 
-  const std::string breaches = run_invariants::breaches(before, run_invariants::take("."), result < 201 || result > 203);
+  const std::string breaches = run_invariants::breaches(before, run_invariants::take("."),
+                                                       run_invariants::work_file_read_for_exit(result));
   require(breaches.empty(), breaches);
   return 0;
 }

@@ -17,6 +17,7 @@
 
 #include "argv.h"
 #include "console.h"
+#include "exit_codes.h"
 #include "run_invariants.h"
 #include "files.h"
 #include "fuzz_input.h"
@@ -112,7 +113,7 @@ void check_moved(const std::string& name, const Figures& f, const std::string& f
   Vorplund moved(argv.argc(), argv.dos_argv());
   prepare(moved, name, f);
   require(moved.Update_User_File() == result, "the result changed with records in front");
-  if (result == 0)
+  if (result == exit_code::kDone)
     require(moved.user_number == user_number + static_cast<int32_t>(in_front), "the caller's record number did not move");
   require(vpltest::read_file("sfusers.dat") == front_records + after + fragment,
           "the update changed with records in front or a fragment behind");
@@ -132,12 +133,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   prepare(v, parts[0], f);
 
   const int16_t result = v.Update_User_File();
-  require(result == 0 || result == 216, "unexpected result " + std::to_string(result));
+  require(result == exit_code::kDone || result == exit_code::kCallerNotFound, "unexpected result " + std::to_string(result));
   const std::string after = vpltest::read_file("sfusers.dat");
   const std::string breach = run_invariants::user_file_breach(parts[2], after);
   require(breach.empty(), breach);
-  if (result == 0 && after != parts[2]) check_balance(f, parts[2], after, v.user_number);
+  if (result == exit_code::kDone && after != parts[2]) check_balance(f, parts[2], after, v.user_number);
   check_moved(parts[0], f, parts[2], result, v.user_number, after);
-  if (result == 0) v.Make_Stats_File();
+  if (result == exit_code::kDone) v.Make_Stats_File();
   return 0;
 }

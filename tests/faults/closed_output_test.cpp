@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bbs_files.h"
+#include "exit_codes.h"
 #include "support.h"
 
 namespace {
@@ -22,7 +23,7 @@ TEST(ClosedOutput, TheRunEndsWithItsOwnExitCode) {
   const vpltest::RunResult r = vpltest::run(vpltest::program_path("vorplund"), {"/rprv2"}, dir.path(), closed);
 
   EXPECT_NE(r.exit_code, 128 + SIGPIPE) << "killed by the broken pipe";
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, exit_code::kDone);
   const std::string users = vpltest::read_file(dir.file("sfusers.dat"));
   EXPECT_EQ(static_cast<unsigned char>(users[315 + 116]), 302 & 0xFF);
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "exit_codes.h"
 #include "run_invariants.h"
 #include "bbs_files.h"
 #include "support.h"
@@ -25,7 +26,7 @@ TEST(FullDisk, StatisticsScreenThatCannotBeWrittenIsReportedAndTheRunSucceeds) {
 
   const auto run = vpltest::run(vpltest::program_path("vorplund"), {"/s", "/q", "/rprv2", "/dDISPLAY"}, dir.path());
 
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, exit_code::kDone);
   EXPECT_NE(run.out.find("No space left on device"), std::string::npos) << run.out;
   EXPECT_EQ(run_invariants::breaches(before, run_invariants::take(dir.path()), true), "");
   const std::string users = vpltest::read_file(dir.file("sfusers.dat"));

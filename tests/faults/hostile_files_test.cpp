@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "exit_codes.h"
 #include "lockout_fixture.h"
 #include "run_invariants.h"
 #include "bbs_files.h"
@@ -57,23 +58,25 @@ void run_with_planted(const std::vector<Case>& cases, const std::function<void(c
   }
 }
 
+using namespace exit_code;
+
 TEST(HostileFiles, ANamedPipeInPlaceOfAFileEndsTheRun) {
-  run_with_planted({{"vorplund.tmp", {201, 202, 203}},
-                    {"callers.log", {204, 205, 206, 216}},
-                    {"sfusers.dat", {207, 208}},
-                    {"VPLOKOUT.DAT", {212}},
-                    {"VPLOKOUT.NDX", {212}},
-                    {"DISPLAY/1.BBS", {0}}},
+  run_with_planted({{"vorplund.tmp", {kWorkFileMissing, kWorkFileOpen, kWorkFileRead}},
+                    {"callers.log", {kCallersLogOpen, kCallersLogSetUp, kCallersLogRead, kCallerNotFound}},
+                    {"sfusers.dat", {kUserFileOpen, kUserFileRead}},
+                    {"VPLOKOUT.DAT", {kLockOutOpen}},
+                    {"VPLOKOUT.NDX", {kLockOutOpen}},
+                    {"DISPLAY/1.BBS", {kDone}}},
                    [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); });
 }
 
 // The screen may go to a device; nothing is read from one.
 TEST(HostileFiles, AnEndlessDeviceInPlaceOfAFileEndsTheRun) {
-  run_with_planted({{"callers.log", {204}},
-                    {"sfusers.dat", {207}},
-                    {"VPLOKOUT.DAT", {212}},
-                    {"VPLOKOUT.NDX", {212}},
-                    {"DISPLAY/1.BBS", {0}}},
+  run_with_planted({{"callers.log", {kCallersLogOpen}},
+                    {"sfusers.dat", {kUserFileOpen}},
+                    {"VPLOKOUT.DAT", {kLockOutOpen}},
+                    {"VPLOKOUT.NDX", {kLockOutOpen}},
+                    {"DISPLAY/1.BBS", {kDone}}},
                    [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); });
 }
 

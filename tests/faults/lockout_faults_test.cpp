@@ -16,6 +16,7 @@
 #include "argv.h"
 #include "console.h"
 #include "dosfile.h"
+#include "exit_codes.h"
 #include "handle_tables.h"
 #include "lockout_fixture.h"
 #include "call_counter.h"
@@ -61,7 +62,7 @@ class LockoutFaults : public vpltest::InProcessTest {
     Vorplund v(argv.argc(), argv.dos_argv());
     std::strcpy(v.caller_name, "JOHN SMITH");
     con::use_memory_console("");
-    return fault_tests::count_file_calls(on_write, [&] { EXPECT_EQ(v.check_lock_out(), 1); });
+    return fault_tests::count_file_calls(on_write, [&] { EXPECT_EQ(v.check_lock_out(), exit_code::kLockedOut); });
   }
 };
 
@@ -79,16 +80,16 @@ TEST_F(LockoutFaults, EveryFailingReadGivesTheResultOfTheCallThatFailed) {
       SCOPED_TRACE("read " + std::to_string(n) + (cut_short ? " cut short" : " failing"));
       const Answer a = cut_short ? check("JOHN SMITH", n, 0, 1) : check("JOHN SMITH", n, EIO);
       EXPECT_TRUE(handle_tables_free());
-      if (a.result == 212) {
+      if (a.result == exit_code::kLockOutOpen) {
         EXPECT_EQ(phase, 0);
         EXPECT_EQ(a.screen, "\r\nError " + error + " in opening " + vpltest::shown_path("VPLOKOUT.DAT"));
       } else if (a.screen.find("Searching") == std::string::npos) {
-        EXPECT_EQ(a.result, 213);
+        EXPECT_EQ(a.result, exit_code::kLockOutLock);
         EXPECT_LE(phase, 1);
         phase = 1;
         EXPECT_EQ(a.screen, "\r\nError " + error + " locking " + vpltest::shown_path("VPLOKOUT.DAT"));
       } else {
-        EXPECT_EQ(a.result, 213);
+        EXPECT_EQ(a.result, exit_code::kLockOutLock);
         phase = 2;
         EXPECT_EQ(a.screen, "\r\nError " + error + " Searching for JOHN SMITH");
       }

@@ -1,6 +1,7 @@
 // The checker must catch every kind of breach and let every allowed change
 // pass; a checker that says yes to everything would make the fuzz targets and
 // fault tests prove nothing.
+#include "exit_codes.h"
 #include "run_invariants.h"
 
 #include <gtest/gtest.h>
@@ -84,8 +85,11 @@ TEST(RunBreaches, RecordsALinkWithoutReadingThroughIt) {
 }
 
 TEST(RunBreaches, WorkFileReadFollowsTheExitCode) {
-  for (int code : {0, 1, 204, 207, 216}) EXPECT_TRUE(run_invariants::work_file_read_for_exit(code)) << code;
-  for (int code : {99, 201, 202, 203}) EXPECT_FALSE(run_invariants::work_file_read_for_exit(code)) << code;
+  using namespace exit_code;
+  for (int code : {kDone, kLockedOut, kCallersLogOpen, kUserFileOpen, kCallerNotFound})
+    EXPECT_TRUE(run_invariants::work_file_read_for_exit(code)) << code;
+  for (int code : {kUsage, kWorkFileMissing, kWorkFileOpen, kWorkFileRead})
+    EXPECT_FALSE(run_invariants::work_file_read_for_exit(code)) << code;
 }
 
 }  // namespace

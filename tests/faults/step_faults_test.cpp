@@ -21,6 +21,7 @@
 #include "argv.h"
 #include "console.h"
 #include "dosfile.h"
+#include "exit_codes.h"
 #include "record_lock.h"
 #include "run_invariants.h"
 #include "bbs_files.h"
@@ -175,7 +176,7 @@ TEST_F(StepFaults, LockRequestsTheFileSystemRefuses) {
     std::string message;
   };
   const Case cases[] = {
-      {EINVAL, 218, "\r\nError: User record is locked by another program"},
+      {EINVAL, exit_code::kRecordLocked, "\r\nError: User record is locked by another program"},
       {ENOLCK, 0,
        "\r\nWarning: No locks available: Updating " + vpltest::shown_path("sfusers.dat") + " Without A Record Lock"},
   };
@@ -219,12 +220,12 @@ TEST_F(StepFaults, EveryFailingCallGivesTheStepsResultAndMessage) {
   ASSERT_EQ(clean_user.result, 0);
   ASSERT_NE(clean_user.user_file, kUserBytes) << "the fixture must credit the caller";
   const FailureCase cases[] = {
-      {kWorkFile, false, 203, "\r\nUnable To Read Temporary Work File: %s"},
-      {kCallersLog, false, 206, "\r\nError: %s: Reading " + vpltest::shown_path("callers.log") + "!"},
-      {kUserFile, false, 208, "\r\nUnable To Read " + vpltest::shown_path("sfusers.dat") + ": %s"},
-      {kUserFile, true, 210, "\r\nError: %s: Writing JOHN SMITH"},
+      {kWorkFile, false, exit_code::kWorkFileRead, "\r\nUnable To Read Temporary Work File: %s"},
+      {kCallersLog, false, exit_code::kCallersLogRead, "\r\nError: %s: Reading " + vpltest::shown_path("callers.log") + "!"},
+      {kUserFile, false, exit_code::kUserFileRead, "\r\nUnable To Read " + vpltest::shown_path("sfusers.dat") + ": %s"},
+      {kUserFile, true, exit_code::kUserFileWrite, "\r\nError: %s: Writing JOHN SMITH"},
       // The statistics file's write failure is the program's own message.
-      {kStatistics, true, 211, "\r\nError: %s: Writing " + vpltest::shown_path(kDisplayFile) + " (DISPLAY\\3.BBS)!"},
+      {kStatistics, true, exit_code::kStatsNotWritten, "\r\nError: %s: Writing " + vpltest::shown_path(kDisplayFile) + " (DISPLAY\\3.BBS)!"},
   };
   for (const FailureCase& c : cases) {
     const long calls = count_calls(c.step, c.on_write);
@@ -270,7 +271,7 @@ TEST_F(StepFaults, FailingSeekToTheRecordIs209) {
   auto v = ready_for(kUserFile);
   const auto before = run_invariants::take(".");
   dosfile::inject_seek_fault(1, EIO);
-  EXPECT_EQ(v->Update_User_File(), 209);
+  EXPECT_EQ(v->Update_User_File(), exit_code::kUserFileSeek);
   dosfile::clear_faults();
   EXPECT_NE(con::memory_output().find(with_error("\r\nError: %s: Scanning To JOHN SMITH", EIO)), std::string::npos)
       << con::memory_output();
@@ -303,8 +304,8 @@ TEST_F(StepFaults, ShortReadsChangeNothing) {
 TEST_F(StepFaults, NoMemoryForAReadBuffer) {
   const std::string no_memory = dosfile::error_text(ENOMEM);
   const FailureCase cases[] = {
-      {kCallersLog, false, 205, "\r\nError: %s: In Converting " + vpltest::shown_path("callers.log") + "!"},
-      {kUserFile, false, 208, "\r\nUnable To Read " + vpltest::shown_path("sfusers.dat") + ": %s"},
+      {kCallersLog, false, exit_code::kCallersLogSetUp, "\r\nError: %s: In Converting " + vpltest::shown_path("callers.log") + "!"},
+      {kUserFile, false, exit_code::kUserFileRead, "\r\nUnable To Read " + vpltest::shown_path("sfusers.dat") + ": %s"},
   };
   for (const FailureCase& c : cases) {
     auto v = ready_for(c.step);

@@ -13,6 +13,7 @@
 #include "builder.h"
 #include "console.h"
 #include "dosfile.h"
+#include "exit_codes.h"
 #include "in_process_test.h"
 #include "support.h"
 #include "vorplund.h"
@@ -57,14 +58,15 @@ TEST_F(CheckLockOut, ResultsAndTheirMessages) {
     int16_t result;
     std::string output;
   } cases[] = {
-      {"listed", [] { write_database({"ALAN", "JOHN SMITH", "ZED"}); }, "JOHN SMITH", 1, ""},
-      {"letter case", [] { write_database({"JOHN SMITH"}); }, "John Smith", 0, ""},
-      {"longer name", [] { write_database({"JOHN SMITH"}); }, "JOHN SMITHS", 0, ""},
-      {"first 31 bytes", [] { write_database({std::string(31, 'L')}); }, "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL", 1, ""},
-      {"empty", [] { write_database({}); }, "JOHN SMITH", 0, ""},
-      {"no database", [] {}, "JOHN SMITH", 212, "\r\nError No such file or directory in opening " + database},
-      {"index missing", [] { write_database({"JOHN SMITH"}); std::remove("VPLOKOUT.NDX"); }, "JOHN SMITH", 212,
+      {"listed", [] { write_database({"ALAN", "JOHN SMITH", "ZED"}); }, "JOHN SMITH", exit_code::kLockedOut, ""},
+      {"letter case", [] { write_database({"JOHN SMITH"}); }, "John Smith", exit_code::kDone, ""},
+      {"longer name", [] { write_database({"JOHN SMITH"}); }, "JOHN SMITHS", exit_code::kDone, ""},
+      {"first 31 bytes", [] { write_database({std::string(31, 'L')}); }, "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL", exit_code::kLockedOut, ""},
+      {"empty", [] { write_database({}); }, "JOHN SMITH", exit_code::kDone, ""},
+      {"no database", [] {}, "JOHN SMITH", exit_code::kLockOutOpen,
        "\r\nError No such file or directory in opening " + database},
+      {"index missing", [] { write_database({"JOHN SMITH"}); std::remove("VPLOKOUT.NDX"); }, "JOHN SMITH",
+       exit_code::kLockOutOpen, "\r\nError No such file or directory in opening " + database},
       {"marked inconsistent",
        [] {
          write_database({"JOHN SMITH"});
@@ -72,12 +74,12 @@ TEST_F(CheckLockOut, ResultsAndTheirMessages) {
          data[6] = 1;
          vpltest::write_file("VPLOKOUT.DAT", data);
        },
-       "JOHN SMITH", 213,
+       "JOHN SMITH", exit_code::kLockOutLock,
        "\r\nError Unknown error in opening " + database +
            "\r\nA change of the lock-out database is in progress or was interrupted;"
        "\r\nlockout recover finishes it"},
-      {"index keys too long for the field", [] { write_database({"JOHN SMITH"}, 32); }, "JOHN SMITH", 213,
-       "\r\nError Unknown error Searching for JOHN SMITH"},
+      {"index keys too long for the field", [] { write_database({"JOHN SMITH"}, 32); }, "JOHN SMITH",
+       exit_code::kLockOutLock, "\r\nError Unknown error Searching for JOHN SMITH"},
   };
   for (const auto& c : cases) {
     std::remove("VPLOKOUT.DAT");
@@ -106,17 +108,17 @@ TEST_F(CheckLockOut, EveryWayOutClosesTheDatabase) {
       const int16_t result = check("NAME 139", output);
       dosfile::clear_faults();
       seen.insert(result);
-      if (result == 1) break;  // every read came before the fault
-      if (result == 212) EXPECT_EQ(output, "\r\nError " + io + " in opening " + database);
+      if (result == exit_code::kLockedOut) break;  // every read came before the fault
+      if (result == exit_code::kLockOutOpen) EXPECT_EQ(output, "\r\nError " + io + " in opening " + database);
       else if (output.find("Searching") != std::string::npos)
         EXPECT_EQ(output, "\r\nError " + io + " Searching for NAME 139");
-      else if (result == 213) EXPECT_EQ(output, "\r\nError " + io + " locking " + database);
+      else if (result == exit_code::kLockOutLock) EXPECT_EQ(output, "\r\nError " + io + " locking " + database);
       else ADD_FAILURE() << "read " << nth << " gave " << result << ": " << output;
     }
   }
-  EXPECT_EQ(seen, (std::set<int>{1, 212, 213}));
+  EXPECT_EQ(seen, (std::set<int>{exit_code::kLockedOut, exit_code::kLockOutOpen, exit_code::kLockOutLock}));
   std::string output;
-  EXPECT_EQ(check("NAME 100", output), 1);
+  EXPECT_EQ(check("NAME 100", output), exit_code::kLockedOut);
 }
 
 }  // namespace

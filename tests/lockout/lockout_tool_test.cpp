@@ -14,6 +14,7 @@
 #include <set>
 
 #include "bbs.h"
+#include "exit_codes.h"
 #include "runner.h"
 
 namespace lockout_test {
@@ -102,9 +103,9 @@ TEST(LockoutTool, RoundTripOfTenThousandNames) {
 
   // vorplund reads what the tool wrote.
   write_bbs(dir.path(), "JOHN SMITH");
-  EXPECT_EQ(run(vpltest::program_path("vorplund"), kRunArgs, dir.path()).exit_code, 1);
+  EXPECT_EQ(run(vpltest::program_path("vorplund"), kRunArgs, dir.path()).exit_code, exit_code::kLockedOut);
   write_bbs(dir.path(), "JOHN SMITHS");
-  EXPECT_EQ(run(vpltest::program_path("vorplund"), kRunArgs, dir.path()).exit_code, 0);
+  EXPECT_EQ(run(vpltest::program_path("vorplund"), kRunArgs, dir.path()).exit_code, exit_code::kDone);
 }
 
 std::string u16(unsigned v) { return vpltest::bytes({int(v & 0xFF), int(v >> 8)}); }
@@ -156,7 +157,7 @@ TEST(LockoutTool, FilesFollowTheFormatsByteForByte) {
   ASSERT_EQ(lockout(dir.path(), {"add", "BETTY"}).exit_code, 0);
   EXPECT_EQ(lockout(dir.path(), {"check", "BETTY"}).exit_code, 0);
   write_bbs(dir.path(), "BETTY");
-  EXPECT_EQ(run(vpltest::program_path("vorplund"), kRunArgs, dir.path()).exit_code, 1);
+  EXPECT_EQ(run(vpltest::program_path("vorplund"), kRunArgs, dir.path()).exit_code, exit_code::kLockedOut);
 }
 
 TEST(LockoutTool, RefusalsChangeNothing) {

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "bbs.h"
+#include "exit_codes.h"
 #include "runner.h"
 
 namespace lockout_test {
@@ -85,42 +86,43 @@ void expect_run(const vpltest::TempDir& dir, int exit_code, const std::vector<st
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(screen[5 + i], with_database_path(rows[i], dir)) << "row " << 6 + i;
   }
-  EXPECT_EQ(r.out.find("Is NOT Locked Out") != std::string::npos, exit_code == 0) << r.out;
+  EXPECT_EQ(r.out.find("Is NOT Locked Out") != std::string::npos, exit_code == exit_code::kDone) << r.out;
   const std::string users = vpltest::read_file(dir.file("SFUSERS.DAT"));
-  if (exit_code == 0) EXPECT_TRUE(credited(users));
+  if (exit_code == exit_code::kDone) EXPECT_TRUE(credited(users));
   else EXPECT_EQ(users, bbs_users()) << "the user file is untouched";
 }
 
 TEST(VorplundLockOut, RowSixExitCodeAndCredit) {
   const Case cases[] = {
-      {"listed caller", "JOHN SMITH", [](auto& d) { make_database(d.path(), kListed); }, 1,
-       {"Checking Lock Out File...JOHN SMITH Is Locked Out"}},
-      {"letter case differs", "John Smith", [](auto& d) { make_database(d.path(), kListed); }, 0,
-       {"Checking Lock Out File...John Smith Is NOT Locked Out"}},
-      {"a longer name", "JOHN SMITHS", [](auto& d) { make_database(d.path(), kListed); }, 0,
-       {"Checking Lock Out File...JOHN SMITHS Is NOT Locked Out"}},
-      {"empty database", "JOHN SMITH", [](auto& d) { make_database(d.path(), {}); }, 0,
-       {"Checking Lock Out File...JOHN SMITH Is NOT Locked Out"}},
+      {"listed caller", "JOHN SMITH", [](auto& d) { make_database(d.path(), kListed); },
+       exit_code::kLockedOut, {"Checking Lock Out File...JOHN SMITH Is Locked Out"}},
+      {"letter case differs", "John Smith", [](auto& d) { make_database(d.path(), kListed); },
+       exit_code::kDone, {"Checking Lock Out File...John Smith Is NOT Locked Out"}},
+      {"a longer name", "JOHN SMITHS", [](auto& d) { make_database(d.path(), kListed); },
+       exit_code::kDone, {"Checking Lock Out File...JOHN SMITHS Is NOT Locked Out"}},
+      {"empty database", "JOHN SMITH", [](auto& d) { make_database(d.path(), {}); },
+       exit_code::kDone, {"Checking Lock Out File...JOHN SMITH Is NOT Locked Out"}},
       // Without an answer nobody is credited.
       {"index file missing", "JOHN SMITHS",
        [](auto& d) {
          make_database(d.path(), kListed);
          std::remove(d.file("VPLOKOUT.NDX").c_str());
        },
-       212, {"Checking Lock Out File...", "Error No such file or directory in opening VPLOKOUT.DAT"}},
+       exit_code::kLockOutOpen,
+       {"Checking Lock Out File...", "Error No such file or directory in opening VPLOKOUT.DAT"}},
       {"unreadable record file", "JOHN SMITHS",
        [](auto& d) {
          make_database(d.path(), kListed);
          give_to_bbs_account(d, true);
          ::chmod(d.file("VPLOKOUT.DAT").c_str(), 0200);
        },
-       212, {"Checking Lock Out File...", "Error Permission denied in opening VPLOKOUT.DAT"}, true},
+       exit_code::kLockOutOpen, {"Checking Lock Out File...", "Error Permission denied in opening VPLOKOUT.DAT"}, true},
       {"record file marked inconsistent", "JOHN SMITHS",
        [](auto& d) {
          make_database(d.path(), kListed);
          poke(d, "VPLOKOUT.DAT", 6, 1);
        },
-       213,
+       exit_code::kLockOutLock,
        {"Checking Lock Out File...", "Error Unknown error in opening VPLOKOUT.DAT", kUnfinished,
         "lockout recover finishes it"}},
       {"index header cut short", "JOHN SMITHS",
@@ -128,7 +130,7 @@ TEST(VorplundLockOut, RowSixExitCodeAndCredit) {
          make_database(d.path(), kListed);
          vpltest::write_file(d.file("VPLOKOUT.NDX"), vpltest::read_file(d.file("VPLOKOUT.NDX")).substr(0, 20));
        },
-       212, {"Checking Lock Out File...", "Error Unknown error in opening VPLOKOUT.DAT"}},
+       exit_code::kLockOutOpen, {"Checking Lock Out File...", "Error Unknown error in opening VPLOKOUT.DAT"}},
       // A link in place of the database is a database, even when what it
       // points to is gone or out of the account's reach.
       {"record file a link to nothing", "JOHN SMITH",
@@ -137,7 +139,8 @@ TEST(VorplundLockOut, RowSixExitCodeAndCredit) {
          std::remove(d.file("VPLOKOUT.DAT").c_str());
          ASSERT_EQ(::symlink("gone/VPLOKOUT.DAT", d.file("VPLOKOUT.DAT").c_str()), 0);
        },
-       212, {"Checking Lock Out File...", "Error No such file or directory in opening VPLOKOUT.DAT"}},
+       exit_code::kLockOutOpen,
+       {"Checking Lock Out File...", "Error No such file or directory in opening VPLOKOUT.DAT"}},
       {"database linked from a directory the account may not search", "JOHN SMITH",
        [](auto& d) {
          make_database(d.path(), kListed);
@@ -149,7 +152,7 @@ TEST(VorplundLockOut, RowSixExitCodeAndCredit) {
          }
          ::chmod(d.file("private").c_str(), 0600);
        },
-       212, {"Checking Lock Out File...", "Error Permission denied in opening VPLOKOUT.DAT"}, true},
+       exit_code::kLockOutOpen, {"Checking Lock Out File...", "Error Permission denied in opening VPLOKOUT.DAT"}, true},
       // The root's first child slot (order 3: 30 + 2 blocks of 92, then 10 +
       // 2 keys of 35) names a block past the end.
       {"child link past the end", "JOHN SMITHS",
@@ -157,7 +160,7 @@ TEST(VorplundLockOut, RowSixExitCodeAndCredit) {
          make_database(d.path(), kListed);
          poke(d, "VPLOKOUT.NDX", 30 + 2 * 92 + 80, 99);
        },
-       213, {"Checking Lock Out File...", "Error Unknown error Searching for JOHN SMITHS"}},
+       exit_code::kLockOutLock, {"Checking Lock Out File...", "Error Unknown error Searching for JOHN SMITHS"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -181,9 +184,9 @@ TEST(VorplundLockOut, ReadAccessIsEnough) {
     for (const char* f : {"VPLOKOUT.DAT", "VPLOKOUT.NDX"}) ::chmod(dir.file(f).c_str(), 0444);
     give_to_bbs_account(dir, false);
     if (std::string(caller) == "JOHN SMITH")
-      expect_run(dir, 1, {"Checking Lock Out File...JOHN SMITH Is Locked Out"}, true);
+      expect_run(dir, exit_code::kLockedOut, {"Checking Lock Out File...JOHN SMITH Is Locked Out"}, true);
     else
-      expect_run(dir, 0, {"Checking Lock Out File...JOHN SMITHS Is NOT Locked Out"}, true);
+      expect_run(dir, exit_code::kDone, {"Checking Lock Out File...JOHN SMITHS Is NOT Locked Out"}, true);
   }
 }
 
@@ -213,7 +216,7 @@ TEST(VorplundLockOut, ACheckWaitsForAChangeToFinish) {
   EXPECT_TRUE(vpltest::still_running(started)) << "the check waits while the directory is held";
   change.end();
   const RunResult r = vpltest::finish(started);
-  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_EQ(r.exit_code, exit_code::kLockedOut) << r.out;
   EXPECT_EQ(plain_rows(r.out).at(5), "Checking Lock Out File...JOHN SMITH Is Locked Out");
 }
 
@@ -233,7 +236,7 @@ TEST(VorplundLockOut, AChangeThatOutlastsTheWaitFailsClosed) {
     }
     ChangeInProgress change(bbs.path());
     ::setenv("VORPLUND_LOCKOUT_WAIT", "0", 1);
-    expect_run(run_in, 213,
+    expect_run(run_in, exit_code::kLockOutLock,
                {"Checking Lock Out File...", "VPLOKOUT.DAT is still locked after 0 s", kUnfinished,
                 "lockout recover finishes it"});
     ::unsetenv("VORPLUND_LOCKOUT_WAIT");
@@ -258,9 +261,9 @@ TEST(VorplundLockOut, ChecksDuringChangesNeverCreditAListedName) {
   for (int runs = 0; runs < 25; ++runs) {
     write_bbs(dir.path(), "JOHN SMITH");
     const RunResult r = run(vpltest::program_path("vorplund"), kRunArgs, dir.path());
-    EXPECT_EQ(r.exit_code, 1) << "run " << runs << ": " << r.out;
+    EXPECT_EQ(r.exit_code, exit_code::kLockedOut) << "run " << runs << ": " << r.out;
     EXPECT_EQ(vpltest::read_file(dir.file("SFUSERS.DAT")), bbs_users()) << "run " << runs;
-    if (r.exit_code != 1) break;
+    if (r.exit_code != exit_code::kLockedOut) break;
   }
   vpltest::write_file(stop, "");
   ::waitpid(changer, nullptr, 0);
@@ -270,7 +273,7 @@ TEST(VorplundLockOut, WithoutARecordFileThereIsNoLockOutLine) {
   vpltest::TempDir dir;
   write_bbs(dir.path(), "JOHN SMITH");
   const RunResult r = run(vpltest::program_path("vorplund"), kRunArgs, dir.path());
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, exit_code::kDone);
   EXPECT_EQ(r.out.find("Lock"), std::string::npos) << r.out;
   // The user-file step starts over on row 5, so row 6 holds its second line.
   const std::vector<std::string> rows = plain_rows(r.out);

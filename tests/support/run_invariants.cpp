@@ -1,3 +1,4 @@
+#include "exit_codes.h"
 #include "run_invariants.h"
 
 #include <algorithm>
@@ -71,8 +72,8 @@ Snapshot take(const fs::path& root) {
   return shot;
 }
 
-bool work_file_read_for_exit(int exit_code) {
-  return exit_code != 99 && (exit_code < 201 || exit_code > 203);
+bool work_file_read_for_exit(int code) {
+  return code != exit_code::kUsage && (code < exit_code::kWorkFileMissing || code > exit_code::kWorkFileRead);
 }
 
 std::string user_file_breach(const std::string& before, const std::string& after) {

@@ -34,7 +34,7 @@ Snapshot take(const std::filesystem::path& root);
 // True when the run got past reading the work file, judged by the exit code:
 // the usage screen (99) touches no file, and 201-203 are the work-file
 // failures.
-bool work_file_read_for_exit(int exit_code);
+bool work_file_read_for_exit(int code);
 
 // Every breach of the promise between the two snapshots, one per line;
 // empty when the run kept it. `work_file_read` says whether the run read the

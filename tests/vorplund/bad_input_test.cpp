@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bbs_dir.h"
+#include "exit_codes.h"
 
 namespace vpltest {
 namespace {
@@ -29,21 +30,21 @@ TEST(BadInput, CallersLogs) {
   } cases[] = {
       // A NUL ends a line's text; the text then loses its last two
       // characters as a line end would: area 4.
-      {"NUL bytes", kHead + std::string("PUBLIC MESSAGE IN AREA 456\0 7\r\nPUBLIC\0 MESSAGE 6\r\n", 48), 0, 301},
-      {"marker with a NUL", std::string("CALLER #12\0\r\n   JOHN SMITH called\r\n1 MESSAGE\r\n", 46), 216, 300, true},
+      {"NUL bytes", kHead + std::string("PUBLIC MESSAGE IN AREA 456\0 7\r\nPUBLIC\0 MESSAGE 6\r\n", 48), exit_code::kDone, 301},
+      {"marker with a NUL", std::string("CALLER #12\0\r\n   JOHN SMITH called\r\n1 MESSAGE\r\n", 46), exit_code::kCallerNotFound, 300, true},
       {"huge lines", std::string(3'000'000, 'x') + "\r\n" + kHead + std::string(1'000'000, '7') +
-                         "\r\nPUBLIC MESSAGE IN AREA 4\r\n", 0, 301},
-      {"line feeds alone", "CALLER #12\n   JOHN SMITH called\nPUBLIC MESSAGE IN AREA 4\n", 216, 300, true},
-      {"no line end at all", kHead + "PUBLIC MESSAGE IN AREA 412", 0, 301},
-      {"no marker", "CALLER #120\r\n   JOHN SMITH called\r\nPUBLIC MESSAGE IN AREA 4\r\n", 216, 300, true},
-      {"marker with a trailing blank", "CALLER #12 \r\n   JOHN SMITH called\r\n1 MESSAGE\r\n", 216, 300, true},
-      {"marker as the last line", "CALLER #12\r\n", 216, 300, true},
-      {"empty log", "", 216, 300, true},
-      {"binary junk", junk(200'000, 1), 216, 300, true},
-      {"junk after the name", kHead + junk(200'000, 2), 0, -1},
-      {"marker twice: the second ends the block", kHead + "1 MESSAGE\r\nCALLER #12\r\n   JANE DOE called\r\n1 MESSAGE\r\n", 0, 301},
-      {"name line without blanks", "CALLER #12\r\n   JOHN\r\nPUBLIC MESSAGE IN AREA 4\r\n", 216, 300},
-      {"empty name", "CALLER #12\r\n   \r\nPUBLIC MESSAGE IN AREA 4\r\n", 216, 300},
+                         "\r\nPUBLIC MESSAGE IN AREA 4\r\n", exit_code::kDone, 301},
+      {"line feeds alone", "CALLER #12\n   JOHN SMITH called\nPUBLIC MESSAGE IN AREA 4\n", exit_code::kCallerNotFound, 300, true},
+      {"no line end at all", kHead + "PUBLIC MESSAGE IN AREA 412", exit_code::kDone, 301},
+      {"no marker", "CALLER #120\r\n   JOHN SMITH called\r\nPUBLIC MESSAGE IN AREA 4\r\n", exit_code::kCallerNotFound, 300, true},
+      {"marker with a trailing blank", "CALLER #12 \r\n   JOHN SMITH called\r\n1 MESSAGE\r\n", exit_code::kCallerNotFound, 300, true},
+      {"marker as the last line", "CALLER #12\r\n", exit_code::kCallerNotFound, 300, true},
+      {"empty log", "", exit_code::kCallerNotFound, 300, true},
+      {"binary junk", junk(200'000, 1), exit_code::kCallerNotFound, 300, true},
+      {"junk after the name", kHead + junk(200'000, 2), exit_code::kDone, -1},
+      {"marker twice: the second ends the block", kHead + "1 MESSAGE\r\nCALLER #12\r\n   JANE DOE called\r\n1 MESSAGE\r\n", exit_code::kDone, 301},
+      {"name line without blanks", "CALLER #12\r\n   JOHN\r\nPUBLIC MESSAGE IN AREA 4\r\n", exit_code::kCallerNotFound, 300},
+      {"empty name", "CALLER #12\r\n   \r\nPUBLIC MESSAGE IN AREA 4\r\n", exit_code::kCallerNotFound, 300},
   };
   for (const auto& c : cases) {
     BbsDir bbs;
@@ -76,18 +77,18 @@ TEST(BadInput, UserFiles) {
     int exit_code;
     int record;  // the record credited, 0 for none
   } cases[] = {
-      {"empty", "", 216, 0},
-      {"a fragment only", john.substr(0, 200), 216, 0},
-      {"the caller's record cut short", jane + john.substr(0, 314), 216, 0},
-      {"a fragment after the caller", jane + john + jane.substr(0, 100), 0, 2},
-      {"junk", junk(315 * 40 + 17, 3), 216, 0},
-      {"junk around the caller", junk(315 * 7, 4) + john + junk(315 * 3 + 5, 5), 0, 8},
-      {"the first of two with the name", john + user_record("JOHN SMITH", 20, 9, 9), 0, 1},
+      {"empty", "", exit_code::kCallerNotFound, 0},
+      {"a fragment only", john.substr(0, 200), exit_code::kCallerNotFound, 0},
+      {"the caller's record cut short", jane + john.substr(0, 314), exit_code::kCallerNotFound, 0},
+      {"a fragment after the caller", jane + john + jane.substr(0, 100), exit_code::kDone, 2},
+      {"junk", junk(315 * 40 + 17, 3), exit_code::kCallerNotFound, 0},
+      {"junk around the caller", junk(315 * 7, 4) + john + junk(315 * 3 + 5, 5), exit_code::kDone, 8},
+      {"the first of two with the name", john + user_record("JOHN SMITH", 20, 9, 9), exit_code::kDone, 1},
       {"record 37", [&] {
          std::string u;
          for (int i = 0; i < 36; ++i) u += jane;
          return u + john;
-       }(), 0, 37},
+       }(), exit_code::kDone, 37},
   };
   for (const auto& c : cases) {
     BbsDir bbs;
@@ -118,7 +119,7 @@ TEST(BadInput, BalancesNeverWrap) {
     const std::string users = user_record("JOHN SMITH", 20, c.balance);
     bbs.write("SFUSERS.DAT", users);
     RunResult r = bbs.run({c.rate, "/q"});
-    EXPECT_EQ(r.exit_code, 0) << c.rate << "\n" << r.out;
+    EXPECT_EQ(r.exit_code, exit_code::kDone) << c.rate << "\n" << r.out;
     EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(users, 1, c.expected)), "") << c.rate;
   }
 }

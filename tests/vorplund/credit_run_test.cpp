@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bbs_dir.h"
+#include "exit_codes.h"
 
 namespace vpltest {
 namespace {
@@ -57,7 +58,7 @@ TEST(CreditRun, CreditsTheCallerAndLeavesTheStatisticsScreen) {
   bbs.caller_12(kBlock);
   bbs.mkdir("DISPLAY");
   RunResult r = bbs.run({"/s", "/rpub0.5", "/rprv2", "/e9", "/dDISPLAY", "/q"});
-  ASSERT_EQ(r.exit_code, 0) << r.out;
+  ASSERT_EQ(r.exit_code, exit_code::kDone) << r.out;
   // Public: 4, 5 and the count line's 2 = 4 x 0.5 = 2; private 2 x 2 = 4.
   EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(bbs.users, 2, 306)), "");
   const std::string screen = bbs.read("DISPLAY/2.BBS");
@@ -85,7 +86,7 @@ TEST(CreditRun, NoBeepScreenIsAppendedToTheDisplayFile) {
   bbs.mkdir("display");
   bbs.write("display/2.bbs", "OLD");  // found whatever the letter case
   RunResult r = bbs.run({"/s", "/nobeep", "/rpub1", "/dDISPLAY\\", "/q"});
-  ASSERT_EQ(r.exit_code, 0) << r.out;
+  ASSERT_EQ(r.exit_code, exit_code::kDone) << r.out;
   const std::string file = bbs.read("display/2.bbs");
   ASSERT_EQ(file.size(), 3u + 1574u);
   EXPECT_EQ(file.substr(0, 12), "OLD" + bytes({3, 0x0D, 0x0A, 0x0D, 0x0A, 5, 0x10, 0x0D, 0x0A}));
@@ -126,7 +127,7 @@ TEST(CreditRun, WhatCountsUnderTheOptions) {
     RunResult r = bbs.run(args);
     std::string joined;
     for (const auto& a : c.options) joined += a + " ";
-    EXPECT_EQ(r.exit_code, 0) << joined << r.out;
+    EXPECT_EQ(r.exit_code, exit_code::kDone) << joined << r.out;
     EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(bbs.users, 2, c.balance)), "") << joined;
   }
 }
@@ -149,7 +150,7 @@ TEST(CreditRun, NoScreenForExemptOrCreditlessCallers) {
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"/s", "/dD", "/q"});
     RunResult r = bbs.run(args);
-    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.exit_code, exit_code::kDone) << r.out;
     EXPECT_EQ(bbs.exists("D/2.BBS"), c.written) << r.out;
     EXPECT_EQ(has(r.out, "Writing Statistics Message"), c.written) << r.out;
   }
@@ -164,7 +165,7 @@ TEST(CreditRun, NameLineWithoutFurtherTextNamesTheCaller) {
   const std::string users = user_record("PUBLIC", 1, 0) + user_record("SYSOP", 255, 40);
   bbs.write("SFUSERS.DAT", users);
   RunResult r = bbs.run({"/rpub1", "/rprv1", "/q"});
-  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.exit_code, exit_code::kDone) << r.out;
   EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(users, 2, 42)), "");
 }
 
@@ -176,7 +177,7 @@ TEST(CreditRun, StatisticsFileFailuresKeepExitCodeZero) {
     bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
     bbs.mkdir("sf");
     RunResult r = bbs.run({"/s", "/rpub1", "/d" + dir, "/q"}, {{"DOSDRIVE_C", bbs.root()}});
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, exit_code::kDone);
     const std::string native = bbs.shown(dir == "NOPE" ? "NOPE/2.BBS" : "sf/NOPE/2.BBS");
     EXPECT_TRUE(has(r.out, "\nError: No such file or directory: In Opening " + native + " (" + dir + "\\2.BBS)!"))
         << r.out;
@@ -188,7 +189,7 @@ TEST(CreditRun, StatisticsFileFailuresKeepExitCodeZero) {
   long_dir.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
   const std::string dir(79, 'd');  // "ddd...\" + "2.BBS" is 85 characters
   r = long_dir.run({"/s", "/rpub1", "/d" + dir, "/q"});
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, exit_code::kDone);
   EXPECT_TRUE(has(r.out, "\nError: File name too long: In Opening " + long_dir.shown(dir + "/2.BBS") + " (" + dir +
                             "\\2.BBS)!"))
       << r.out;
@@ -216,7 +217,7 @@ TEST(CreditRun, WhereTheStatisticsScreenGoes) {
     bbs.mkdir("display");
     EnvList env = {{"DOSDRIVE_C", c.drive_c ? bbs.root() : ""}};
     RunResult r = bbs.run(c.args, env);
-    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.exit_code, exit_code::kDone) << r.out;
     EXPECT_EQ(bbs.read(c.written).size(), 1572u) << r.out;
   }
 }
@@ -247,14 +248,14 @@ void expect_failures(const std::vector<FileFailure>& cases) {
 
 TEST(CreditRun, UserFileFailures) {
   std::vector<FileFailure> cases = {
-      {"missing", [](BbsDir& bbs) { std::filesystem::remove(bbs.path("SFUSERS.DAT")); }, 207,
+      {"missing", [](BbsDir& bbs) { std::filesystem::remove(bbs.path("SFUSERS.DAT")); }, exit_code::kUserFileOpen,
        "\nError: No such file or directory: In Opening ", "sfusers.dat", "!"},
       // The host's file in memory fails to read.
-      {"unreadable", [](BbsDir& bbs) { bbs.replace_with_link("SFUSERS.DAT", "/proc/self/mem"); }, 208,
+      {"unreadable", [](BbsDir& bbs) { bbs.replace_with_link("SFUSERS.DAT", "/proc/self/mem"); }, exit_code::kUserFileRead,
        "\nUnable To Read ", "SFUSERS.DAT", ": Input/output error"},
   };
   if (geteuid() != 0) {  // permissions do not stop root
-    cases.push_back({"read-only", [](BbsDir& bbs) { ASSERT_EQ(chmod(bbs.path("SFUSERS.DAT").c_str(), 0444), 0); }, 207,
+    cases.push_back({"read-only", [](BbsDir& bbs) { ASSERT_EQ(chmod(bbs.path("SFUSERS.DAT").c_str(), 0444), 0); }, exit_code::kUserFileOpen,
                      "\nError: Permission denied: In Opening ", "SFUSERS.DAT", "!"});
   }
   expect_failures(cases);
@@ -263,7 +264,7 @@ TEST(CreditRun, UserFileFailures) {
   unknown.caller_12("");
   unknown.write("SFUSERS.DAT", user_record("john smith", 1, 1) + user_record("JOHN SMITH ", 1, 1));
   const RunResult r = unknown.run({"/rpub1", "/s"});
-  EXPECT_EQ(r.exit_code, 216);
+  EXPECT_EQ(r.exit_code, exit_code::kCallerNotFound);
   EXPECT_TRUE(has(r.out, "User # 00002...")) << r.out;
   EXPECT_TRUE(has(r.out, "\nEnd Of File User JOHN SMITH Not Found!!")) << r.out;
   EXPECT_FALSE(has(r.out, "Press a key"));
@@ -276,8 +277,8 @@ TEST(CreditRun, CallersLogFailures) {
          std::filesystem::remove(bbs.path("callers.log"));
          bbs.mkdir("CALLERS.LOG");
        },
-       204, "\nError: Is a directory: In Opening ", "CALLERS.LOG", "!"},
-      {"unreadable", [](BbsDir& bbs) { bbs.replace_with_link("callers.log", "/proc/self/mem"); }, 206,
+       exit_code::kCallersLogOpen, "\nError: Is a directory: In Opening ", "CALLERS.LOG", "!"},
+      {"unreadable", [](BbsDir& bbs) { bbs.replace_with_link("callers.log", "/proc/self/mem"); }, exit_code::kCallersLogRead,
        "Line # 00000\nError: Input/output error: Reading ", "callers.log", "!", true},
   });
 }
@@ -286,7 +287,7 @@ TEST(CreditRun, StopOptionLeavesTheLinesAfterThePublicMessageLine) {
   BbsDir bbs;
   bbs.caller_12("NON-PUBLIC MAIL 1\r\nPUBLIC MESSAGE IN AREA 4\r\nNON-PUBLIC MAIL 2\r\n");
   RunResult r = bbs.run({"/r", "/rprv1", "/q"});
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, exit_code::kDone);
   EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(bbs.users, 2, 301)), "");
 }
 

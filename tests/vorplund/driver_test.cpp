@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bbs_dir.h"
+#include "exit_codes.h"
 
 namespace vpltest {
 namespace {
@@ -27,7 +28,7 @@ TEST(Driver, NoArgumentsShowsUsageAndTouchesNothing) {
   bbs.write("callers.log", "CALLER #12\r\n");
   const auto before = listing(bbs);
   RunResult r = bbs.run({});
-  EXPECT_EQ(r.exit_code, 99);
+  EXPECT_EQ(r.exit_code, exit_code::kUsage);
   EXPECT_EQ(r.out.rfind("Vorplund 1.1\n", 0), 0u) << r.out;
   EXPECT_TRUE(has(r.out, "\nUsage: VORPLUND [/DC:\\SF\\DISPLAY]\n       See Documentation For Further Options"))
       << r.out;
@@ -39,7 +40,7 @@ TEST(Driver, NoArgumentsShowsUsageAndTouchesNothing) {
 TEST(Driver, MissingWorkFileIs201) {
   BbsDir bbs;
   RunResult r = bbs.run({"/s"});
-  EXPECT_EQ(r.exit_code, 201);
+  EXPECT_EQ(r.exit_code, exit_code::kWorkFileMissing);
   EXPECT_TRUE(has(r.out, "\nError: No such file or directory: Finding Temporary Work File")) << r.out;
   EXPECT_FALSE(has(r.out, "Press a key"));
   EXPECT_TRUE(listing(bbs).empty());
@@ -49,7 +50,7 @@ TEST(Driver, WorkFileWithoutCallersLogIs204) {
   BbsDir bbs;
   bbs.write("vorplund.tmp", work_file(12));
   RunResult r = bbs.run({"/s"});
-  EXPECT_EQ(r.exit_code, 204);
+  EXPECT_EQ(r.exit_code, exit_code::kCallersLogOpen);
   EXPECT_TRUE(has(r.out, "Reading Temporary Work File...Done!\n")) << r.out;
   EXPECT_TRUE(has(r.out, "\nError: No such file or directory: In Opening " + bbs.shown("callers.log") + "!")) << r.out;
   EXPECT_FALSE(bbs.exists("vorplund.tmp"));
@@ -59,7 +60,7 @@ TEST(Driver, WorkFileThatCannotBeOpenedIs202) {
   BbsDir bbs;
   bbs.mkdir("VORPLUND.TMP");
   RunResult r = bbs.run({"/s"});
-  EXPECT_EQ(r.exit_code, 202);
+  EXPECT_EQ(r.exit_code, exit_code::kWorkFileOpen);
   EXPECT_TRUE(has(r.out, "Reading Temporary Work File...\nError: Is a directory: In Opening Temporary Work File!"))
       << r.out;
   EXPECT_TRUE(bbs.exists("VORPLUND.TMP"));
@@ -90,7 +91,7 @@ TEST(Driver, WorkFileGivesTheCallerNumber) {
     const std::string users = user_record("THE CALLER", 1, 10);
     bbs.write("SFUSERS.DAT", users);
     RunResult r = bbs.run({"/rpub1", "/q"});
-    EXPECT_EQ(r.exit_code, 0) << c.marker << "\n" << r.out;
+    EXPECT_EQ(r.exit_code, exit_code::kDone) << c.marker << "\n" << r.out;
     EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(users, 1, 11)), "") << c.marker;
     EXPECT_FALSE(bbs.exists("vorplund.tmp")) << c.marker;
   }
@@ -111,7 +112,7 @@ TEST(Driver, WorkFileOfAnotherAccountIsUsedWithoutChangingItsMode) {
   std::vector<std::string> args = {"--reuid=65534", "--regid=65534", "--clear-groups", program_path("vorplund"),
                                    "/rpub1", "/q"};
   RunResult r = vpltest::run("/usr/bin/setpriv", args, bbs.root());
-  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.exit_code, exit_code::kDone) << r.out;
   EXPECT_FALSE(has(r.out, "Operation not permitted")) << r.out;
   EXPECT_FALSE(bbs.exists("vorplund.tmp"));
   EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(bbs.users, 2, 301)), "");
@@ -121,7 +122,7 @@ TEST(Driver, UnknownArgumentsRunWithDefaults) {
   BbsDir bbs;
   bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
   RunResult r = bbs.run({"/x", "hello"});
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, exit_code::kDone);
   EXPECT_TRUE(has(r.out, "Converting...Modifying...Zero Credits Given")) << r.out;
   EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), bbs.users), "");
 }
@@ -130,7 +131,7 @@ TEST(Driver, ClosingScreenWaitsForAKeyThatEndOfInputGives) {
   BbsDir bbs;
   bbs.caller_12("");
   RunResult r = bbs.run({"/rpub1"});
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, exit_code::kDone);
   const std::string closing = "\nPress a key to continue. . .";
   ASSERT_TRUE(has(r.out, closing)) << r.out;
   const std::string after = r.out.substr(r.out.find(closing) + closing.size());
@@ -140,7 +141,7 @@ TEST(Driver, ClosingScreenWaitsForAKeyThatEndOfInputGives) {
   BbsDir quiet;
   quiet.caller_12("");
   r = quiet.run({"/rpub1", "/q"});
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, exit_code::kDone);
   EXPECT_FALSE(has(r.out, "Press a key")) << r.out;
   EXPECT_FALSE(has(r.out, "Thank you")) << r.out;
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "bbs_dir.h"
+#include "exit_codes.h"
 
 namespace vpltest {
 namespace {
@@ -23,7 +24,7 @@ TEST(OutputView, PipedOutputHasLfLineEndsAFinalLineEndAndNoRawControlBytes) {
   bbs.write("callers.log",
             "CALLER #12\r\n   J\x1b[2J\x1b]0;X\a\b\rOE called at 10:15\r\nPUBLIC MESSAGE IN AREA 4\r\n");
   const RunResult r = bbs.run({"/rpub1", "/q"});
-  EXPECT_EQ(r.exit_code, 216);
+  EXPECT_EQ(r.exit_code, exit_code::kCallerNotFound);
   EXPECT_TRUE(has(r.out, "\nEnd Of File User J←[2J←]0;X•◘♪OE Not Found!!\n")) << r.out;
   for (const char control : {'\r', '\x1b', '\a', '\b'})
     EXPECT_EQ(r.out.find(control), std::string::npos) << static_cast<int>(control) << r.out;
@@ -32,7 +33,7 @@ TEST(OutputView, PipedOutputHasLfLineEndsAFinalLineEndAndNoRawControlBytes) {
   BbsDir done;
   done.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
   const RunResult completed = done.run({"/rpub1"});
-  EXPECT_EQ(completed.exit_code, 0);
+  EXPECT_EQ(completed.exit_code, exit_code::kDone);
   EXPECT_EQ(completed.out.find('\r'), std::string::npos) << completed.out;
   EXPECT_TRUE(completed.out.ends_with("Thank you for using this program.\n")) << completed.out;
 }
@@ -94,7 +95,7 @@ TEST(OutputView, NoColourInARealTerminalWithNoColorOrTermDumb) {
     Tmux terminal;
     const std::string command = "cd '" + bbs.root() + "' && env " + c.environment + " '" +
                                 program_path("vorplund") + "' /rpub1; sleep 30";
-    ASSERT_EQ(terminal.tmux("new-session -d -x 80 -y 25 \"" + command + "\"").exit_code, 0);
+    ASSERT_EQ(terminal.tmux("new-session -d -x 80 -y 25 \"" + command + "\"").exit_code, exit_code::kDone);
     const std::string pane = terminal.pane_showing("Press a key to continue");
     ASSERT_FALSE(pane.empty());
     EXPECT_EQ(selects_colour(pane), c.coloured) << pane;

@@ -16,6 +16,7 @@
 
 #include "argv.h"
 #include "bbs_dir.h"
+#include "exit_codes.h"
 #include "run_invariants.h"
 
 namespace vpltest {
@@ -49,7 +50,7 @@ TEST(OwnOptions, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
     const std::vector<std::string> args =
         c.program == "lockout" ? std::vector<std::string>{c.arg} : std::vector<std::string>{"/rpub1", c.arg, "/q"};
     const RunResult r = run(program_path(c.program), args, bbs.root());
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, exit_code::kDone);
     EXPECT_EQ(r.out.rfind(c.starts, 0), 0u) << r.out;
     EXPECT_TRUE(r.out.ends_with("\n"));
     EXPECT_EQ(snapshot(bbs).files, before.files);
@@ -82,19 +83,19 @@ TEST(OwnOptions, DryRunChangesNothingAndForetellsTheRealRun) {
     int exit_code;
     int balance_after;  // -1: no balance line
   } cases[] = {
-      {"credited", {"/s", "/rpub1.5", "/rprv2", "/dDISPLAY", "/q"}, 0, 302},
-      {"zero rates", {"/s", "/dDISPLAY", "/q"}, 0, 300},
-      {"exempt", {"/i20", "/rpub1", "/q"}, 0, 300},
-      {"no work file", {"/rpub1", "/q"}, 201, -1},
-      {"not in the user file", {"/rpub1", "/q"}, 216, -1},
+      {"credited", {"/s", "/rpub1.5", "/rprv2", "/dDISPLAY", "/q"}, exit_code::kDone, 302},
+      {"zero rates", {"/s", "/dDISPLAY", "/q"}, exit_code::kDone, 300},
+      {"exempt", {"/i20", "/rpub1", "/q"}, exit_code::kDone, 300},
+      {"no work file", {"/rpub1", "/q"}, exit_code::kWorkFileMissing, -1},
+      {"not in the user file", {"/rpub1", "/q"}, exit_code::kCallerNotFound, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BbsDir bbs;
     bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
     bbs.mkdir("DISPLAY");
-    if (c.exit_code == 201) std::filesystem::remove(bbs.path("vorplund.tmp"));
-    if (c.exit_code == 216) bbs.write("SFUSERS.DAT", user_record("JANE DOE", 10, 5));
+    if (c.exit_code == exit_code::kWorkFileMissing) std::filesystem::remove(bbs.path("vorplund.tmp"));
+    if (c.exit_code == exit_code::kCallerNotFound) bbs.write("SFUSERS.DAT", user_record("JANE DOE", 10, 5));
     const Snapshot before = snapshot(bbs);
     std::vector<std::string> dry = {"--dry-run"};
     dry.insert(dry.end(), c.options.begin(), c.options.end());
@@ -127,8 +128,8 @@ TEST(OwnOptions, DryRunWithoutOptionsIsTheUsageScreenAsTheRealRun) {
   const Snapshot before = snapshot(bbs);
   const RunResult dry = bbs.run({"--dry-run"});
   const RunResult real = bbs.run({});
-  EXPECT_EQ(dry.exit_code, 99) << dry.out;
-  EXPECT_EQ(real.exit_code, 99) << real.out;
+  EXPECT_EQ(dry.exit_code, exit_code::kUsage) << dry.out;
+  EXPECT_EQ(real.exit_code, exit_code::kUsage) << real.out;
   EXPECT_EQ(dry.out, real.out);
   EXPECT_EQ(snapshot(bbs).files, before.files);
 }
@@ -150,10 +151,13 @@ TEST(OwnOptions, DryRunForeseesWhatTheWorkFilesModeAndDirectoryDo) {
     int exit_code;
     std::string foretold;  // the dry run's last line
   } cases[] = {
-      {"another's, read only", false, 0644, 0777, 201, "Exit code:    201, as the real run's"},
-      {"another's, in a sticky directory", false, 0666, 01777, 219, "Exit code:    219, as the real run's"},
-      {"own, read only", true, 0444, 0777, 0, "Exit code:    0, as the real run's"},
-      {"own, unreadable", true, 0200, 0777, 0, "Exit code:    202 here; the real run first makes the work file readable"},
+      {"another's, read only", false, 0644, 0777, exit_code::kWorkFileMissing,
+       "Exit code:    201, as the real run's"},
+      {"another's, in a sticky directory", false, 0666, 01777, exit_code::kWorkFileKept,
+       "Exit code:    219, as the real run's"},
+      {"own, read only", true, 0444, 0777, exit_code::kDone, "Exit code:    0, as the real run's"},
+      {"own, unreadable", true, 0200, 0777, exit_code::kDone,
+       "Exit code:    202 here; the real run first makes the work file readable"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,22 +183,22 @@ TEST(OwnOptions, DryRunSaysWhenTheScreenCouldNotBeWritten) {
   BbsDir bbs;
   bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
   const RunResult r = bbs.run({"--dry-run", "/s", "/rpub1", "/dNOPE", "/q"});
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, exit_code::kDone);
   EXPECT_TRUE(has(r.out, "/NOPE/2.BBS (NOPE\\2.BBS) could not be written: No such file or directory")) << r.out;
   // A directory too long for the file name to be added.
   const RunResult long_dir = bbs.run({"--dry-run", "/s", "/rpub1", "/d" + std::string(81, 'D'), "/q"});
-  EXPECT_EQ(long_dir.exit_code, 0);
+  EXPECT_EQ(long_dir.exit_code, exit_code::kDone);
   EXPECT_TRUE(has(long_dir.out, "DD\\) could not be written: File name too long")) << long_dir.out;
 }
 
 TEST(OwnOptions, ShowGivesTheScreenAsTheCallerSeesIt) {
   BbsDir bbs;
   bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
-  ASSERT_EQ(bbs.run({"/s", "/rpub1", "/q"}).exit_code, 0);
+  ASSERT_EQ(bbs.run({"/s", "/rpub1", "/q"}).exit_code, exit_code::kDone);
   bbs.write("2.BBS", bbs.read("2.BBS") + "\x03J\x1b[2JOE\x07\r\n");  // a control byte of another's text
   const Snapshot before = snapshot(bbs);
   const RunResult r = bbs.run({"--show", "2.bbs"});
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, exit_code::kDone);
   EXPECT_TRUE(has(r.out, "\n├┤ HI JOHN SMITH ")) << r.out;
   EXPECT_TRUE(has(r.out, "\n┴┴┴┴")) << r.out;
   EXPECT_TRUE(r.out.ends_with("\nJ←[2JOE\n")) << r.out;

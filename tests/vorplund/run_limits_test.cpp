@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bbs_dir.h"
+#include "exit_codes.h"
 
 namespace vpltest {
 namespace {
@@ -31,7 +32,7 @@ TEST(RunLimits, AWorkFileThatCannotBeRemovedIs219AndCreditsNothing) {
   as_bbs_account.unprivileged = true;
   const RunResult r = finish(start(program_path("vorplund"), {"/q", "/rpub5"}, bbs.root(), as_bbs_account));
   ::chmod(bbs.root().c_str(), 0700);
-  EXPECT_EQ(r.exit_code, 219) << r.out;
+  EXPECT_EQ(r.exit_code, exit_code::kWorkFileKept) << r.out;
   EXPECT_TRUE(has(r.out, "Error: Permission denied: Removing Temporary Work File")) << r.out;
   EXPECT_FALSE(has(r.out, "Callers Log")) << r.out;
   EXPECT_TRUE(bbs.exists("vorplund.tmp"));
@@ -70,7 +71,7 @@ TEST(RunLimits, AFileSizeLimitLeavesNoHalfScreen) {
     const RunResult r =
         finish(start(program_path("vorplund"), {"/q", "/s", "/rpub5", "/dDISPLAY"}, bbs.root(), limited));
     if (append_only) set_append_only(bbs.path("DISPLAY/2.BBS"), false);
-    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.exit_code, exit_code::kDone) << r.out;
     EXPECT_TRUE(has(r.out, "Error: File too large: Writing ")) << r.out;
     EXPECT_EQ(has(r.out, "Error: Operation not permitted: Cutting "), append_only) << r.out;
     if (!append_only) {

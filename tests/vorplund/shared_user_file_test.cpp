@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bbs_dir.h"
+#include "exit_codes.h"
 
 namespace vpltest {
 namespace {
@@ -84,7 +85,7 @@ TEST(SharedUserFile, EveryCreditOfManyRunsAtOnceIsAdded) {
     }
     for (int record : records) credits[static_cast<std::size_t>(record)] += kCredit;
     for (const RunResult& r : nodes.run_all(records)) {
-      ASSERT_EQ(r.exit_code, 0) << r.out;
+      ASSERT_EQ(r.exit_code, exit_code::kDone) << r.out;
       ASSERT_FALSE(has(r.out, "Without A Record Lock")) << r.out;
     }
   }
@@ -191,7 +192,7 @@ TEST(SharedUserFile, ARecordTheHostHoldsLockedIsWaitedForAndItsChangesKept) {
     c.change(host, bbs.users);
     host.release();
     const RunResult r = finish(child);
-    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.exit_code, exit_code::kDone) << r.out;
     EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), c.expected(bbs.users)), "");
   }
 }
@@ -203,7 +204,7 @@ TEST(SharedUserFile, ARecordThatStaysLockedEndsTheRunWith218) {
   ChildSetup setup;
   setup.env = {{"VORPLUND_LOCK_WAIT", "0.5"}};
   const RunResult r = finish(start(program_path("vorplund"), {"/q", "/rpub5"}, bbs.root(), setup));
-  EXPECT_EQ(r.exit_code, 218) << r.out;
+  EXPECT_EQ(r.exit_code, exit_code::kRecordLocked) << r.out;
   EXPECT_TRUE(has(r.out, "Error: User record is locked by another program")) << r.out;
   EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), bbs.users), "");
 }
@@ -229,7 +230,7 @@ TEST(SharedUserFile, ADisplayFileAnotherRunHoldsIsWaitedFor) {
       other_run.release();
     }
     const RunResult r = finish(child);
-    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.exit_code, exit_code::kDone) << r.out;
     EXPECT_EQ(has(r.out, "Is Locked By Another Program!"), !released) << r.out;
     EXPECT_EQ(bbs.read("DISPLAY/2.BBS").size(), released ? 10u + 1572u : 10u);
     EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(bbs.users, 2, 305)), "");
