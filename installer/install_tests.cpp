@@ -97,7 +97,7 @@ class InstallTest : public vpltest::ScratchDirTest {
 
 TEST_F(InstallTest, FewerThanTwoArgumentsShowUsage) {
   for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"vorplund"}}) {
-    EXPECT_EQ(run(args, ""), 99);
+    EXPECT_EQ(run(args, ""), install_exit::kUsage);
     EXPECT_EQ(con::row_text(1).substr(0, 11), "INSTALL 1.0");
     EXPECT_NE(con::memory_output().find("\r\nUsage: INSTALL prg d:\\path [/Q]"), std::string::npos);
     EXPECT_TRUE(bbs_entries().empty());
@@ -110,7 +110,7 @@ TEST_F(InstallTest, InstallsCopyWithColoursLengthAndPermissions) {
   // An older, longer copy is replaced by one exactly as long as the source.
   write_file("bbs/vorplund", std::string(90000, 'x'), fs::perms(0644));
 
-  EXPECT_EQ(run({"vorplund", "bbs"}, colour_keys("1", "14") + "x"), 0);
+  EXPECT_EQ(run({"vorplund", "bbs"}, colour_keys("1", "14") + "x"), install_exit::kInstalled);
 
   EXPECT_EQ(read_file("bbs/vorplund"), patched(image, 1234, 1, 14));
   EXPECT_EQ(fs::status("bbs/vorplund").permissions(), fs::perms(0750));
@@ -133,7 +133,7 @@ TEST_F(InstallTest, CopiesAcrossPieceBoundaries) {
     SCOPED_TRACE(c.size);
     const std::string image = program_image(c.size, c.block_at);
     write_file("vorplund", image);
-    ASSERT_EQ(run({"vorplund", "bbs"}, colour_keys("7", "15") + "x"), 0);
+    ASSERT_EQ(run({"vorplund", "bbs"}, colour_keys("7", "15") + "x"), install_exit::kInstalled);
     EXPECT_EQ(read_file("bbs/vorplund"), patched(image, c.block_at, 7, 15));
   }
 }
@@ -165,7 +165,7 @@ TEST_F(InstallTest, ColourPromptsAcceptOnlyValuesInRange) {
   write_file("vorplund", image);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(run({"vorplund", "bbs"}, c.keys + "n" + "x"), 0);
+    ASSERT_EQ(run({"vorplund", "bbs"}, c.keys + "n" + "x"), install_exit::kInstalled);
     EXPECT_EQ(read_file("bbs/vorplund"), patched(image, 100, c.screen, c.text));
     EXPECT_EQ(count(con::memory_output(), "Enter screen color number (0-7,?): "), c.screen_prompts);
     EXPECT_EQ(count(con::memory_output(), "Enter text color number (0-15,?): "), c.text_prompts);
@@ -219,7 +219,7 @@ TEST_F(InstallTest, ColourTableStandsEvenLeftOddRight) {
 TEST_F(InstallTest, QuestionMarkShowsTableThenAsksAgain) {
   write_file("vorplund", program_image(300, 100));
   // "?" at each prompt, a key to leave the table, then the colour.
-  ASSERT_EQ(run({"vorplund", "bbs"}, "?\r 2\r?\r 11\rnx"), 0);
+  ASSERT_EQ(run({"vorplund", "bbs"}, "?\r 2\r?\r 11\rnx"), install_exit::kInstalled);
   const std::string& out = con::memory_output();
   EXPECT_EQ(count(out, "LIGHT MAGENTA = 13"), 2u);
   EXPECT_EQ(count(out, "Enter screen color number (0-7,?): "), 2u);
@@ -246,7 +246,7 @@ class ManualTest : public InstallTest {
 TEST_F(ManualTest, NoPrintsNothing) {
   write_file("VORPLUND.doc", "the manual");
   for (const char* key : {"n", "N"}) {
-    ASSERT_EQ(run({"vorplund", "bbs"}, std::string("1\r2\r") + key + "x"), 0);
+    ASSERT_EQ(run({"vorplund", "bbs"}, std::string("1\r2\r") + key + "x"), install_exit::kInstalled);
     EXPECT_NE(con::memory_output().find("Print manual? Y/n: No"), std::string::npos);
     EXPECT_FALSE(fs::exists("lp.log"));
   }
@@ -272,7 +272,7 @@ TEST_F(ManualTest, AnyOtherKeyPrintsOnlyTheProgramsManual) {
     SCOPED_TRACE(c.name);
     fs::remove("lp.log");
     for (const std::string& manual : c.manuals) write_file(manual, "the manual");
-    ASSERT_EQ(run({c.program, "bbs"}, "1\r2\r" + c.key + "x"), 0);
+    ASSERT_EQ(run({c.program, "bbs"}, "1\r2\r" + c.key + "x"), install_exit::kInstalled);
     const std::string& out = con::memory_output();
     EXPECT_NE(out.find("Print manual? Y/n: Yes"), std::string::npos);
     if (c.printed.empty()) {
@@ -299,7 +299,7 @@ TEST_F(InstallTest, ClosingScreenWithAndWithoutQuiet) {
   for (const Case& c : {Case{{"vorplund", "bbs"}, true}, Case{{"vorplund", "bbs", "/q"}, false},
                         Case{{"vorplund", "bbs", "extra", "/Q"}, false}}) {
     SCOPED_TRACE(c.args.size());
-    ASSERT_EQ(run(c.args, colour_keys("1", "2") + "x"), 0);
+    ASSERT_EQ(run(c.args, colour_keys("1", "2") + "x"), install_exit::kInstalled);
     const std::string& out = con::memory_output();
     EXPECT_EQ(out.find("Press a key to continue. . .") != std::string::npos, c.texts);
     EXPECT_EQ(out.find("Thank you for using this program.") != std::string::npos, c.texts);
@@ -342,7 +342,7 @@ TEST_F(InstallTest, TargetPathForms) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
-    ASSERT_EQ(run({c.program, c.target}, colour_keys("1", "2") + "x"), 0);
+    ASSERT_EQ(run({c.program, c.target}, colour_keys("1", "2") + "x"), install_exit::kInstalled);
     EXPECT_TRUE(fs::is_regular_file(c.installed));
   }
 }
@@ -365,7 +365,7 @@ TEST_F(InstallTest, TargetNotADirectoryRefusedFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
-    EXPECT_EQ(run({"vorplund", c.target}, colour_keys("1", "2") + "x"), 202);
+    EXPECT_EQ(run({"vorplund", c.target}, colour_keys("1", "2") + "x"), install_exit::kTargetCreate);
     const std::string& out = con::memory_output();
     EXPECT_NE(out.find("\r\n" + c.shown + ": Error: Not a directory"), std::string::npos) << out;
     EXPECT_EQ(out.find("Enter screen color"), std::string::npos);
@@ -386,7 +386,8 @@ TEST_F(InstallTest, DirectoryOfAnyModeTakesTheFileInside) {
     fs::create_directory("odd");
     fs::permissions("odd", mode);
     const bool writable = geteuid() == 0 || (mode & fs::perms::owner_write) != fs::perms::none;
-    EXPECT_EQ(run({"vorplund", "odd"}, colour_keys("1", "2") + "x"), writable ? 0 : 202);
+    EXPECT_EQ(run({"vorplund", "odd"}, colour_keys("1", "2") + "x"),
+              writable ? install_exit::kInstalled : install_exit::kTargetCreate);
     EXPECT_EQ(fs::exists("odd/vorplund"), writable);
     EXPECT_FALSE(fs::exists("oddvorplund"));
     fs::permissions("odd", fs::perms(0700));
@@ -397,7 +398,7 @@ TEST_F(InstallTest, DirectoryOfAnyModeTakesTheFileInside) {
 TEST_F(InstallTest, ReplacesExistingTargetOfOtherCase) {
   write_file("vorplund", program_image(300, 100));
   write_file("bbs/VORPLUND", "old copy");
-  ASSERT_EQ(run({"vorplund", "BBS"}, colour_keys("1", "2") + "x"), 0);
+  ASSERT_EQ(run({"vorplund", "BBS"}, colour_keys("1", "2") + "x"), install_exit::kInstalled);
   EXPECT_EQ(bbs_entries(), std::vector<std::string>{"VORPLUND"});
   EXPECT_EQ(read_file("bbs/VORPLUND").size(), 300u);
 }
@@ -407,7 +408,7 @@ TEST_F(InstallTest, SymbolicLinkTargetReplacedWhereItPoints) {
   fs::create_directory("real");
   write_file("real/vorplund", "old copy");
   fs::create_symlink(dir_ / "real/vorplund", "bbs/vorplund");
-  ASSERT_EQ(run({"vorplund", "bbs"}, colour_keys("1", "2") + "x"), 0);
+  ASSERT_EQ(run({"vorplund", "bbs"}, colour_keys("1", "2") + "x"), install_exit::kInstalled);
   EXPECT_TRUE(fs::is_symlink("bbs/vorplund"));
   EXPECT_EQ(read_file("real/vorplund"), patched(program_image(300, 100), 100, 1, 2));
 }
@@ -420,7 +421,7 @@ TEST_F(InstallTest, SymbolicLinkOfAnotherAccountRefused) {
   write_file("victim", "precious", fs::perms(0600));
   fs::create_symlink(dir_ / "victim", "bbs/vorplund");
   ASSERT_EQ(::lchown("bbs/vorplund", 65534, 65534), 0);
-  EXPECT_EQ(run({"vorplund", "bbs"}, colour_keys("1", "2") + "x"), 202);
+  EXPECT_EQ(run({"vorplund", "bbs"}, colour_keys("1", "2") + "x"), install_exit::kTargetCreate);
   EXPECT_EQ(read_file("victim"), "precious");
   EXPECT_EQ(fs::status("victim").permissions(), fs::perms(0600));
   EXPECT_EQ(bbs_entries(), std::vector<std::string>{"vorplund"});
@@ -430,7 +431,7 @@ TEST_F(InstallTest, ReinstallInPlaceChangesOnlyColours) {
   const std::string image = program_image(300, 100);
   write_file("bbs/vorplund", image, fs::perms(0700));
   fs::current_path("bbs");
-  ASSERT_EQ(run({"vorplund", "."}, colour_keys("4", "11") + "x"), 0);
+  ASSERT_EQ(run({"vorplund", "."}, colour_keys("4", "11") + "x"), install_exit::kInstalled);
   EXPECT_EQ(read_file("vorplund"), patched(image, 100, 4, 11));
   EXPECT_EQ(fs::status("vorplund").permissions(), fs::perms(0700));
   fs::current_path(dir_);
@@ -442,7 +443,7 @@ TEST_F(InstallTest, FindsProgramAlongPath) {
   const std::string image = program_image(300, 100);
   write_file("tools/VorPlund", image);
   setenv("PATH", ("/nonexistent:" + (dir_ / "tools").string()).c_str(), 1);
-  ASSERT_EQ(run({"vorplund", "bbs"}, colour_keys("1", "2") + "x"), 0);
+  ASSERT_EQ(run({"vorplund", "bbs"}, colour_keys("1", "2") + "x"), install_exit::kInstalled);
   EXPECT_EQ(read_file("bbs/vorplund"), patched(image, 100, 1, 2));
 }
 
@@ -457,9 +458,9 @@ TEST_F(InstallTest, OpenFailures) {
   // A program found nowhere ends the run before the questions; a directory
   // of its name is no program.
   const Case cases[] = {
-      {{"missing", "bbs"}, 201, "\r\nmissing: Error: No such file or directory"},
-      {{"missing", "nodir"}, 201, "\r\nmissing: Error: No such file or directory"},
-      {{"adir", "bbs"}, 201, "\r\nadir: Error: No such file or directory"},
+      {{"missing", "bbs"}, install_exit::kSourceOpen, "\r\nmissing: Error: No such file or directory"},
+      {{"missing", "nodir"}, install_exit::kSourceOpen, "\r\nmissing: Error: No such file or directory"},
+      {{"adir", "bbs"}, install_exit::kSourceOpen, "\r\nadir: Error: No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -470,7 +471,7 @@ TEST_F(InstallTest, OpenFailures) {
   }
   // A directory where the program should go cannot be replaced.
   fs::create_directory("bbs/vorplund");
-  EXPECT_EQ(run({"vorplund", "bbs"}, colour_keys("1", "2") + "x"), 202);
+  EXPECT_EQ(run({"vorplund", "bbs"}, colour_keys("1", "2") + "x"), install_exit::kTargetCreate);
   EXPECT_EQ(bbs_entries(), std::vector<std::string>{"vorplund"});
 }
 
@@ -485,7 +486,7 @@ TEST_F(InstallTest, ColourBlockMissingOrAmbiguousLeavesOldCopy) {
                         Case{twice, "more than one colour block found"}}) {
     write_file("prog", c.source);
     write_file("bbs/prog", "older installed copy");
-    EXPECT_EQ(run({"prog", "bbs"}, colour_keys("1", "2") + "x"), 203);
+    EXPECT_EQ(run({"prog", "bbs"}, colour_keys("1", "2") + "x"), install_exit::kNoColourBlock);
     EXPECT_NE(con::memory_output().find(c.message), std::string::npos);
     EXPECT_EQ(read_file("bbs/prog"), "older installed copy");
     EXPECT_EQ(bbs_entries(), std::vector<std::string>{"prog"});
@@ -513,7 +514,7 @@ TEST_F(InstallTest, FailedCopyKeepsOlderCopy) {
     SCOPED_TRACE(c.name);
     write_file("bbs/vorplund", "older installed copy");
     dosfile::inject_fault(c.on_write, c.nth, c.error, c.short_count);
-    EXPECT_EQ(run({"vorplund", "bbs"}, colour_keys("1", "2") + "x"), 204);
+    EXPECT_EQ(run({"vorplund", "bbs"}, colour_keys("1", "2") + "x"), install_exit::kCopyFailed);
     dosfile::clear_faults();
     EXPECT_NE(con::memory_output().find(c.message), std::string::npos) << con::memory_output();
     EXPECT_EQ(read_file("bbs/vorplund"), "older installed copy");
@@ -538,7 +539,7 @@ TEST_F(InstallTest, OverlongArgumentsAndNamesRefused) {
   write_file("vorplund", program_image(300, 100));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
-    EXPECT_EQ(run(c.args, colour_keys("1", "2") + "x"), 205);
+    EXPECT_EQ(run(c.args, colour_keys("1", "2") + "x"), install_exit::kPathTooLong);
     EXPECT_NE(con::memory_output().find("\r\nError: path too long: " + c.shown), std::string::npos);
   }
   EXPECT_TRUE(bbs_entries().empty());
