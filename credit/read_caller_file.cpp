@@ -43,9 +43,9 @@ bool named(const Vorplund& v) { return std::strcmp(v.caller_name, "EMPTY") != 0;
 int16_t lock_out_answer(Vorplund& v) {
   con::cputs("\r\nChecking Lock Out File...");
   const int16_t answer = v.check_lock_out();
-  if (answer == 1) {
+  if (answer == exit_code::kLockedOut) {
     con::cprintf("%s Is Locked Out", v.caller_name);
-  } else if (answer == 0) {
+  } else if (answer == exit_code::kDone) {
     con::cprintf("%s Is NOT Locked Out", v.caller_name);
     // The progress line goes on on row 5; the answer stays on row 6.
     con::gotoxy(1, 5);
@@ -100,7 +100,7 @@ bool use_name_line(Vorplund& v, ProgressLine& progress, long& line_no, const Cou
   if (v.no_lockout_file == 0) {
     progress.settle();
     lock_out = lock_out_answer(v);
-    if (lock_out != 0) {
+    if (lock_out != exit_code::kDone) {
       end = lock_out == exit_code::kLockedOut ? ScanEnd::kLockedOut : ScanEnd::kNoLockOutAnswer;
       return false;
     }
@@ -221,7 +221,7 @@ int16_t Vorplund::Read_Caller_File() {
     return exit_code::kCallersLogSetUp;
   }
   ProgressLine progress("\rReading Callers Log...Line # %05ld");
-  int16_t lock_out = 0;
+  int16_t lock_out = exit_code::kDone;
   ScanEnd end = scan_log(*this, progress, size > 0 ? size : 0, lock_out);
   int error = errno;
   progress.settle();
