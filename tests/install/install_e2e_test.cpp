@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "colour_block.h"
+#include "install_app.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -53,7 +54,7 @@ class InstallRun : public ::testing::Test {
 TEST_F(InstallRun, UsageWithFewerThanTwoArguments) {
   for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"vorplund"}}) {
     const RunResult r = install(args, "");
-    EXPECT_EQ(r.exit_code, 99);
+    EXPECT_EQ(r.exit_code, install_exit::kUsage);
     EXPECT_EQ(r.out.rfind("INSTALL 1.0", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("\nUsage: INSTALL prg d:\\path [/Q]"), std::string::npos);
   }
@@ -65,7 +66,7 @@ TEST_F(InstallRun, InstallsWithColoursLengthAndPermissions) {
   write_file(dir_.file("bbs/vorplund"), std::string(200000, 'o'));
 
   const RunResult r = install({"vorplund", "bbs"}, "1\r14\rn\r");
-  ASSERT_EQ(r.exit_code, 0) << r.out;
+  ASSERT_EQ(r.exit_code, install_exit::kInstalled) << r.out;
   std::string expected = image;
   expected[70016] = 1;
   expected[70017] = 14;
@@ -80,7 +81,7 @@ TEST_F(InstallRun, ProgramFoundAlongPath) {
   vpltest::make_dir(dir_.file("tools"));
   write_program("tools/vorplund", program_image(500, 0));
   const RunResult r = install({"vorplund", "bbs", "/Q"}, "2\r3\rn", {{"PATH", dir_.file("tools") + ":/bin:/usr/bin"}});
-  ASSERT_EQ(r.exit_code, 0) << r.out;
+  ASSERT_EQ(r.exit_code, install_exit::kInstalled) << r.out;
   EXPECT_EQ(read_file(dir_.file("bbs/vorplund")).substr(16, 2), "\x02\x03");
   EXPECT_EQ(r.out.find("Thank you"), std::string::npos);
 }
@@ -95,10 +96,10 @@ TEST_F(InstallRun, FailuresEndWithTheirCodes) {
     std::string message;
   };
   const Case cases[] = {
-      {{"nothere", "bbs"}, 201, "nothere: Error: No such file or directory"},
-      {{"vorplund", "missing/"}, 202, "missing/: Error: Not a directory"},
-      {{"plain", "bbs"}, 203, "plain: Error: no colour block found; not a vorplund program"},
-      {{"vorplund", std::string(80, 'd')}, 205, "\nError: path too long: " + std::string(80, 'd')},
+      {{"nothere", "bbs"}, install_exit::kSourceOpen, "nothere: Error: No such file or directory"},
+      {{"vorplund", "missing/"}, install_exit::kTargetCreate, "missing/: Error: Not a directory"},
+      {{"plain", "bbs"}, install_exit::kNoColourBlock, "plain: Error: no colour block found; not a vorplund program"},
+      {{"vorplund", std::string(80, 'd')}, install_exit::kPathTooLong, "\nError: path too long: " + std::string(80, 'd')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
@@ -126,9 +127,9 @@ TEST_F(InstallRun, FailedRunsLeaveTheTargetEmpty) {
     std::string message;
   };
   const Case cases[] = {
-      {"file-size limit", "ulimit -f 20; ", "1\r2\rn\r", 204, "bbs\\vorplund: Error: File too large"},
-      {"no keys", "", "", 206, "\nError: no color given (end of input); nothing installed"},
-      {"Enter at both prompts, then no keys", "", "\r\r", 206, "cannot be read; choose another."},
+      {"file-size limit", "ulimit -f 20; ", "1\r2\rn\r", install_exit::kCopyFailed, "bbs\\vorplund: Error: File too large"},
+      {"no keys", "", "", install_exit::kNoAnswer, "\nError: no color given (end of input); nothing installed"},
+      {"Enter at both prompts, then no keys", "", "\r\r", install_exit::kNoAnswer, "cannot be read; choose another."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,7 +154,7 @@ TEST_F(InstallRun, PrintsManualOfInstalledPackage) {
 
   const RunResult r = install({"vorplund", "bbs", "/q"}, "1\r2\ry", {{"PATH", dir_.path() + ":/bin:/usr/bin"}}, "",
                               dir_.file("usr/bin/vorplund-install"));
-  ASSERT_EQ(r.exit_code, 0) << r.out;
+  ASSERT_EQ(r.exit_code, install_exit::kInstalled) << r.out;
   const std::string printed = read_file(dir_.file("lp.log"));
   ASSERT_FALSE(printed.empty()) << r.out;
   EXPECT_TRUE(fs::equivalent(printed.substr(0, printed.size() - 1), dir_.file("usr/share/doc/vorplund/VORPLUND.doc")));
@@ -172,7 +173,7 @@ TEST_F(InstallRun, RecordsColoursInBuiltVorplund) {
   // directory cannot exceed the installer's path length.
   fs::copy_file(built, dir_.file("vorplund"));
   const RunResult r = install({"vorplund", "bbs"}, "1\r14\rn\r");
-  ASSERT_EQ(r.exit_code, 0) << r.out;
+  ASSERT_EQ(r.exit_code, install_exit::kInstalled) << r.out;
   const std::string installed = read_file(dir_.file("bbs/vorplund"));
   ASSERT_EQ(installed.size(), source.size());
   EXPECT_EQ(installed.substr(block + 16, 2), "\x01\x0E");
