@@ -1,6 +1,8 @@
 // The commands that only read the database. They hold the shared directory
 // lock, so no other run of the tool replaces the files under them, and need
 // no write access to the files.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -80,9 +82,10 @@ int command_list(const Operands&) {
   if (std::string why = read_database(names, data, index); !why.empty()) return trouble(why);
   if (std::string why = check_structure(data, index, contents); !why.empty())
     return trouble(why + " (lockout verify)");
+  const bool on_terminal = ::isatty(STDOUT_FILENO) == 1;
   std::string out;
   for (const IndexEntry& entry : contents.entries) {
-    out += key_name(entry.name.data());
+    out += listed_name(key_name(entry.name.data()), on_terminal);
     out += '\n';
   }
   print(out);

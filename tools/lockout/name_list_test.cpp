@@ -6,6 +6,24 @@
 namespace lockout {
 namespace {
 
+// Piped, list gives back what import takes; on a terminal no byte of a
+// name may act as a control sequence.
+TEST(Names, ListedOnATerminalWithoutControlBytes) {
+  const struct {
+    std::string name;
+    const char* on_terminal;
+  } cases[] = {
+      {"JOHN SMITH", "JOHN SMITH"},
+      {"\x1b[2JEVIL", "\"\\x1B[2JEVIL\""},
+      {"BELL\a", "\"BELL\\x07\""},
+      {"CSI\x9b", "\"CSI\\x9B\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(listed_name(c.name, true), c.on_terminal);
+    EXPECT_EQ(listed_name(c.name, false), c.name);
+  }
+}
+
 TEST(Names, RefusesWhatNoCallerNameCouldEqual) {
   const struct {
     std::string name;

@@ -42,4 +42,12 @@ std::string quoted_name(std::string_view name) {
   return out + "\"";
 }
 
+std::string listed_name(std::string_view name, bool on_terminal) {
+  const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x7F;
+  });
+  return on_terminal && !plain ? quoted_name(name) : std::string(name);
+}
+
 }  // namespace lockout

@@ -62,4 +62,10 @@ std::string key_name(const std::uint8_t* key);
 // A name quoted for a message: printable ASCII as it is, other bytes as \xNN.
 std::string quoted_name(std::string_view name);
 
+// A name as `list` shows it. Piped, byte for byte, so that the list can be
+// imported again; on a terminal a name with a byte outside printable ASCII
+// is shown quoted, so that a name added with an escape sequence cannot act
+// on the sysop's terminal.
+std::string listed_name(std::string_view name, bool on_terminal);
+
 }  // namespace lockout
