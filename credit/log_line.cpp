@@ -152,7 +152,7 @@ Text after(Text text, std::size_t count) {
 }
 
 // The message-area number: the run of digits at the very end of the text,
-// read with atoi. Leading zeros do not change the value, and any eleven
+// read with atol_low16. Leading zeros do not change the value, and any eleven
 // further digits are past the 32-bit limit already, whatever follows.
 bool area_number(Text text, int16_t* area) {
   std::size_t start = text.size;
@@ -164,7 +164,7 @@ bool area_number(Text text, int16_t* area) {
   const std::size_t count = text.size - start < kDigitsMax ? text.size - start : kDigitsMax;
   std::memcpy(digits, text.bytes + start, count);
   digits[count] = '\0';
-  *area = atoi(digits);
+  *area = atol_low16(digits);
   return true;
 }
 

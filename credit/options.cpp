@@ -11,7 +11,7 @@
 #include "dosfile.h"
 #include "vorplund.h"
 
-int16_t atoi(const unsigned char* text) {
+int16_t atol_low16(const unsigned char* text) {
   const unsigned char* p = text;
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
   bool negative = *p == '-';
@@ -86,13 +86,13 @@ const Option kOptions[] = {
     {"/nobeep", Match::kWhole, [](Vorplund& v, const unsigned char*) { count_up(v.opt_nobeep); }},
     {"/i", Match::kPrefix,
      [](Vorplund& v, const unsigned char* value) {
-       v.ignore_level = atoi(value);
+       v.ignore_level = atol_low16(value);
        count_up(v.opt_i);
      }},
     {"/e", Match::kPrefix,
      [](Vorplund& v, const unsigned char* value) {
        // The table holds 30 areas; further "/e" options are ignored.
-       if (v.excluded_count < Vorplund::kExcludedMax) v.excluded_areas[v.excluded_count++] = atoi(value);
+       if (v.excluded_count < Vorplund::kExcludedMax) v.excluded_areas[v.excluded_count++] = atol_low16(value);
      }},
     {"/d", Match::kPrefix, set_display_dir},
     {"/rprv", Match::kPrefix, [](Vorplund& v, const unsigned char* value) { v.private_rate = parse_rate(value); }},

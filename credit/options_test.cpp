@@ -137,17 +137,17 @@ TEST(Options, DisplayDirectoryTooLongIsKeptFull) {
   EXPECT_EQ(parse({"/d" + std::string(82, 'b')}), "d=" + std::string(82, 'b') + "\\");
 }
 
-TEST(Atoi, ConvertsDecimalTextToSixteenBits) {
+TEST(AtolLow16, ConvertsDecimalTextToSixteenBits) {
   const struct {
     const char* text;
     int expected;
   } cases[] = {
       {"", 0},        {"abc", 0},     {"12", 12},      {"12x4", 12},        {"  \t-7", -7},
       {"+9", 9},      {"32767", 32767}, {"32768", -32768}, {"65536", 0},    {"65537", 1},
-      {"2147483648", -1}, {"- 5", 0},
+      {"2147483648", -1}, {"- 5", 0}, {"\v\f3", 3},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(atoi(reinterpret_cast<const unsigned char*>(c.text)), c.expected) << '"' << c.text << '"';
+    EXPECT_EQ(atol_low16(reinterpret_cast<const unsigned char*>(c.text)), c.expected) << '"' << c.text << '"';
   }
 }
 

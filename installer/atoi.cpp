@@ -2,7 +2,7 @@
 
 #include "install_app.h"
 
-int16_t atoi(const unsigned char* text) {
+int16_t atoi_wrap16(const unsigned char* text) {
   while (*text == ' ' || *text == '\t') ++text;
   bool negative = false;
   if (*text == '+' || *text == '-') negative = (*text++ == '-');

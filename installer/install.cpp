@@ -85,7 +85,7 @@ int16_t Install::ask_colour(int max_chars, const char* prompt, int help_top_row,
       con::window(1, help_top_row, con::kColumns, con::kRows);
       continue;
     }
-    const int16_t value = atoi(reinterpret_cast<const unsigned char*>(input + 2));
+    const int16_t value = atoi_wrap16(reinterpret_cast<const unsigned char*>(input + 2));
     if (value >= 0 && value <= highest) return value;
   }
 }

@@ -81,9 +81,12 @@ class Install final {
   void print_manual();
 };
 
-// Decimal text to a 16-bit integer: leading blanks skipped, an optional
-// sign, then digits up to the first other character; no digits give 0.
-int16_t atoi(const unsigned char* text);
+// Decimal text to a 16-bit integer: leading blanks (blank and tab)
+// skipped, an optional sign, then digits up to the first other character;
+// no digits give 0. Beyond 16 bits the value wraps round. vorplund's
+// conversion of option values (atol_low16) differs on purpose: it skips all
+// white space and saturates at 32 bits first.
+int16_t atoi_wrap16(const unsigned char* text);
 
 // Waits for one key; the scan code of an extended key is consumed with it,
 // so it cannot reach the next line input. Returns 0 for an extended key.

@@ -546,14 +546,16 @@ TEST_F(InstallTest, OverlongArgumentsAndNamesRefused) {
   EXPECT_TRUE(fs::is_empty(std::string(72, 'd')));
 }
 
+// Where it differs from vorplund's conversion: only blank and tab are
+// skipped, and a value past 32 bits wraps instead of saturating.
 TEST(InstallAtoi, ConvertsLikeTheRuntime) {
   struct Case {
     const char* text;
     int value;
   };
   for (const Case c : {Case{"", 0}, Case{"7", 7}, Case{"  12x", 12}, Case{"-1", -1}, Case{"+3", 3}, Case{"a1", 0},
-                       Case{"65537", 1}}) {
-    EXPECT_EQ(atoi(reinterpret_cast<const unsigned char*>(c.text)), c.value) << c.text;
+                       Case{"65537", 1}, Case{"\t4", 4}, Case{"\v5", 0}, Case{"2147483648", 0}}) {
+    EXPECT_EQ(atoi_wrap16(reinterpret_cast<const unsigned char*>(c.text)), c.value) << c.text;
   }
 }
 
