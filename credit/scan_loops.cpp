@@ -34,20 +34,28 @@ void add_to(BlockTally& total, const BlockTally& part) {
   total.ended = part.ended;
 }
 
+// Fills the reader for one more buffer of a loop that may be told to give
+// up. False when the loop ends here: given up, the end of the log or a read
+// error, noted in `result`.
+template <typename Result>
+bool next_buffer(LogReader& log, const GoOn& go_on, std::size_t pieces, Result& result) {
+  if (!go_on(pieces)) {
+    result.given_up = true;
+    return false;
+  }
+  result.end = log.fill();
+  if (result.end != LogReader::Result::kPiece) {
+    result.error_number = errno;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 SearchResult search_marker(LogReader& log, const MarkerSearch& search, const GoOn& go_on) {
   SearchResult result;
-  for (;;) {
-    if (!go_on(result.pieces)) {
-      result.given_up = true;
-      return result;
-    }
-    result.end = log.fill();
-    if (result.end != LogReader::Result::kPiece) {
-      result.error_number = errno;
-      return result;
-    }
+  while (next_buffer(log, go_on, result.pieces, result)) {
     const MarkerSearch::Found found = search.find(log.unread(), log.unread_size(), log.at_end());
     result.pieces += found.pieces;
     log.skip(found.bytes);
@@ -56,24 +64,17 @@ SearchResult search_marker(LogReader& log, const MarkerSearch& search, const GoO
       return result;
     }
   }
+  return result;
 }
 
 TallyResult tally_to_block_end(LogReader& log, const CountRules& rules, bool named, const GoOn& go_on) {
   TallyResult result;
-  for (;;) {
-    if (!go_on(result.tally.pieces)) {
-      result.given_up = true;
-      return result;
-    }
-    result.end = log.fill();
-    if (result.end != LogReader::Result::kPiece) {
-      result.error_number = errno;
-      return result;
-    }
+  while (next_buffer(log, go_on, result.tally.pieces, result)) {
     const BlockTally tally = named ? tally_block(log.unread(), log.unread_size(), log.at_end(), rules)
                                    : pass_over(log.unread(), log.unread_size(), log.at_end());
     add_to(result.tally, tally);
     log.skip(tally.bytes);
     if (tally.stopped || tally.ended) return result;
   }
+  return result;
 }
