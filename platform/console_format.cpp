@@ -11,7 +11,7 @@ namespace {
 
 // One conversion: its text ("%-05ld"), its letter and its length modifier.
 struct Conversion {
-  std::string spec;
+  std::string directive;
   char letter = 0;
   std::string length;
 };
@@ -28,16 +28,16 @@ const char* parse_conversion(const char* at, Conversion& out) {
   if (*p == '\0') return nullptr;
   out.length.assign(length, p);
   out.letter = *p;
-  out.spec.assign(at, p + 1);
+  out.directive.assign(at, p + 1);
   return p + 1;
 }
 
 template <typename T>
-std::string print(const std::string& spec, T value) {
-  const int size = std::snprintf(nullptr, 0, spec.c_str(), value);
+std::string print(const std::string& directive, T value) {
+  const int size = std::snprintf(nullptr, 0, directive.c_str(), value);
   if (size < 0) return {};
   std::string text(static_cast<std::size_t>(size) + 1, '\0');
-  std::snprintf(text.data(), text.size(), spec.c_str(), value);
+  std::snprintf(text.data(), text.size(), directive.c_str(), value);
   text.resize(static_cast<std::size_t>(size));
   return text;
 }
@@ -45,23 +45,23 @@ std::string print(const std::string& spec, T value) {
 // The text of one integer conversion, its argument taken by its length.
 std::string print_integer(const Conversion& c, va_list& args) {
   const bool is_signed = c.letter == 'd' || c.letter == 'i';
-  if (c.length == "l") return is_signed ? print(c.spec, va_arg(args, long)) : print(c.spec, va_arg(args, unsigned long));
+  if (c.length == "l") return is_signed ? print(c.directive, va_arg(args, long)) : print(c.directive, va_arg(args, unsigned long));
   if (c.length == "ll")
-    return is_signed ? print(c.spec, va_arg(args, long long)) : print(c.spec, va_arg(args, unsigned long long));
-  if (c.length == "z") return is_signed ? print(c.spec, va_arg(args, ptrdiff_t)) : print(c.spec, va_arg(args, size_t));
-  if (c.length == "j") return is_signed ? print(c.spec, va_arg(args, intmax_t)) : print(c.spec, va_arg(args, uintmax_t));
-  if (c.length == "t") return print(c.spec, va_arg(args, ptrdiff_t));
-  return is_signed ? print(c.spec, va_arg(args, int)) : print(c.spec, va_arg(args, unsigned));  // h, hh promote
+    return is_signed ? print(c.directive, va_arg(args, long long)) : print(c.directive, va_arg(args, unsigned long long));
+  if (c.length == "z") return is_signed ? print(c.directive, va_arg(args, ptrdiff_t)) : print(c.directive, va_arg(args, size_t));
+  if (c.length == "j") return is_signed ? print(c.directive, va_arg(args, intmax_t)) : print(c.directive, va_arg(args, uintmax_t));
+  if (c.length == "t") return print(c.directive, va_arg(args, ptrdiff_t));
+  return is_signed ? print(c.directive, va_arg(args, int)) : print(c.directive, va_arg(args, unsigned));  // h, hh promote
 }
 
 // The text of one conversion; false for one this formatter does not know.
 bool print_conversion(const Conversion& c, va_list& args, std::string& text) {
   switch (c.letter) {
-    case 's': text = print(c.spec, va_arg(args, const char*)); return true;
-    case 'c': text = print(c.spec, va_arg(args, int)); return true;
+    case 's': text = print(c.directive, va_arg(args, const char*)); return true;
+    case 'c': text = print(c.directive, va_arg(args, int)); return true;
     case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': text = print_integer(c, args); return true;
-    case 'f': case 'g': case 'e': case 'G': case 'E': text = print(c.spec, va_arg(args, double)); return true;
-    case 'p': text = print(c.spec, va_arg(args, void*)); return true;
+    case 'f': case 'g': case 'e': case 'G': case 'E': text = print(c.directive, va_arg(args, double)); return true;
+    case 'p': text = print(c.directive, va_arg(args, void*)); return true;
     case '%': text = "%"; return true;
     default: return false;
   }
