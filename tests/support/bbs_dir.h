@@ -39,6 +39,13 @@ class BbsDir {
     write_run_files(root(), 12, caller_12_log(block_lines), users);
   }
 
+  // A display directory DISPLAY with JOHN SMITH's display file (user
+  // number 2) holding `content` before the run.
+  void display_file(const std::string& content) const {
+    mkdir("DISPLAY");
+    write("DISPLAY/2.BBS", content);
+  }
+
   std::string users;  // the user file as caller_12 wrote it
 
  private:

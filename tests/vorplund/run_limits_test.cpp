@@ -59,9 +59,8 @@ TEST(RunLimits, AFileSizeLimitLeavesNoHalfScreen) {
     SCOPED_TRACE(append_only ? "append-only display file" : "display file");
     BbsDir bbs;
     bbs.caller_12("PUBLIC MESSAGE IN AREA 1\r\n");
-    bbs.mkdir("DISPLAY");
     const std::string display_before(1000, 'x');
-    bbs.write("DISPLAY/2.BBS", display_before);
+    bbs.display_file(display_before);
     if (append_only && !set_append_only(bbs.path("DISPLAY/2.BBS"), true)) {
       std::cout << "no append-only attribute here; that case is skipped\n";
       continue;

@@ -218,8 +218,7 @@ TEST(SharedUserFile, ADisplayFileAnotherRunHoldsIsWaitedFor) {
     SCOPED_TRACE(released ? "released" : "held to the end");
     BbsDir bbs;
     bbs.caller_12("PUBLIC MESSAGE IN AREA 1\r\n");
-    bbs.mkdir("DISPLAY");
-    bbs.write("DISPLAY/2.BBS", "old screen");
+    bbs.display_file("old screen");
     HostLock other_run(bbs.path("DISPLAY/2.BBS"), 1, 0);
     ChildSetup setup;
     setup.env = {{"VORPLUND_LOCK_WAIT", released ? "30" : "0.5"}};
