@@ -4,6 +4,7 @@
 
 #include "base/cb_internal.h"
 #include "blockfile/rb_hooks.h"
+#include "handle_table.h"
 
 cbase_t cbb[CBOPEN_MAX];
 
@@ -13,12 +14,6 @@ uint16_t mode_flags(const char* type) {
   if (std::strcmp(type, "r") == 0) return CB_READ;
   if (std::strcmp(type, "r+") == 0) return CB_READ | CB_WRITE;
   return 0;
-}
-
-cbase_t* free_entry() {
-  for (cbase_t& entry : cbb)
-    if (!cb_isopen(&entry)) return &entry;
-  return nullptr;
 }
 
 int corruption_as_base(int error) {
@@ -49,27 +44,9 @@ btree_t* open_index(const cbfield_t& field, const char* type) {
 
 }  // namespace
 
-bool cb_valid(const cbase_t* cbp) {
-  // Addresses compared as integers: ordering pointers that may lie outside
-  // the table is undefined.
-  const auto addr = reinterpret_cast<uintptr_t>(cbp);
-  const auto first = reinterpret_cast<uintptr_t>(&cbb[0]);
-  if (addr < first) return false;
-  const uintptr_t distance = addr - first;
-  return distance % sizeof(cbase_t) == 0 && distance / sizeof(cbase_t) < CBOPEN_MAX;
-}
+bool cb_valid(const cbase_t* cbp) { return rb_is_entry(cbb, cbp); }
 
-bool cb_check_open(const cbase_t* cbp) {
-  if (!cb_valid(cbp)) {
-    errno = EINVAL;
-    return false;
-  }
-  if (!cb_isopen(cbp)) {
-    errno = CB_ENOTOPEN;
-    return false;
-  }
-  return true;
-}
+bool cb_check_open(const cbase_t* cbp) { return rb_check_open(cbb, cbp, cb_isopen, CB_ENOTOPEN); }
 
 // An index name must end within its 81 bytes: it is handed on as a C string.
 bool cb_fvalid(uint16_t recsize, int nfields, const cbfield_t* fields) {
@@ -112,16 +89,9 @@ cbase_t* cbopen(const char* filename, const char* type, int nfields, const cbfie
     errno = EINVAL;
     return nullptr;
   }
-  cbase_t* cbp = free_entry();
-  if (cbp == nullptr) {
-    errno = CB_ENOSLOT;
-    return nullptr;
-  }
   const uint16_t flags = mode_flags(type);
-  if (flags == 0) {
-    errno = EINVAL;
-    return nullptr;
-  }
+  cbase_t* cbp = rb_claim_entry(cbb, cb_isopen, CB_ENOSLOT, flags);
+  if (cbp == nullptr) return nullptr;
   cbp->flags = flags;
   cbp->recfile = lsopen(filename, type);
   if (cbp->recfile == nullptr) {

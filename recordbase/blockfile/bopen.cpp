@@ -4,30 +4,13 @@
 #include <cstring>
 
 #include "blockfile/blockfile_internal.h"
+#include "handle_table.h"
 
 BLKFILE biob[BOPEN_MAX];
 
-bool b_valid(const BLKFILE* bp) {
-  // Compare addresses as integers: relational comparison of pointers that
-  // may not point into the table is not defined.
-  auto addr = reinterpret_cast<uintptr_t>(bp);
-  auto first = reinterpret_cast<uintptr_t>(&biob[0]);
-  if (addr < first) return false;
-  uintptr_t distance = addr - first;
-  return distance % sizeof(BLKFILE) == 0 && distance / sizeof(BLKFILE) < BOPEN_MAX;
-}
+bool b_valid(const BLKFILE* bp) { return rb_is_entry(biob, bp); }
 
-bool b_check_open(const BLKFILE* bp) {
-  if (!b_valid(bp)) {
-    errno = EINVAL;
-    return false;
-  }
-  if (!b_isopen(bp)) {
-    errno = B_ENOTOPEN;
-    return false;
-  }
-  return true;
-}
+bool b_check_open(const BLKFILE* bp) { return rb_check_open(biob, bp, b_isopen, B_ENOTOPEN); }
 
 namespace {
 
@@ -37,12 +20,6 @@ uint16_t mode_flags(const char* type) {
   if (std::strcmp(type, "r+") == 0 || std::strcmp(type, "c") == 0 || std::strcmp(type, "w+") == 0)
     return BF_READ | BF_WRITE;
   return 0;
-}
-
-BLKFILE* free_entry() {
-  for (BLKFILE& entry : biob)
-    if (!b_isopen(&entry)) return &entry;
-  return nullptr;
 }
 
 // Gives the entry its sizes, end of file and buffers; on failure frees what
@@ -69,16 +46,9 @@ BLKFILE* bopen(const char* filename, const char* type, uint16_t hdrsize, uint32_
     errno = EINVAL;
     return nullptr;
   }
-  BLKFILE* bp = free_entry();
-  if (bp == nullptr) {
-    errno = B_ENOSLOT;
-    return nullptr;
-  }
-  uint16_t flags = mode_flags(type);
-  if (flags == 0) {
-    errno = EINVAL;
-    return nullptr;
-  }
+  const uint16_t flags = mode_flags(type);
+  BLKFILE* bp = rb_claim_entry(biob, b_isopen, B_ENOSLOT, flags);
+  if (bp == nullptr) return nullptr;
   bp->flags = flags;
   if (b_uopen(bp, filename, type) < 0) {
     *bp = BLKFILE{};

@@ -4,6 +4,7 @@
 
 #include "blockfile/rb_hooks.h"
 #include "btree/btree_internal.h"
+#include "handle_table.h"
 
 btree_t btb[BTOPEN_MAX];
 
@@ -15,12 +16,6 @@ uint16_t mode_flags(const char* type) {
   if (std::strcmp(type, "r") == 0) return BT_READ;
   if (std::strcmp(type, "r+") == 0) return BT_READ | BT_WRITE;
   return 0;
-}
-
-btree_t* free_entry() {
-  for (btree_t& entry : btb)
-    if (!bt_isopen(&entry)) return &entry;
-  return nullptr;
 }
 
 // Closes the block file and frees the entry, keeping the failure's code.
@@ -49,27 +44,9 @@ int load_header(btree_t* btp, int nfields, const btfield_t* fields) {
 
 }  // namespace
 
-bool bt_valid(const btree_t* btp) {
-  // Addresses compared as integers: ordering pointers that may lie outside
-  // the table is undefined.
-  const auto addr = reinterpret_cast<uintptr_t>(btp);
-  const auto first = reinterpret_cast<uintptr_t>(&btb[0]);
-  if (addr < first) return false;
-  const uintptr_t distance = addr - first;
-  return distance % sizeof(btree_t) == 0 && distance / sizeof(btree_t) < BTOPEN_MAX;
-}
+bool bt_valid(const btree_t* btp) { return rb_is_entry(btb, btp); }
 
-bool bt_check_open(const btree_t* btp) {
-  if (!bt_valid(btp)) {
-    errno = EINVAL;
-    return false;
-  }
-  if (!bt_isopen(btp)) {
-    errno = BT_ENOTOPEN;
-    return false;
-  }
-  return true;
-}
+bool bt_check_open(const btree_t* btp) { return rb_check_open(btb, btp, bt_isopen, BT_ENOTOPEN); }
 
 bool bt_fvalid(uint16_t keysize, int nfields, const btfield_t* fields) {
   if (keysize < 1 || nfields < 1 || nfields > INT16_MAX || fields == nullptr) return false;
@@ -109,16 +86,9 @@ btree_t* btopen(const char* filename, const char* type, int nfields, const btfie
     errno = EINVAL;
     return nullptr;
   }
-  btree_t* btp = free_entry();
-  if (btp == nullptr) {
-    errno = BT_ENOSLOT;
-    return nullptr;
-  }
   const uint16_t flags = mode_flags(type);
-  if (flags == 0) {
-    errno = EINVAL;
-    return nullptr;
-  }
+  btree_t* btp = rb_claim_entry(btb, bt_isopen, BT_ENOSLOT, flags);
+  if (btp == nullptr) return nullptr;
   btp->flags = flags;
   // Header first, unbuffered; the node size is known only once it is read.
   btp->bp = bopen(filename, type, BT_HDRSIZE, 1, 0);

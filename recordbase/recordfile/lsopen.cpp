@@ -4,29 +4,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "handle_table.h"
 #include "recordfile/recordfile_internal.h"
 
 lseq_t lsb[LSOPEN_MAX];
 
-bool ls_valid(const lseq_t* lp) {
-  auto addr = reinterpret_cast<uintptr_t>(lp);
-  auto first = reinterpret_cast<uintptr_t>(&lsb[0]);
-  if (addr < first) return false;
-  uintptr_t distance = addr - first;
-  return distance % sizeof(lseq_t) == 0 && distance / sizeof(lseq_t) < LSOPEN_MAX;
-}
+bool ls_valid(const lseq_t* lp) { return rb_is_entry(lsb, lp); }
 
-bool ls_check_open(const lseq_t* lp) {
-  if (!ls_valid(lp)) {
-    errno = EINVAL;
-    return false;
-  }
-  if (!ls_isopen(lp)) {
-    errno = LS_ENOTOPEN;
-    return false;
-  }
-  return true;
-}
+bool ls_check_open(const lseq_t* lp) { return rb_check_open(lsb, lp, ls_isopen, LS_ENOTOPEN); }
 
 int ls_readhdr(lseq_t* lp, lshdr_t* hdr) {
   unsigned char image[LS_HDRSIZE];
@@ -41,12 +26,6 @@ uint16_t mode_flags(const char* type) {
   if (std::strcmp(type, "r") == 0) return LS_READ;
   if (std::strcmp(type, "r+") == 0) return LS_READ | LS_WRITE;
   return 0;
-}
-
-lseq_t* free_entry() {
-  for (lseq_t& entry : lsb)
-    if (!ls_isopen(&entry)) return &entry;
-  return nullptr;
 }
 
 // Reads the header, allocates the record image and gives the block file
@@ -69,16 +48,9 @@ lseq_t* lsopen(const char* filename, const char* type) {
     errno = EINVAL;
     return nullptr;
   }
-  lseq_t* lp = free_entry();
-  if (lp == nullptr) {
-    errno = LS_ENOSLOT;
-    return nullptr;
-  }
-  uint16_t flags = mode_flags(type);
-  if (flags == 0) {
-    errno = EINVAL;
-    return nullptr;
-  }
+  const uint16_t flags = mode_flags(type);
+  lseq_t* lp = rb_claim_entry(lsb, ls_isopen, LS_ENOSLOT, flags);
+  if (lp == nullptr) return nullptr;
   // Opened unbuffered with a provisional block size: the real one comes
   // from the header.
   lp->bp = bopen(filename, type, LS_HDRSIZE, 1, 0);
