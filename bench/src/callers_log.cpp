@@ -57,38 +57,12 @@ public:
         end_line();
     }
 
-    void public_line()
-    {
-        indent();
-        text_ += rng_.chance(1, 6) ? "public Reply to " : "PUBLIC Message To ";
-        text_ += pick(rng_, kRecipients);
-        text_ += " In Area ";
-        number(rng_.between(1, 40));
-        end_line();
-    }
+    void public_line() { message_line({"PUBLIC Message To ", "public Reply to ", false}); }
 
-    void private_line()
-    {
-        indent();
-        text_ += "PRIVATE Message To ";
-        text_ += pick(rng_, kRecipients);
-        // A few private lines carry no area number, which the scan ignores.
-        if (!rng_.chance(1, 20)) {
-            text_ += " In Area ";
-            number(rng_.between(1, 40));
-        }
-        end_line();
-    }
+    // A few private lines carry no area number, which the scan ignores.
+    void private_line() { message_line({"PRIVATE Message To ", {}, true}); }
 
-    void non_public_line()
-    {
-        indent();
-        text_ += "NON-PUBLIC Message To ";
-        text_ += pick(rng_, kRecipients);
-        text_ += " In Area ";
-        number(rng_.between(1, 40));
-        end_line();
-    }
+    void non_public_line() { message_line({"NON-PUBLIC Message To ", {}, false}); }
 
     void count_line()
     {
@@ -199,6 +173,26 @@ public:
     }
 
 private:
+    struct MessageKind {
+        std::string_view head;
+        std::string_view small_head; // when given, written instead one time in six
+        bool area_sometimes_missing; // one time in twenty
+    };
+
+    // "<head><recipient> In Area <n>". The random draws come in the order
+    // indent, head, recipient, area, so that the bytes of a seed never change.
+    void message_line(const MessageKind& kind)
+    {
+        indent();
+        text_ += !kind.small_head.empty() && rng_.chance(1, 6) ? kind.small_head : kind.head;
+        text_ += pick(rng_, kRecipients);
+        if (!kind.area_sometimes_missing || !rng_.chance(1, 20)) {
+            text_ += " In Area ";
+            number(rng_.between(1, 40));
+        }
+        end_line();
+    }
+
     void indent()
     {
         if (!rng_.chance(1, 8))

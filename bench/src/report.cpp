@@ -121,37 +121,42 @@ Row memory_growth(const Suite& s)
     return row;
 }
 
+// A row whose figure comes from a trace: when the trace could not be taken
+// its reason is the result, else measure fills in the row.
+template <class Trace, class Measure>
+Row traced_row(const Trace& t, Row row, Measure measure)
+{
+    if (!t.unavailable.empty())
+        row.result = t.unavailable;
+    else
+        measure(t, row);
+    return row;
+}
+
 Row lookup_reads(const Suite& s)
 {
-    const LookupTrace& t = s.lookup_trace();
-    Row row{"7b blocks read by one lookup", "", "", ""};
-    if (!t.unavailable.empty()) {
-        row.result = t.unavailable;
-        return row;
-    }
-    std::uint32_t blocks = t.index_blocks + t.record_blocks;
-    row.measured = std::to_string(blocks) + " (" + std::to_string(t.index_blocks) + " index + " +
-                   std::to_string(t.record_blocks) + " record)";
-    row.limit = "<= height+1 = " + std::to_string(t.height + 1);
-    row.result = blocks <= t.height + 1 ? "pass" : "FAIL";
-    return row;
+    return traced_row(s.lookup_trace(), {"7b blocks read by one lookup", "", "", ""},
+                      [](const LookupTrace& t, Row& row) {
+                          std::uint32_t blocks = t.index_blocks + t.record_blocks;
+                          row.measured = std::to_string(blocks) + " (" + std::to_string(t.index_blocks) +
+                                         " index + " + std::to_string(t.record_blocks) + " record)";
+                          row.limit = "<= height+1 = " + std::to_string(t.height + 1);
+                          row.result = blocks <= t.height + 1 ? "pass" : "FAIL";
+                      });
 }
 
 Row user_write(const Suite& s)
 {
-    const WriteTrace& t = s.user_write_trace();
     // The balance alone goes back: bytes 116-117 of the caller's record.
-    Row row{"6b writes to the user file in that run", "", "1 of 2 bytes", ""};
-    if (!t.unavailable.empty()) {
-        row.result = t.unavailable;
-        return row;
-    }
-    std::string sizes;
-    for (long long n : t.writes)
-        sizes += (sizes.empty() ? "" : ", ") + std::to_string(n);
-    row.measured = t.writes.empty() ? "none" : std::to_string(t.writes.size()) + " of " + sizes + " bytes";
-    row.result = t.writes.size() == 1 && t.writes[0] == 2 ? "pass" : "FAIL";
-    return row;
+    return traced_row(s.user_write_trace(), {"6b writes to the user file in that run", "", "1 of 2 bytes", ""},
+                      [](const WriteTrace& t, Row& row) {
+                          std::string sizes;
+                          for (long long n : t.writes)
+                              sizes += (sizes.empty() ? "" : ", ") + std::to_string(n);
+                          row.measured = t.writes.empty() ? "none"
+                                                          : std::to_string(t.writes.size()) + " of " + sizes + " bytes";
+                          row.result = t.writes.size() == 1 && t.writes[0] == 2 ? "pass" : "FAIL";
+                      });
 }
 
 void print_rows(const std::vector<Row>& rows, std::ostream& out)
