@@ -99,10 +99,7 @@ public:
             text_ += pick(rng_, kProtocols);
             text_ += ')';
             break;
-        case 2:
-            text_ += "Read Bulletin #";
-            number(rng_.between(1, 12));
-            break;
+        case 2: text_and_number("Read Bulletin #", 1, 12); break;
         case 3:
             text_ += "Paged Sysop at ";
             clock(minute_of_day);
@@ -112,19 +109,13 @@ public:
             text_ += pick(rng_, kDoors);
             break;
         case 5: text_ += "Scanned Message Areas"; break;
-        case 6:
-            text_ += "Joined Conference ";
-            number(rng_.between(1, 9));
-            break;
+        case 6: text_and_number("Joined Conference ", 1, 9); break;
         case 7:
             // Starts with a number but counts no message.
             number(rng_.between(2, 9));
             text_ += " Files Downloaded";
             break;
-        case 8:
-            text_ += "Viewed File Listing Of Area ";
-            number(rng_.between(1, 30));
-            break;
+        case 8: text_and_number("Viewed File Listing Of Area ", 1, 30); break;
         case 9: text_ += "Changed Terminal Settings"; break;
         default: text_ += "Answered Questionnaire"; break;
         }
@@ -191,6 +182,13 @@ private:
             number(rng_.between(1, 40));
         }
         end_line();
+    }
+
+    // The text, then a number drawn from [low, high].
+    void text_and_number(std::string_view text, std::uint32_t low, std::uint32_t high)
+    {
+        text_ += text;
+        number(rng_.between(low, high));
     }
 
     void indent()

@@ -44,6 +44,13 @@ std::string missing(const Bench* b)
     return {};
 }
 
+// Why a comparison of a with b has no figure: a's reason first.
+std::string missing(const Bench* a, const Bench* b)
+{
+    std::string why = missing(a);
+    return why.empty() ? missing(b) : why;
+}
+
 // The whole run on a small log is mostly starting the program; the scan
 // must not add to it. The program before the scan was split into parts
 // measured 2.33 x here on the machine of the README's table; the limit
@@ -56,9 +63,7 @@ Row ratio(const Suite& s, const std::string& target, const std::string& num, con
     Row row{target, "", "<= " + fixed(limit, tenths ? 1 : 2) + " x", ""};
     const Bench* a = s.find(num);
     const Bench* b = s.find(den);
-    std::string why = missing(a);
-    if (why.empty())
-        why = missing(b);
+    std::string why = missing(a, b);
     if (!why.empty()) {
         row.result = why;
         return row;
@@ -107,9 +112,7 @@ Row memory_growth(const Suite& s)
     for (auto [big, small] : {std::pair{"vpl-end-1g", "vpl-end-64m"}, std::pair{"vpl-start-1g", "vpl-start-64m"}}) {
         const Bench* a = s.find(big);
         const Bench* b = s.find(small);
-        std::string why = missing(a);
-        if (why.empty())
-            why = missing(b);
+        std::string why = missing(a, b);
         if (!why.empty()) {
             row.result = why;
             return row;
