@@ -44,11 +44,20 @@ std::string missing(const Bench* b)
     return {};
 }
 
-// Why a comparison of a with b has no figure: a's reason first.
-std::string missing(const Bench* a, const Bench* b)
+// The two commands of a comparison, and why it has no figure (the first
+// command's reason first; empty when it has one).
+struct Compared {
+    const Bench* a;
+    const Bench* b;
+    std::string why;
+};
+
+Compared find_both(const Suite& s, const std::string& first, const std::string& second)
 {
+    const Bench* a = s.find(first);
+    const Bench* b = s.find(second);
     std::string why = missing(a);
-    return why.empty() ? missing(b) : why;
+    return {a, b, why.empty() ? missing(b) : why};
 }
 
 // The whole run on a small log is mostly starting the program; the scan
@@ -61,9 +70,7 @@ Row ratio(const Suite& s, const std::string& target, const std::string& num, con
 {
     const bool tenths = limit * 10 == static_cast<double>(static_cast<long>(limit * 10));
     Row row{target, "", "<= " + fixed(limit, tenths ? 1 : 2) + " x", ""};
-    const Bench* a = s.find(num);
-    const Bench* b = s.find(den);
-    std::string why = missing(a, b);
+    auto [a, b, why] = find_both(s, num, den);
     if (!why.empty()) {
         row.result = why;
         return row;
@@ -110,9 +117,7 @@ Row memory_growth(const Suite& s)
     Row row{"4b resident size, 1 GiB run - 64 MiB run", "", "<= 1.00 MiB", ""};
     long worst = 0;
     for (auto [big, small] : {std::pair{"vpl-end-1g", "vpl-end-64m"}, std::pair{"vpl-start-1g", "vpl-start-64m"}}) {
-        const Bench* a = s.find(big);
-        const Bench* b = s.find(small);
-        std::string why = missing(a, b);
+        auto [a, b, why] = find_both(s, big, small);
         if (!why.empty()) {
             row.result = why;
             return row;
