@@ -1,6 +1,7 @@
 // A layer's table of handles: a fixed array of entries, each free or open,
 // that the layer's open hands out and its close gives back. Every layer keeps
 // one; this holds the table logic they share and knows nothing of any layer.
+// A free entry is all zero.
 #pragma once
 
 #include <cerrno>
@@ -43,13 +44,20 @@ Entry* rb_free_entry(Entry (&table)[N], bool (*is_open)(const Entry*)) {
   return nullptr;
 }
 
-// Claims a free entry for an open whose mode string gave flags (0 when it
-// named no mode). Null with errno set to no_slot when every entry is open,
-// else to EINVAL when there is no mode: a full table is reported first. The
-// caller marks the entry open.
+// Claims a free entry for an open of filename in the mode string type and
+// marks it open with the mode's flags (mode_flags gives 0 for a string that
+// is no mode). Null with errno set: to EINVAL when either string is null,
+// else to no_slot when every entry is open, else to EINVAL when type is no
+// mode: a full table is reported before a bad mode.
 template <typename Entry, size_t N>
 Entry* rb_claim_entry(Entry (&table)[N], bool (*is_open)(const Entry*), int no_slot,
-                      uint16_t flags) {
+                      uint16_t (*mode_flags)(const char*), const char* filename,
+                      const char* type) {
+  if (filename == nullptr || type == nullptr) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const uint16_t flags = mode_flags(type);
   Entry* entry = rb_free_entry(table, is_open);
   if (entry == nullptr) {
     errno = no_slot;
@@ -59,5 +67,18 @@ Entry* rb_claim_entry(Entry (&table)[N], bool (*is_open)(const Entry*), int no_s
     errno = EINVAL;
     return nullptr;
   }
+  entry->flags = flags;
   return entry;
+}
+
+// Ends an open that failed after claiming entry: release, when given, gives
+// back what the open took from the layer below (memory, a lower handle),
+// then the entry is free again. errno ends as error, not as whatever the
+// release set. Returns null, the open's answer.
+template <typename Entry>
+Entry* rb_fail_open(Entry* entry, int error, void (*release)(Entry*) = nullptr) {
+  if (release != nullptr) release(entry);
+  *entry = Entry{};
+  errno = error;
+  return nullptr;
 }

@@ -20,16 +20,15 @@ int corruption_as_base(int error) {
   return error == LS_ECORRUPT || error == BT_ECORRUPT ? CB_ECORRUPT : error;
 }
 
-// Closes the indexes of fields [0, opened) from the last down, then the
-// record file, and frees the entry; the failure's code survives.
-cbase_t* fail_open(cbase_t* cbp, int opened, int error) {
-  for (int i = opened - 1; i >= 0; --i)
-    if (cbp->indexes[i] != nullptr) btclose(cbp->indexes[i]);
+// What a failed open gives back once the record file is open: the indexes
+// opened so far, from the last down, then the record file and the arrays.
+// An index not opened is null, as the arrays are allocated zeroed.
+void release_files(cbase_t* cbp) {
+  if (cbp->indexes != nullptr)
+    for (int i = cbp->nfields - 1; i >= 0; --i)
+      if (cbp->indexes[i] != nullptr) btclose(cbp->indexes[i]);
   lsclose(cbp->recfile);
   cb_free(cbp);
-  *cbp = cbase_t{};
-  errno = error;
-  return nullptr;
 }
 
 // Opens the index of key field i with its two-field key definition: the
@@ -85,30 +84,25 @@ void cb_free(cbase_t* cbp) {
 }
 
 cbase_t* cbopen(const char* filename, const char* type, int nfields, const cbfield_t* fields) {
-  if (filename == nullptr || type == nullptr || nfields < 1 || fields == nullptr) {
+  if (nfields < 1 || fields == nullptr) {
     errno = EINVAL;
     return nullptr;
   }
-  const uint16_t flags = mode_flags(type);
-  cbase_t* cbp = rb_claim_entry(cbb, cb_isopen, CB_ENOSLOT, flags);
+  cbase_t* cbp = rb_claim_entry(cbb, cb_isopen, CB_ENOSLOT, mode_flags, filename, type);
   if (cbp == nullptr) return nullptr;
-  cbp->flags = flags;
   cbp->recfile = lsopen(filename, type);
-  if (cbp->recfile == nullptr) {
-    const int error = corruption_as_base(errno);
-    *cbp = cbase_t{};
-    errno = error;
-    return nullptr;
-  }
-  if (!cb_fvalid(cbp->recfile->hdr.recsize, nfields, fields)) return fail_open(cbp, 0, EINVAL);
+  if (cbp->recfile == nullptr) return rb_fail_open(cbp, corruption_as_base(errno));
+  if (!cb_fvalid(cbp->recfile->hdr.recsize, nfields, fields))
+    return rb_fail_open(cbp, EINVAL, release_files);
 
   cbp->nfields = static_cast<int16_t>(nfields);
-  if (cb_alloc(cbp) < 0) return fail_open(cbp, 0, errno);
+  if (cb_alloc(cbp) < 0) return rb_fail_open(cbp, errno, release_files);
   std::memcpy(cbp->fields, fields, size_t(nfields) * sizeof(cbfield_t));
   for (int i = 0; i < nfields; ++i) {
     if (!cb_iskey(cbp->fields[i])) continue;
     cbp->indexes[i] = open_index(cbp->fields[i], type);
-    if (cbp->indexes[i] == nullptr) return fail_open(cbp, i, corruption_as_base(errno));
+    if (cbp->indexes[i] == nullptr)
+      return rb_fail_open(cbp, corruption_as_base(errno), release_files);
   }
   errno = 0;
   return cbp;

@@ -38,30 +38,25 @@ int b_setup(BLKFILE* bp, uint16_t hdrsize, uint32_t blksize, uint16_t bufcnt) {
   return 0;
 }
 
+// What a failed open gives back once the file is open: its buffers, then
+// the file.
+void release_file(BLKFILE* bp) {
+  b_free(bp);
+  b_uclose(bp);
+}
+
 }  // namespace
 
 BLKFILE* bopen(const char* filename, const char* type, uint16_t hdrsize, uint32_t blksize,
                uint16_t bufcnt) {
-  if (filename == nullptr || type == nullptr || blksize == 0) {
+  if (blksize == 0) {
     errno = EINVAL;
     return nullptr;
   }
-  const uint16_t flags = mode_flags(type);
-  BLKFILE* bp = rb_claim_entry(biob, b_isopen, B_ENOSLOT, flags);
+  BLKFILE* bp = rb_claim_entry(biob, b_isopen, B_ENOSLOT, mode_flags, filename, type);
   if (bp == nullptr) return nullptr;
-  bp->flags = flags;
-  if (b_uopen(bp, filename, type) < 0) {
-    *bp = BLKFILE{};
-    return nullptr;
-  }
-  if (b_setup(bp, hdrsize, blksize, bufcnt) < 0) {
-    int error = errno;
-    b_free(bp);
-    b_uclose(bp);
-    *bp = BLKFILE{};
-    errno = error;
-    return nullptr;
-  }
+  if (b_uopen(bp, filename, type) < 0) return rb_fail_open(bp, errno);
+  if (b_setup(bp, hdrsize, blksize, bufcnt) < 0) return rb_fail_open(bp, errno, release_file);
   errno = 0;
   return bp;
 }

@@ -18,13 +18,11 @@ uint16_t mode_flags(const char* type) {
   return 0;
 }
 
-// Closes the block file and frees the entry, keeping the failure's code.
-btree_t* fail_open(btree_t* btp, int error) {
+// What a failed open gives back once the block file is open: the handle's
+// memory, then the block file.
+void release_file(btree_t* btp) {
   bt_free(btp);
   bclose(btp->bp);
-  *btp = btree_t{};
-  errno = error;
-  return nullptr;
 }
 
 // Reads and checks the header of a freshly opened index file; 0 or the
@@ -82,32 +80,21 @@ void bt_free(btree_t* btp) {
 }
 
 btree_t* btopen(const char* filename, const char* type, int nfields, const btfield_t* fields) {
-  if (filename == nullptr || type == nullptr) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  const uint16_t flags = mode_flags(type);
-  btree_t* btp = rb_claim_entry(btb, bt_isopen, BT_ENOSLOT, flags);
+  btree_t* btp = rb_claim_entry(btb, bt_isopen, BT_ENOSLOT, mode_flags, filename, type);
   if (btp == nullptr) return nullptr;
-  btp->flags = flags;
   // Header first, unbuffered; the node size is known only once it is read.
   btp->bp = bopen(filename, type, BT_HDRSIZE, 1, 0);
-  if (btp->bp == nullptr) {
-    const int error = errno;
-    *btp = btree_t{};
-    errno = error;
-    return nullptr;
-  }
+  if (btp->bp == nullptr) return rb_fail_open(btp, errno);
   if (const int error = load_header(btp, nfields, fields); error != 0)
-    return fail_open(btp, error);
+    return rb_fail_open(btp, error, release_file);
 
   btp->nfields = static_cast<int16_t>(nfields);
   btp->curblk = 0;
   btp->curkey = 0;
-  if (bt_alloc(btp) < 0) return fail_open(btp, errno);
+  if (bt_alloc(btp) < 0) return rb_fail_open(btp, errno, release_file);
   std::memcpy(btp->fields, fields, size_t(nfields) * sizeof(btfield_t));
   if (bsetvbuf(btp->bp, nullptr, bt_blksize(btp->hdr.order, btp->hdr.keysize), kBuffers) < 0)
-    return fail_open(btp, errno);
+    return rb_fail_open(btp, errno, release_file);
   errno = 0;
   return btp;
 }

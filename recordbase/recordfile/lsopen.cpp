@@ -41,32 +41,23 @@ int ls_setup(lseq_t* lp) {
   return bsetvbuf(lp->bp, nullptr, ls_blksize(lp->hdr.recsize), 5);
 }
 
+// What a failed open gives back once the block file is open: the record
+// image, then the block file.
+void release_file(lseq_t* lp) {
+  ls_free(lp);
+  bclose(lp->bp);
+}
+
 }  // namespace
 
 lseq_t* lsopen(const char* filename, const char* type) {
-  if (filename == nullptr || type == nullptr) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  const uint16_t flags = mode_flags(type);
-  lseq_t* lp = rb_claim_entry(lsb, ls_isopen, LS_ENOSLOT, flags);
+  lseq_t* lp = rb_claim_entry(lsb, ls_isopen, LS_ENOSLOT, mode_flags, filename, type);
   if (lp == nullptr) return nullptr;
   // Opened unbuffered with a provisional block size: the real one comes
   // from the header.
   lp->bp = bopen(filename, type, LS_HDRSIZE, 1, 0);
-  if (lp->bp == nullptr) {
-    *lp = lseq_t{};
-    return nullptr;
-  }
-  lp->flags = flags;
-  if (ls_setup(lp) < 0) {
-    int error = errno;
-    ls_free(lp);
-    bclose(lp->bp);
-    *lp = lseq_t{};
-    errno = error;
-    return nullptr;
-  }
+  if (lp->bp == nullptr) return rb_fail_open(lp, errno);
+  if (ls_setup(lp) < 0) return rb_fail_open(lp, errno, release_file);
   errno = 0;
   return lp;
 }
