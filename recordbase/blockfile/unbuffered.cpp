@@ -31,6 +31,22 @@ int seek_to(const BLKFILE* bp, uint32_t bn, uint32_t offset) {
   return dosfile::seek(bp->fd, static_cast<off_t>(pos), SEEK_SET) < 0 ? -1 : 0;
 }
 
+// One read or write (transfer, the platform's) of bufsize bytes between buf
+// and byte `offset` of block bn. A transfer that moves fewer bytes sets
+// errno to short_error.
+template <typename Buffer>
+int transfer_at(BLKFILE* bp, uint32_t bn, uint32_t offset, Buffer buf, uint32_t bufsize,
+                ssize_t (*transfer)(int, Buffer, size_t), int short_error) {
+  if (seek_to(bp, bn, offset) < 0) return -1;
+  const ssize_t n = transfer(bp->fd, buf, bufsize);
+  if (n < 0) return -1;
+  if (static_cast<size_t>(n) != bufsize) {
+    errno = short_error;
+    return -1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int b_uopen(BLKFILE* bp, const char* filename, const char* type) {
@@ -46,27 +62,13 @@ int b_ugetf(BLKFILE* bp, uint32_t bn, uint32_t offset, void* buf, uint32_t bufsi
 #ifdef VPL_TEST_HOOKS
   rb_hook_count_file_read();
 #endif
-  if (seek_to(bp, bn, offset) < 0) return -1;
   // The platform's read fills the whole request from a regular file unless
   // the file ends first, so one read that comes back short means the end.
-  ssize_t n = dosfile::read(bp->fd, buf, bufsize);
-  if (n < 0) return -1;
-  if (static_cast<size_t>(n) != bufsize) {
-    errno = B_EEOF;
-    return -1;
-  }
-  return 0;
+  return transfer_at(bp, bn, offset, buf, bufsize, dosfile::read, B_EEOF);
 }
 
 int b_uputf(BLKFILE* bp, uint32_t bn, uint32_t offset, const void* buf, uint32_t bufsize) {
-  if (seek_to(bp, bn, offset) < 0) return -1;
-  ssize_t n = dosfile::write(bp->fd, buf, bufsize);
-  if (n < 0) return -1;
-  if (static_cast<size_t>(n) != bufsize) {
-    errno = B_EINTERNAL;
-    return -1;
-  }
-  return 0;
+  return transfer_at(bp, bn, offset, buf, bufsize, dosfile::write, B_EINTERNAL);
 }
 
 int b_uendblk(BLKFILE* bp, uint32_t* endblkp) {
