@@ -66,11 +66,12 @@ const std::set<int> kExitCodes = {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto parts = fuzz_support::split_input(data, size, 6);
   const fuzz_support::ScratchDir scratch;
-  vpltest::write_file("vorplund.tmp", parts[1]);
-  vpltest::write_file("callers.log", parts[2]);
-  if (!parts[3].empty()) vpltest::write_file("sfusers.dat", parts[3]);
-  if (!parts[4].empty()) vpltest::write_file("VPLOKOUT.DAT", parts[4]);
-  if (!parts[5].empty()) vpltest::write_file("VPLOKOUT.NDX", parts[5]);
+  constexpr bool kOptional = true;
+  fuzz_support::write_part_files(parts, {{1, "vorplund.tmp"},
+                                         {2, "callers.log"},
+                                         {3, "sfusers.dat", kOptional},
+                                         {4, "VPLOKOUT.DAT", kOptional},
+                                         {5, "VPLOKOUT.NDX", kOptional}});
   const auto before = run_invariants::take(".");
 
   std::vector<std::string> texts = fuzz_support::split_strings(parts[0]);

@@ -62,8 +62,7 @@ void check_search(const cbase_t* base, const unsigned char* name, int found) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto parts = fuzz_support::split_input(data, size, 3);
   const fuzz_support::ScratchDir scratch;
-  vpltest::write_file("VPLOKOUT.DAT", parts[1]);
-  vpltest::write_file("VPLOKOUT.NDX", parts[2]);
+  fuzz_support::write_part_files(parts, {{1, "VPLOKOUT.DAT"}, {2, "VPLOKOUT.NDX"}});
 
   // The search key: the first 31 bytes of the name, zero-padded. A 32nd
   // byte with its low bit set opens the base read-only with read locks, as

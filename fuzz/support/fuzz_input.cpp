@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files.h"
+
 namespace fuzz_support {
 namespace {
 
@@ -42,6 +44,13 @@ std::vector<std::string> split_strings(const std::string& part) {
     start = end + 1;
   }
   return texts;
+}
+
+void write_part_files(const std::vector<std::string>& parts, std::initializer_list<PartFile> files) {
+  for (const PartFile& file : files) {
+    const std::string& bytes = parts.at(file.part);
+    if (!file.optional || !bytes.empty()) vpltest::write_file(file.name, bytes);
+  }
 }
 
 ScratchDir::ScratchDir() : current_(process_scratch().path()) {}

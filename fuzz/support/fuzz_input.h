@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,18 @@ std::vector<std::string> split_input(const uint8_t* data, size_t size, size_t co
 
 // Splits one part into NUL-terminated strings (an argument vector's texts).
 std::vector<std::string> split_strings(const std::string& part);
+
+// A file a target makes in the current directory from one part of its input.
+// An optional file is not made when its part is empty, so that runs also
+// meet the file missing.
+struct PartFile {
+  std::size_t part;
+  const char* name;
+  bool optional = false;
+};
+
+// Writes each of `files` from its part of `parts`.
+void write_part_files(const std::vector<std::string>& parts, std::initializer_list<PartFile> files);
 
 // For the life of one input: a fresh, empty directory of this process's own
 // as the current directory. The directory is made once per process (the
