@@ -54,16 +54,18 @@ void poke(const vpltest::TempDir& dir, const char* file, std::size_t at, char va
   vpltest::write_file(dir.file(file), bytes);
 }
 
+const std::vector<std::string> kListed = {"JOHN SMITH", "ALAN", "BETTY", "CAROL", "DORIS"};
+const std::vector<std::string> kNobodyListed = {};
+
 struct Case {
   const char* what;
   const char* caller;
-  std::function<void(const vpltest::TempDir&)> setup;
+  const std::vector<std::string>& listed;  // the database the tool writes
+  std::function<void(const vpltest::TempDir&)> damage;  // then done to it, if given
   int exit_code;
   std::vector<std::string> rows;  // rows 6 on, as far as given
   bool unprivileged = false;
 };
-
-const std::vector<std::string> kListed = {"JOHN SMITH", "ALAN", "BETTY", "CAROL", "DORIS"};
 const char kUnfinished[] = "A change of the lock-out database is in progress or was interrupted;";
 
 // An expected row names the database VPLOKOUT.DAT; vorplund names it by its
@@ -94,56 +96,44 @@ void expect_run(const vpltest::TempDir& dir, int exit_code, const std::vector<st
 
 TEST(VorplundLockOut, RowSixExitCodeAndCredit) {
   const Case cases[] = {
-      {"listed caller", "JOHN SMITH", [](auto& d) { make_database(d.path(), kListed); },
-       exit_code::kLockedOut, {"Checking Lock Out File...JOHN SMITH Is Locked Out"}},
-      {"letter case differs", "John Smith", [](auto& d) { make_database(d.path(), kListed); },
-       exit_code::kDone, {"Checking Lock Out File...John Smith Is NOT Locked Out"}},
-      {"a longer name", "JOHN SMITHS", [](auto& d) { make_database(d.path(), kListed); },
-       exit_code::kDone, {"Checking Lock Out File...JOHN SMITHS Is NOT Locked Out"}},
-      {"empty database", "JOHN SMITH", [](auto& d) { make_database(d.path(), {}); },
-       exit_code::kDone, {"Checking Lock Out File...JOHN SMITH Is NOT Locked Out"}},
+      {"listed caller", "JOHN SMITH", kListed, nullptr, exit_code::kLockedOut,
+       {"Checking Lock Out File...JOHN SMITH Is Locked Out"}},
+      {"letter case differs", "John Smith", kListed, nullptr, exit_code::kDone,
+       {"Checking Lock Out File...John Smith Is NOT Locked Out"}},
+      {"a longer name", "JOHN SMITHS", kListed, nullptr, exit_code::kDone,
+       {"Checking Lock Out File...JOHN SMITHS Is NOT Locked Out"}},
+      {"empty database", "JOHN SMITH", kNobodyListed, nullptr, exit_code::kDone,
+       {"Checking Lock Out File...JOHN SMITH Is NOT Locked Out"}},
       // Without an answer nobody is credited.
-      {"index file missing", "JOHN SMITHS",
-       [](auto& d) {
-         make_database(d.path(), kListed);
-         std::remove(d.file("VPLOKOUT.NDX").c_str());
-       },
+      {"index file missing", "JOHN SMITHS", kListed, [](auto& d) { std::remove(d.file("VPLOKOUT.NDX").c_str()); },
        exit_code::kLockOutOpen,
        {"Checking Lock Out File...", "Error No such file or directory in opening VPLOKOUT.DAT"}},
-      {"unreadable record file", "JOHN SMITHS",
+      {"unreadable record file", "JOHN SMITHS", kListed,
        [](auto& d) {
-         make_database(d.path(), kListed);
          give_to_bbs_account(d, true);
          ::chmod(d.file("VPLOKOUT.DAT").c_str(), 0200);
        },
        exit_code::kLockOutOpen, {"Checking Lock Out File...", "Error Permission denied in opening VPLOKOUT.DAT"}, true},
-      {"record file marked inconsistent", "JOHN SMITHS",
-       [](auto& d) {
-         make_database(d.path(), kListed);
-         poke(d, "VPLOKOUT.DAT", 6, 1);
-       },
+      {"record file marked inconsistent", "JOHN SMITHS", kListed, [](auto& d) { poke(d, "VPLOKOUT.DAT", 6, 1); },
        exit_code::kLockOutLock,
        {"Checking Lock Out File...", "Error Unknown error in opening VPLOKOUT.DAT", kUnfinished,
         "lockout recover finishes it"}},
-      {"index header cut short", "JOHN SMITHS",
+      {"index header cut short", "JOHN SMITHS", kListed,
        [](auto& d) {
-         make_database(d.path(), kListed);
          vpltest::write_file(d.file("VPLOKOUT.NDX"), vpltest::read_file(d.file("VPLOKOUT.NDX")).substr(0, 20));
        },
        exit_code::kLockOutOpen, {"Checking Lock Out File...", "Error Unknown error in opening VPLOKOUT.DAT"}},
       // A link in place of the database is a database, even when what it
       // points to is gone or out of the account's reach.
-      {"record file a link to nothing", "JOHN SMITH",
+      {"record file a link to nothing", "JOHN SMITH", kListed,
        [](auto& d) {
-         make_database(d.path(), kListed);
          std::remove(d.file("VPLOKOUT.DAT").c_str());
          ASSERT_EQ(::symlink("gone/VPLOKOUT.DAT", d.file("VPLOKOUT.DAT").c_str()), 0);
        },
        exit_code::kLockOutOpen,
        {"Checking Lock Out File...", "Error No such file or directory in opening VPLOKOUT.DAT"}},
-      {"database linked from a directory the account may not search", "JOHN SMITH",
+      {"database linked from a directory the account may not search", "JOHN SMITH", kListed,
        [](auto& d) {
-         make_database(d.path(), kListed);
          give_to_bbs_account(d, false);
          ASSERT_EQ(::mkdir(d.file("private").c_str(), 0700), 0);
          for (const std::string f : {"VPLOKOUT.DAT", "VPLOKOUT.NDX"}) {
@@ -155,18 +145,16 @@ TEST(VorplundLockOut, RowSixExitCodeAndCredit) {
        exit_code::kLockOutOpen, {"Checking Lock Out File...", "Error Permission denied in opening VPLOKOUT.DAT"}, true},
       // The root's first child slot (order 3: 30 + 2 blocks of 92, then 10 +
       // 2 keys of 35) names a block past the end.
-      {"child link past the end", "JOHN SMITHS",
-       [](auto& d) {
-         make_database(d.path(), kListed);
-         poke(d, "VPLOKOUT.NDX", 30 + 2 * 92 + 80, 99);
-       },
+      {"child link past the end", "JOHN SMITHS", kListed,
+       [](auto& d) { poke(d, "VPLOKOUT.NDX", 30 + 2 * 92 + 80, 99); },
        exit_code::kLockOutLock, {"Checking Lock Out File...", "Error Unknown error Searching for JOHN SMITHS"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     vpltest::TempDir dir;
     write_bbs(dir.path(), c.caller);
-    c.setup(dir);
+    make_database(dir.path(), c.listed);
+    if (c.damage) c.damage(dir);
     const std::string data = vpltest::read_file(dir.file("VPLOKOUT.DAT"));
     expect_run(dir, c.exit_code, c.rows, c.unprivileged);
     EXPECT_EQ(vpltest::read_file(dir.file("VPLOKOUT.DAT")), data) << "the database is only read";
