@@ -257,21 +257,10 @@ TEST_F(CacheTest, LockRefreshesTheEndOfFile) {
 }
 
 TEST_F(CacheTest, LockTypesAndAccess) {
-  struct Case {
-    const char* type;
-    int ltype;
-    int error;
-  };
-  const Case cases[] = {
-      {"r", LK_READ, 0},         {"r", LK_READ_ALT, 0},  {"r", LK_WRITE, B_ENOTOPEN},
-      {"r", LK_WRITE_ALT, B_ENOTOPEN}, {"r", LK_UNLOCK, 0}, {"r+", LK_WRITE, 0},
-      {"r+", LK_WRITE_ALT, 0},   {"r+", LK_READ, 0},     {"r", 5, EINVAL},
-      {"r+", -1, EINVAL},
-  };
-  for (const Case& c : cases) {
+  for (const LockCase& c : kLockCases) {
     BLKFILE* bp = open(c.type, 2);
     ASSERT_NE(bp, nullptr);
-    EXPECT_EQ(error_of(lockb(bp, c.ltype)), c.error) << c.type << " " << c.ltype;
+    EXPECT_EQ(error_of(lockb(bp, c.ltype)), c.error(B_ENOTOPEN)) << c.type << " " << c.ltype;
     EXPECT_EQ(bclose(bp), 0);
   }
 }

@@ -117,6 +117,37 @@ class RecordBaseTest : public vpltest::ScratchDirTest {
   static std::string read_file(const std::string& name) { return vpltest::read_file(name); }
 };
 
+// A lock type asked of a handle freshly opened with `type` ("r" or "r+"),
+// and what every layer's lock call answers: a write lock on a read-only
+// handle is refused with the layer's "not open for that" code, a number that
+// is no lock type with EINVAL, and any other lock is taken. A taken read lock
+// holds reads; a write lock holds reads and writes.
+struct LockCase {
+  enum Answer { kTaken, kNotOpen, kInvalid };
+  const char* type;
+  int ltype;
+  Answer answer;
+  bool holds_reads;
+  bool holds_writes;
+
+  // The errno the layer's lock call leaves, given its "not open" code.
+  int error(int not_open) const { return answer == kTaken ? 0 : answer == kNotOpen ? not_open : EINVAL; }
+};
+
+inline constexpr LockCase kLockCases[] = {
+    {"r", LK_READ, LockCase::kTaken, true, false},
+    {"r", LK_READ_ALT, LockCase::kTaken, true, false},
+    {"r", LK_WRITE, LockCase::kNotOpen, false, false},
+    {"r", LK_WRITE_ALT, LockCase::kNotOpen, false, false},
+    {"r", LK_UNLOCK, LockCase::kTaken, false, false},
+    {"r+", LK_WRITE, LockCase::kTaken, true, true},
+    {"r+", LK_WRITE_ALT, LockCase::kTaken, true, true},
+    {"r+", LK_READ, LockCase::kTaken, true, false},
+    {"r", 5, LockCase::kInvalid, false, false},
+    {"r", 7, LockCase::kInvalid, false, false},
+    {"r+", -1, LockCase::kInvalid, false, false},
+};
+
 // errno after a call that returned `rc`: the call's failure code, or 0 for
 // a success (which must also have set errno to 0).
 inline int error_of(int rc) { return rc == -1 ? errno : (errno == 0 ? 0 : 99999); }

@@ -151,27 +151,12 @@ TEST_F(RecordFileTest, CursorLoadsRecordsOnlyWhileLocked) {
 }
 
 TEST_F(RecordFileTest, LockTypesAndHandles) {
-  struct Case {
-    const char* type;
-    int ltype;
-    int error;
-    int lock_flags;  // after the lock
-  };
-  const Case cases[] = {
-      {"r", LK_READ, 0, LS_RDLOCKED},
-      {"r", LK_READ_ALT, 0, LS_RDLOCKED},
-      {"r", LK_WRITE, LS_ENOTOPEN, 0},
-      {"r", LK_WRITE_ALT, LS_ENOTOPEN, 0},
-      {"r+", LK_WRITE_ALT, 0, LS_RDLOCKED | LS_WRLOCKED},
-      {"r+", LK_READ, 0, LS_RDLOCKED},
-      {"r", 7, EINVAL, 0},
-      {"r+", -1, EINVAL, 0},
-  };
-  for (const Case& c : cases) {
+  for (const LockCase& c : kLockCases) {
     lseq_t* lp = open_names(c.type);
     ASSERT_NE(lp, nullptr);
-    EXPECT_EQ(error_of(lslock(lp, c.ltype)), c.error) << c.type << " " << c.ltype;
-    EXPECT_EQ(lp->flags & (LS_RDLOCKED | LS_WRLOCKED), c.lock_flags) << c.type << " " << c.ltype;
+    EXPECT_EQ(error_of(lslock(lp, c.ltype)), c.error(LS_ENOTOPEN)) << c.type << " " << c.ltype;
+    const int held = (c.holds_reads ? LS_RDLOCKED : 0) | (c.holds_writes ? LS_WRLOCKED : 0);
+    EXPECT_EQ(lp->flags & (LS_RDLOCKED | LS_WRLOCKED), held) << c.type << " " << c.ltype;
     EXPECT_EQ(lsclose(lp), 0);
   }
 
