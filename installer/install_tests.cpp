@@ -18,27 +18,18 @@
 #include "console.h"
 #include "dosfile.h"
 #include "install_app.h"
+#include "install_fixture.h"
 #include "scratch_test.h"
 #include "services.h"
 
 namespace fs = std::filesystem;
+using vpltest::program_image;
 
 namespace {
 
 // Keys that accept the given colours and decline the manual.
 std::string colour_keys(const std::string& screen, const std::string& text) {
   return screen + "\r" + text + "\r" + "n";
-}
-
-// A program image of `size` bytes with the colour block at `block_at`.
-std::string program_image(std::size_t size, std::size_t block_at) {
-  std::string image(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<char>((i * 7 + 3) & 0xFF);
-  const std::string block = std::string(reinterpret_cast<const char*>(colour_block::kSignature),
-                                        colour_block::kSignatureSize) +
-                            char(colour_block::kDefaultScreen) + char(colour_block::kDefaultText);
-  image.replace(block_at, block.size(), block);
-  return image;
 }
 
 class InstallTest : public vpltest::ScratchDirTest {
@@ -450,19 +441,14 @@ TEST_F(InstallTest, FindsProgramAlongPath) {
 TEST_F(InstallTest, OpenFailures) {
   write_file("vorplund", program_image(300, 100));
   fs::create_directory("adir");
-  struct Case {
-    std::vector<std::string> args;
-    int code;
-    std::string message;
-  };
   // A program found nowhere ends the run before the questions; a directory
   // of its name is no program.
-  const Case cases[] = {
+  const vpltest::InstallFailure cases[] = {
       {{"missing", "bbs"}, install_exit::kSourceOpen, "\r\nmissing: Error: No such file or directory"},
       {{"missing", "nodir"}, install_exit::kSourceOpen, "\r\nmissing: Error: No such file or directory"},
       {{"adir", "bbs"}, install_exit::kSourceOpen, "\r\nadir: Error: No such file or directory"},
   };
-  for (const Case& c : cases) {
+  for (const vpltest::InstallFailure& c : cases) {
     SCOPED_TRACE(c.message);
     EXPECT_EQ(run(c.args, colour_keys("1", "2") + "x"), c.code);
     EXPECT_NE(con::memory_output().find(c.message), std::string::npos) << con::memory_output();

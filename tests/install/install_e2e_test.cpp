@@ -6,27 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "colour_block.h"
 #include "install_app.h"
+#include "install_fixture.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
 using vpltest::file_exists;
+using vpltest::kColourSignature;
+using vpltest::program_image;
 using vpltest::read_file;
 using vpltest::RunResult;
 using vpltest::write_file;
 
 namespace {
-
-const std::string kSignature(reinterpret_cast<const char*>(colour_block::kSignature), colour_block::kSignatureSize);
-
-// A stand-in program: arbitrary bytes with the colour block at `block_at`.
-std::string program_image(std::size_t size, std::size_t block_at) {
-  std::string image(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<char>((i * 13 + 5) & 0xFF);
-  image.replace(block_at, kSignature.size() + 2, kSignature + "\x01\x0F");
-  return image;
-}
 
 class InstallRun : public ::testing::Test {
  protected:
@@ -90,18 +82,13 @@ TEST_F(InstallRun, FailuresEndWithTheirCodes) {
   write_program("vorplund", program_image(500, 0));
   write_program("plain", "a text file, no colour block in it\n");
   write_file(dir_.file("bbs/plain"), "older installed copy");
-  struct Case {
-    std::vector<std::string> args;
-    int code;
-    std::string message;
-  };
-  const Case cases[] = {
+  const vpltest::InstallFailure cases[] = {
       {{"nothere", "bbs"}, install_exit::kSourceOpen, "nothere: Error: No such file or directory"},
       {{"vorplund", "missing/"}, install_exit::kTargetCreate, "missing/: Error: Not a directory"},
       {{"plain", "bbs"}, install_exit::kNoColourBlock, "plain: Error: no colour block found; not a vorplund program"},
       {{"vorplund", std::string(80, 'd')}, install_exit::kPathTooLong, "\nError: path too long: " + std::string(80, 'd')},
   };
-  for (const Case& c : cases) {
+  for (const vpltest::InstallFailure& c : cases) {
     SCOPED_TRACE(c.code);
     const RunResult r = install(c.args, "1\r2\rn\r");
     EXPECT_EQ(r.exit_code, c.code);
@@ -165,9 +152,9 @@ TEST_F(InstallRun, RecordsColoursInBuiltVorplund) {
   const std::string built = vpltest::program_path("vorplund");
   if (!file_exists(built)) GTEST_SKIP() << "vorplund is not built";
   const std::string source = read_file(built);
-  const std::size_t block = source.find(kSignature);
+  const std::size_t block = source.find(kColourSignature);
   ASSERT_NE(block, std::string::npos);
-  ASSERT_EQ(source.find(kSignature, block + 1), std::string::npos);
+  ASSERT_EQ(source.find(kColourSignature, block + 1), std::string::npos);
 
   // Installed from a copy in the scratch directory, so that a deep build
   // directory cannot exceed the installer's path length.
