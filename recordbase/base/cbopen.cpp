@@ -4,6 +4,7 @@
 
 #include "base/cb_internal.h"
 #include "blockfile/rb_hooks.h"
+#include "field_layout.h"
 #include "handle_table.h"
 
 cbase_t cbb[CBOPEN_MAX];
@@ -41,27 +42,23 @@ btree_t* open_index(const cbfield_t& field, const char* type) {
   return btopen(field.ndxname, type, 2, definition);
 }
 
+// A known type, known flags and, for a key field, an index name that ends
+// within its 81 bytes: it is handed on as a C string.
+bool field_sound(const cbfield_t& f) {
+  if (f.type < t_char || f.type > t_bin || (f.flags & ~(FLD_KEY | 2)) != 0) return false;
+  if (!cb_iskey(f)) return true;
+  const void* nul = std::memchr(f.ndxname, '\0', sizeof f.ndxname);
+  return nul != nullptr && f.ndxname[0] != '\0';
+}
+
 }  // namespace
 
 bool cb_valid(const cbase_t* cbp) { return rb_is_entry(cbb, cbp); }
 
 bool cb_check_open(const cbase_t* cbp) { return rb_check_open(cbb, cbp, cb_isopen, CB_ENOTOPEN); }
 
-// An index name must end within its 81 bytes: it is handed on as a C string.
 bool cb_fvalid(uint16_t recsize, int nfields, const cbfield_t* fields) {
-  if (recsize < 4 || nfields < 1 || nfields > INT16_MAX || fields == nullptr) return false;
-  uint32_t end = 0;
-  for (int i = 0; i < nfields; ++i) {
-    const cbfield_t& f = fields[i];
-    if (f.offset < end || f.len == 0 || uint32_t{f.offset} + f.len > recsize) return false;
-    if (f.type < t_char || f.type > t_bin || (f.flags & ~(FLD_KEY | 2)) != 0) return false;
-    if (cb_iskey(f)) {
-      const void* nul = std::memchr(f.ndxname, '\0', sizeof f.ndxname);
-      if (nul == nullptr || f.ndxname[0] == '\0') return false;
-    }
-    end = uint32_t{f.offset} + f.len;
-  }
-  return true;
+  return recsize >= 4 && rb_fields_fit(recsize, nfields, fields, field_sound);
 }
 
 int cb_alloc(cbase_t* cbp) {

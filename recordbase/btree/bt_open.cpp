@@ -4,6 +4,7 @@
 
 #include "blockfile/rb_hooks.h"
 #include "btree/btree_internal.h"
+#include "field_layout.h"
 #include "handle_table.h"
 
 btree_t btb[BTOPEN_MAX];
@@ -40,6 +41,11 @@ int load_header(btree_t* btp, int nfields, const btfield_t* fields) {
   return 0;
 }
 
+// A comparison and known flags.
+bool field_sound(const btfield_t& f) {
+  return f.cmp != nullptr && (f.flags & ~(BTF_ASC | BTF_DESC)) == 0;
+}
+
 }  // namespace
 
 bool bt_valid(const btree_t* btp) { return rb_is_entry(btb, btp); }
@@ -47,15 +53,7 @@ bool bt_valid(const btree_t* btp) { return rb_is_entry(btb, btp); }
 bool bt_check_open(const btree_t* btp) { return rb_check_open(btb, btp, bt_isopen, BT_ENOTOPEN); }
 
 bool bt_fvalid(uint16_t keysize, int nfields, const btfield_t* fields) {
-  if (keysize < 1 || nfields < 1 || nfields > INT16_MAX || fields == nullptr) return false;
-  uint32_t end = 0;
-  for (int i = 0; i < nfields; ++i) {
-    const btfield_t& f = fields[i];
-    if (f.offset < end || f.len == 0 || uint32_t{f.offset} + f.len > keysize) return false;
-    if (f.cmp == nullptr || (f.flags & ~(BTF_ASC | BTF_DESC)) != 0) return false;
-    end = uint32_t{f.offset} + f.len;
-  }
-  return true;
+  return keysize >= 1 && rb_fields_fit(keysize, nfields, fields, field_sound);
 }
 
 int bt_alloc(btree_t* btp) {
