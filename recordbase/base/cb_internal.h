@@ -19,5 +19,3 @@ bool cb_check_open(const cbase_t* cbp);
 inline bool cb_iskey(const cbfield_t& field) { return (field.flags & FLD_KEY) != 0; }
 
 bool cb_fvalid(uint16_t recsize, int nfields, const cbfield_t* fields);
-int cb_alloc(cbase_t* cbp);
-void cb_free(cbase_t* cbp);

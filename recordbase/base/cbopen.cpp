@@ -21,6 +21,27 @@ int corruption_as_base(int error) {
   return error == LS_ECORRUPT || error == BT_ECORRUPT ? CB_ECORRUPT : error;
 }
 
+// Frees the field and index arrays; the indexes must be closed first.
+void cb_free(cbase_t* cbp) {
+  rb_free(cbp->fields);
+  rb_free(cbp->indexes);
+  cbp->fields = nullptr;
+  cbp->indexes = nullptr;
+}
+
+// The handle's field and index arrays, both or neither.
+int cb_alloc(cbase_t* cbp) {
+  const size_t n = size_t(cbp->nfields);
+  cbp->fields = static_cast<cbfield_t*>(rb_alloc(n * sizeof(cbfield_t)));
+  cbp->indexes = static_cast<btree_t**>(rb_alloc(n * sizeof(btree_t*)));
+  if (cbp->fields == nullptr || cbp->indexes == nullptr) {
+    cb_free(cbp);
+    errno = ENOMEM;
+    return -1;
+  }
+  return 0;
+}
+
 // What a failed open gives back once the record file is open: the indexes
 // opened so far, from the last down, then the record file and the arrays.
 // An index not opened is null, as the arrays are allocated zeroed.
@@ -59,25 +80,6 @@ bool cb_check_open(const cbase_t* cbp) { return rb_check_open(cbb, cbp, cb_isope
 
 bool cb_fvalid(uint16_t recsize, int nfields, const cbfield_t* fields) {
   return recsize >= 4 && rb_fields_fit(recsize, nfields, fields, field_sound);
-}
-
-int cb_alloc(cbase_t* cbp) {
-  const size_t n = size_t(cbp->nfields);
-  cbp->fields = static_cast<cbfield_t*>(rb_alloc(n * sizeof(cbfield_t)));
-  cbp->indexes = static_cast<btree_t**>(rb_alloc(n * sizeof(btree_t*)));
-  if (cbp->fields == nullptr || cbp->indexes == nullptr) {
-    cb_free(cbp);
-    errno = ENOMEM;
-    return -1;
-  }
-  return 0;
-}
-
-void cb_free(cbase_t* cbp) {
-  rb_free(cbp->fields);
-  rb_free(cbp->indexes);
-  cbp->fields = nullptr;
-  cbp->indexes = nullptr;
 }
 
 cbase_t* cbopen(const char* filename, const char* type, int nfields, const cbfield_t* fields) {

@@ -19,6 +19,29 @@ uint16_t mode_flags(const char* type) {
   return 0;
 }
 
+// Frees the handle's fields, search path and current node.
+void bt_free(btree_t* btp) {
+  rb_free(btp->fields);
+  rb_free(btp->path);
+  bt_ndfree(btp->curnode);
+  btp->fields = nullptr;
+  btp->path = nullptr;
+  btp->curnode = nullptr;
+}
+
+// The handle's fields, search path and current node, all or none.
+int bt_alloc(btree_t* btp) {
+  btp->fields = static_cast<btfield_t*>(rb_alloc(size_t(btp->nfields) * sizeof(btfield_t)));
+  btp->path = static_cast<btpath_t*>(rb_alloc((size_t{btp->hdr.height} + 1) * sizeof(btpath_t)));
+  btp->curnode = bt_ndalloc(btp);
+  if (btp->fields == nullptr || btp->path == nullptr || btp->curnode == nullptr) {
+    bt_free(btp);
+    errno = ENOMEM;
+    return -1;
+  }
+  return 0;
+}
+
 // What a failed open gives back once the block file is open: the handle's
 // memory, then the block file.
 void release_file(btree_t* btp) {
@@ -54,27 +77,6 @@ bool bt_check_open(const btree_t* btp) { return rb_check_open(btb, btp, bt_isope
 
 bool bt_fvalid(uint16_t keysize, int nfields, const btfield_t* fields) {
   return keysize >= 1 && rb_fields_fit(keysize, nfields, fields, field_sound);
-}
-
-int bt_alloc(btree_t* btp) {
-  btp->fields = static_cast<btfield_t*>(rb_alloc(size_t(btp->nfields) * sizeof(btfield_t)));
-  btp->path = static_cast<btpath_t*>(rb_alloc((size_t{btp->hdr.height} + 1) * sizeof(btpath_t)));
-  btp->curnode = bt_ndalloc(btp);
-  if (btp->fields == nullptr || btp->path == nullptr || btp->curnode == nullptr) {
-    bt_free(btp);
-    errno = ENOMEM;
-    return -1;
-  }
-  return 0;
-}
-
-void bt_free(btree_t* btp) {
-  rb_free(btp->fields);
-  rb_free(btp->path);
-  bt_ndfree(btp->curnode);
-  btp->fields = nullptr;
-  btp->path = nullptr;
-  btp->curnode = nullptr;
 }
 
 btree_t* btopen(const char* filename, const char* type, int nfields, const btfield_t* fields) {

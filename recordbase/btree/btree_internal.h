@@ -24,8 +24,6 @@ bool bt_check_open(const btree_t* btp);
 bool bt_hfits(const btree_t* btp, uint32_t height);
 
 bool bt_fvalid(uint16_t keysize, int nfields, const btfield_t* fields);
-int bt_alloc(btree_t* btp);
-void bt_free(btree_t* btp);
 int resync(btree_t* btp);
 
 // Nodes, sized from the handle's order and keysize.

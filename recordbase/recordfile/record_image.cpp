@@ -7,6 +7,8 @@
 #include "blockfile/rb_hooks.h"
 #include "recordfile/recordfile_internal.h"
 
+namespace {
+
 lsrec_t* ls_rcalloc(const lseq_t* lp) {
   auto* rec = static_cast<lsrec_t*>(rb_alloc(sizeof(lsrec_t)));
   if (rec == nullptr) return nullptr;
@@ -24,6 +26,8 @@ void ls_rcfree(lsrec_t* lsrp) {
   rb_free(lsrp->recbuf);
   rb_free(lsrp);
 }
+
+}  // namespace
 
 void ls_rcinit(const lseq_t* lp, lsrec_t* lsrp) {
   lsrp->links[0] = 0;

@@ -24,7 +24,5 @@ int ls_readhdr(lseq_t* lp, lshdr_t* hdr);
 // The current-record image.
 int ls_alloc(lseq_t* lp);
 void ls_free(lseq_t* lp);
-lsrec_t* ls_rcalloc(const lseq_t* lp);
-void ls_rcfree(lsrec_t* lsrp);
 void ls_rcinit(const lseq_t* lp, lsrec_t* lsrp);
 int ls_rcget(lseq_t* lp, uint32_t lsrpos, lsrec_t* lsrp);
