@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -59,6 +61,19 @@ inline uint64_t of_block(const char* p, char c) {
   return of_block_portably(p, c);
 #endif
 }
+
+#if defined(__x86_64__)
+// The same, 32 bytes at a time, for code that runs only on processors that
+// have AVX2 (asked at run time).
+[[gnu::target("avx2")]] inline uint64_t of_32_bytes(const char* p, char c) {
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c))));
+}
+
+[[gnu::target("avx2")]] inline uint64_t of_block_by_32(const char* p, char c) {
+  return of_32_bytes(p, c) | of_32_bytes(p + 32, c) << 32;
+}
+#endif
 
 // The block of up to 64 bytes at `offset` of a buffer of `size` bytes.
 inline uint64_t at(const char* data, std::size_t offset, std::size_t size, char c) {

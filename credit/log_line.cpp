@@ -4,8 +4,11 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <iterator>
 
 #include "ascii.h"
+#include "line_looks.h"
+#include "piece_tally.h"
 #include "pieces.h"
 #include "vorplund.h"
 
@@ -247,9 +250,11 @@ uint8_t possible_keywords(Text text, const LetterTable& letters) {
   return {};
 }
 
-// The rules under which a message line counts 0 or 1 and no line ends the
-// scan: no "/r", no excluded areas.
+}  // namespace
+
 bool plain_rules(const CountRules& rules) { return rules.opt_r <= 0 && rules.excluded_count <= 0; }
+
+namespace {
 
 struct Counted {
   int64_t public_count;
@@ -301,52 +306,66 @@ inline bool ends_block(const char* piece, std::size_t size) {
   return (piece[0] | 0x20) == 'c' && is_marker_line(piece, size);
 }
 
+// Tallies one piece; false when it ends the scan or the block.
 template <bool kMayHoldNul>
-BlockTally tally_pieces(const char* data, std::size_t size, bool last, const CountRules& rules) {
-  // Plain locals, not the members of the result: they stay in registers.
-  std::size_t piece_count = 0;
-  int64_t public_count = 0;
-  int64_t private_count = 0;
-  bool stopped = false;
-  const char* block_end = nullptr;
-  const bool plain = plain_rules(rules);
-  std::size_t bytes = pieces::for_each(data, size, last, [&](const char* piece, std::size_t piece_size) {
-    ++piece_count;
-    const Screened screened = screen<kMayHoldNul>(piece, piece_size);
-    if (!screened.worth) {
-      if (!ends_block(piece, piece_size)) [[likely]] return true;
-      block_end = piece;
-      return false;
-    }
-    if (plain && screened.possible != 0) {
-      const Counted counted = count_message_line(screened.text, screened.possible, rules);
-      public_count += counted.public_count;
-      private_count += counted.private_count;
-      return true;
-    }
-    const LineCount counted = classify_with(screened.text, screened.possible, rules, kPieceLetters);
-    if (counted.kind == LineCount::kPublic) public_count += counted.amount;
-    if (counted.kind == LineCount::kPrivate) private_count += counted.amount;
-    stopped = counted.kind == LineCount::kEndScan;
-    return !stopped;
-  });
-  if (block_end != nullptr) {
-    --piece_count;
-    bytes = static_cast<std::size_t>(block_end - data);
+[[gnu::always_inline]] inline bool tally_piece(PieceTally& tally, const char* piece, std::size_t size) {
+  ++tally.pieces;
+  const Screened screened = screen<kMayHoldNul>(piece, size);
+  if (!screened.worth) {
+    if (!ends_block(piece, size)) [[likely]] return true;
+    tally.block_end = piece;
+    return false;
   }
-  return {piece_count, bytes, public_count, private_count, stopped, block_end != nullptr};
+  if (tally.plain && screened.possible != 0) {
+    const Counted counted = count_message_line(screened.text, screened.possible, tally.rules);
+    tally.public_count += counted.public_count;
+    tally.private_count += counted.private_count;
+    return true;
+  }
+  const LineCount counted = classify_with(screened.text, screened.possible, tally.rules, kPieceLetters);
+  if (counted.kind == LineCount::kPublic) tally.public_count += counted.amount;
+  if (counted.kind == LineCount::kPrivate) tally.private_count += counted.amount;
+  tally.stopped = counted.kind == LineCount::kEndScan;
+  return !tally.stopped;
 }
 
+template <bool kMayHoldNul>
+BlockTally tally_pieces(const char* data, std::size_t size, bool last, const CountRules& rules) {
+  PieceTally tally(rules);
+  const std::size_t bytes = pieces::for_each(data, size, last, [&](const char* piece, std::size_t piece_size) {
+    return tally_piece<kMayHoldNul>(tally, piece, piece_size);
+  });
+  return tally.result(data, bytes);
+}
+
+
 }  // namespace
+
+PieceTally::PieceTally(const CountRules& count_rules) : rules(count_rules), plain(plain_rules(count_rules)) {}
+
+bool PieceTally::add(const char* piece, std::size_t size) { return tally_piece<false>(*this, piece, size); }
+
+BlockTally PieceTally::result(const char* data, std::size_t bytes) const {
+  if (block_end == nullptr) return {pieces, bytes, public_count, private_count, stopped, false};
+  return {pieces - 1, static_cast<std::size_t>(block_end - data), public_count, private_count, stopped, true};
+}
 
 LineCount classify_line(const char* line, const CountRules& rules) {
   const Text text{line, std::strlen(line)};
   return classify_with(text, possible_keywords(text, kLineLetters), rules, kLineLetters);
 }
 
-BlockTally tally_block(const char* data, std::size_t size, bool last, const CountRules& rules) {
+bool has_tally_scan(TallyScan scan) { return scan == TallyScan::kPieces || has_line_looks(); }
+
+BlockTally tally_block_with(TallyScan scan, const char* data, std::size_t size, bool last, const CountRules& rules) {
   // A log holds no NUL byte unless it is damaged: its pieces then need not
   // be searched for one one by one.
   if (std::memchr(data, '\0', size) != nullptr) return tally_pieces<true>(data, size, last, rules);
+  if (scan == TallyScan::kLines && plain_rules(rules)) return tally_by_looks(data, size, last, rules);
   return tally_pieces<false>(data, size, last, rules);
+}
+
+BlockTally tally_block(const char* data, std::size_t size, bool last, const CountRules& rules) {
+  static const TallyScan fastest = has_tally_scan(TallyScan::kLines) ? TallyScan::kLines : TallyScan::kPieces;
+  return tally_block_with(fastest, data, size, last, rules);
 }

@@ -67,3 +67,12 @@ struct BlockTally {
 // scan or a marker line. Each piece counts what classify_line gives for it
 // normalised, but it is looked at in place, without a copy.
 BlockTally tally_block(const char* data, std::size_t size, bool last, const CountRules& rules);
+
+// The ways tally_block looks at the pieces: each piece on its own, or,
+// under the options that count each message line at most once and end no
+// scan, a line at a time with one 16-byte look at its text (AVX2).
+// tally_block takes the fastest that the processor has; each gives the
+// same tally.
+enum class TallyScan { kPieces, kLines };
+bool has_tally_scan(TallyScan scan);
+BlockTally tally_block_with(TallyScan scan, const char* data, std::size_t size, bool last, const CountRules& rules);

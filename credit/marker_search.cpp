@@ -49,10 +49,7 @@ struct Sse2Masks {
 #if defined(__x86_64__)
 // 32 bytes at a time, on processors that have AVX2 (asked at run time).
 struct Avx2Masks {
-  [[gnu::target("avx2")]] static uint64_t of_block(const char* p, char c) {
-    const __m256i wanted = _mm256_set1_epi8(c);
-    return halves(_mm256_cmpeq_epi8(load(p), wanted), _mm256_cmpeq_epi8(load(p + 32), wanted));
-  }
+  [[gnu::target("avx2")]] static uint64_t of_block(const char* p, char c) { return byte_mask::of_block_by_32(p, c); }
   [[gnu::target("avx2")]] static uint64_t of_pair(const char* p, char first, char second) {
     const __m256i a = _mm256_set1_epi8(first);
     const __m256i b = _mm256_set1_epi8(second);

@@ -28,18 +28,55 @@ CountRules random_rules(std::mt19937& random) {
   return rules;
 }
 
+// Every way of looking at the pieces that this processor has.
+std::vector<TallyScan> scans() {
+  std::vector<TallyScan> all;
+  for (TallyScan scan : {TallyScan::kPieces, TallyScan::kLines}) {
+    if (has_tally_scan(scan)) all.push_back(scan);
+  }
+  return all;
+}
+
 // Tallies the data block by block, each from the line after the marker
 // line that ended the one before, and compares each with the pieces
-// classified one by one.
+// classified one by one, in every way the processor has.
 void expect_blocks_tallied_alike(const std::string& data, bool last, const CountRules& rules,
                                  const std::string& what) {
-  for (std::size_t from = 0;;) {
-    const std::string rest = data.substr(from);
-    const BlockTally got = tally_block(rest.data(), rest.size(), last, rules);
-    ASSERT_EQ(describe(got), describe(one_by_one(rest, rules, last))) << what << ", from byte " << from;
-    if (!got.ended) return;
-    // The marker line ends with its line feed, within a piece.
-    from += rest.find('\n', got.bytes) + 1;
+  for (TallyScan scan : scans()) {
+    for (std::size_t from = 0;;) {
+      const std::string rest = data.substr(from);
+      const BlockTally got = tally_block_with(scan, rest.data(), rest.size(), last, rules);
+      ASSERT_EQ(describe(got), describe(one_by_one(rest, rules, last)))
+          << what << ", scan " << static_cast<int>(scan) << ", from byte " << from;
+      if (!got.ended) break;
+      // The marker line ends with its line feed, within a piece.
+      from += rest.find('\n', got.bytes) + 1;
+    }
+  }
+}
+
+// Lines, chosen at random from `lines`, each ended by CR LF or now and
+// then by a bare line feed.
+std::string log_of(const std::vector<std::string>& lines, std::mt19937& random, int count) {
+  std::string log;
+  for (int i = 0; i < count; ++i) log += lines[random() % lines.size()] + (random() % 4 == 0 ? "\n" : "\r\n");
+  return log;
+}
+
+// Calls every combination of the options that keep the rules plain (no
+// /r, no excluded areas).
+template <class Check>
+void for_plain_rules(Check check) {
+  for (int opt_p : {-1, 0, 1}) {
+    for (int opt_m : {0, 1}) {
+      for (int opt_l : {0, 1}) {
+        CountRules rules;
+        rules.opt_p = static_cast<int16_t>(opt_p);
+        rules.opt_m = static_cast<int16_t>(opt_m);
+        rules.opt_l = static_cast<int16_t>(opt_l);
+        check(rules, "p " + std::to_string(opt_p) + " m " + std::to_string(opt_m) + " l " + std::to_string(opt_l));
+      }
+    }
   }
 }
 
@@ -85,23 +122,38 @@ TEST(TallyBlock, PlainOptionsCountMessageLinesLikeTheNormalisedLines) {
       "OPENED DOOR 5", "   PUBLIC MESSAGE 8", "PUBLIC MESSAGE 8 ", "PUPUPU 1", "PRIVATE MESSAGE 10",
   };
   std::mt19937 random(29);
-  std::string log;
-  for (int i = 0; i < 400; ++i) {
-    const std::string& line = lines[random() % std::size(lines)];
-    log += line + (random() % 4 == 0 ? "\n" : "\r\n");
-  }
-  for (int opt_p : {-1, 0, 1}) {
-    for (int opt_m : {0, 1}) {
-      for (int opt_l : {0, 1}) {
-        CountRules rules;
-        rules.opt_p = static_cast<int16_t>(opt_p);
-        rules.opt_m = static_cast<int16_t>(opt_m);
-        rules.opt_l = static_cast<int16_t>(opt_l);
-        expect_blocks_tallied_alike(log, true, rules,
-                                    "p " + std::to_string(opt_p) + " m " + std::to_string(opt_m) + " l " +
-                                        std::to_string(opt_l));
-      }
-    }
+  const std::string log = log_of({std::begin(lines), std::end(lines)}, random, 400);
+  for_plain_rules([&](const CountRules& rules, const std::string& what) {
+    expect_blocks_tallied_alike(log, true, rules, what);
+  });
+}
+
+// Under plain rules a line is counted from a few looks at its text where
+// those tell, and otherwise piece by piece: both count what the pieces
+// count for count lines at every edge of the looks (more than nine digits,
+// no blank within 16 bytes, spans of MESSAGE of 6 to 9, texts cut short by
+// a bare line feed), blanks before the text up to and past eight, lines
+// that begin with a C, lines of a few bytes, and lines longer than a piece
+// with a message in a later piece. The data starts now and then inside a
+// line, as a buffer that follows a long line's whole pieces does.
+TEST(TallyBlock, LinesLookedAtWholeCountWhatThePiecesCount) {
+  const std::vector<std::string> lines = {
+      "12 MESSAGES READ", "12 messages read", "12 MESSAGE", "12 MESSAGES", "12 MESSAGESS", "12 MESSAG",
+      "12MESSAGES", "12X MESSAGES", "12  MESSAGES", "123456789 MESSAGES", "1234567890 MESSAGES",
+      "99999999999 MESSAGES", "12345678901234567890 MESSAGES", "7 ABCDEFGHIJKLMNOPQRSTU MESSAGES",
+      "7ABCDEFGHIJKLMNOPQRSTU MESSAGES", "5", "", "1 ", "   12 MESSAGES READ", "        12 MESSAGES",
+      "         12 MESSAGES", "                          PUBLIC 4", "PUBLIC MESSAGE IN AREA 4", "PUBLIC 4",
+      "PUBLIC4", "CILBUP 4", "Changed Terminal 4", "c 12", "PRIVATE 3", "NON-PUBLIC 7", "NON-PUBLIC PRIVATE 7",
+      "PIPIPIPNON-P 7", std::string(81, 'x') + "PUBLIC MESSAGE 4", std::string(79, 'y') + "12 MESSAGES",
+      std::string(200, ' ') + "PRIVATE 3", "Opened Door 12", "3 Files Downloaded",
+  };
+  std::mt19937 random(31);
+  for (int round = 0; round < 20; ++round) {
+    const std::string log = log_of(lines, random, 300);
+    const std::string from = log.substr(round % 3 == 0 ? random() % 40 : 0);
+    for_plain_rules([&](const CountRules& rules, const std::string& what) {
+      expect_blocks_tallied_alike(from, round % 2 == 0, rules, what + ", round " + std::to_string(round));
+    });
   }
 }
 
@@ -129,13 +181,21 @@ TEST(TallyBlock, EndsTheBlockAtTheNextMarkerLine) {
       {std::string(81, 'x') + "CALLER #13\r\n", true},
   };
   const CountRules rules;
-  for (const auto& c : cases) {
-    const std::string log = head + c.line + head;
-    const BlockTally got = tally_block(log.data(), log.size(), true, rules);
-    EXPECT_EQ(got.ended, c.ends) << c.line;
-    EXPECT_EQ(got.public_count, c.ends ? 1 : 2) << c.line;
-    EXPECT_EQ(describe(got), describe(one_by_one(log, rules))) << c.line;
-    EXPECT_EQ(is_marker_line(c.line.data(), c.line.size()), c.ends && c.line.size() < 82) << c.line;
+  // Lines enough before the marker, and after it, that it is looked at
+  // within the buffer as well as in its last stretch.
+  for (const int before : {1, 8}) {
+    std::string lead;
+    for (int i = 0; i < before; ++i) lead += head;
+    for (const auto& c : cases) {
+      const std::string log = lead + c.line + lead;
+      for (TallyScan scan : scans()) {
+        const BlockTally got = tally_block_with(scan, log.data(), log.size(), true, rules);
+        EXPECT_EQ(got.ended, c.ends) << c.line;
+        EXPECT_EQ(got.public_count, c.ends ? before : 2 * before) << c.line;
+        EXPECT_EQ(describe(got), describe(one_by_one(log, rules))) << c.line;
+      }
+      EXPECT_EQ(is_marker_line(c.line.data(), c.line.size()), c.ends && c.line.size() < 82) << c.line;
+    }
   }
 }
 

@@ -1,7 +1,8 @@
-// The callers-log scan's in-place tally of the caller's block against the
-// line-at-a-time rule it stands for: every piece, normalised, counts what
-// classify_line says for it, up to a piece that ends the scan or a marker
-// line of any caller, which ends the block (and is not counted).
+// The callers-log scan's in-place tally of the caller's block, in each way
+// the processor has of looking at the pieces, against the rule it stands
+// for: every piece, normalised, counts what classify_line says for it, up
+// to a piece that ends the scan or a marker line of any caller, which ends
+// the block (and is not counted).
 //
 // Input: rules @@@@ buffer. Rules, one byte each: opt_p (signed), then bit
 // 0 opt_m, bit 1 opt_r, bit 2 opt_l, bit 3 "the buffer ends the file", then
@@ -55,12 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<char[]> buffer(new char[length == 0 ? 1 : length]);
   std::memcpy(buffer.get(), parts[1].data(), length);
 
-  const BlockTally got = tally_block(buffer.get(), length, rules.last, rules.count);
   // Piece by piece: each normalised and classified on its own.
   const BlockTally expected = log_models::one_by_one(parts[1], rules.count, rules.last);
-  require(got.pieces == expected.pieces && got.bytes == expected.bytes && got.public_count == expected.public_count &&
-              got.private_count == expected.private_count && got.stopped == expected.stopped &&
-              got.ended == expected.ended,
-          "tally " + describe(got) + ", expected " + describe(expected));
+  for (TallyScan scan : {TallyScan::kPieces, TallyScan::kLines}) {
+    if (!has_tally_scan(scan)) continue;
+    const BlockTally got = tally_block_with(scan, buffer.get(), length, rules.last, rules.count);
+    require(got.pieces == expected.pieces && got.bytes == expected.bytes &&
+                got.public_count == expected.public_count && got.private_count == expected.private_count &&
+                got.stopped == expected.stopped && got.ended == expected.ended,
+            "tally " + describe(got) + " (scan " + std::to_string(static_cast<int>(scan)) + "), expected " +
+                describe(expected));
+  }
   return 0;
 }

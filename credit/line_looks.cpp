@@ -1,0 +1,212 @@
+#include "line_looks.h"
+
+#include <array>
+#include <cstring>
+
+#include "ascii.h"
+#include "byte_mask.h"
+#include "piece_tally.h"
+#include "pieces.h"
+#include "text_look.h"
+
+#if defined(__x86_64__)
+
+namespace {
+
+// The first look at a line's bytes on the line-at-a-time path.
+enum Look : uint8_t { kDigit = 1, kBlank = 2, kLetterC = 4 };
+
+constexpr std::array<uint8_t, 256> first_looks() {
+  std::array<uint8_t, 256> looks{};
+  for (char c = '0'; c <= '9'; ++c) looks[static_cast<unsigned char>(c)] = kDigit;
+  looks[' '] = kBlank;
+  looks['C'] = looks['c'] = kLetterC;
+  return looks;
+}
+
+constexpr std::array<uint8_t, 256> kFirstLook = first_looks();
+
+// Counts pieces under plain rules, the sign of "/p" and where count lines
+// go fixed, from a few 16-byte looks at each (text_look.h) where those
+// tell; PieceTally takes the others. A message line counts by the keyword
+// spans at its text start and its text's last character (the one before
+// the piece's last two), as count_message_line counts it: a count needs
+// that character to be a digit, which no keyword's letters are, so the
+// spans then lie inside the text, as the tests of the text see them. A
+// count line (its text begins with a digit) counts as count_line counts
+// it. Pieces that begin with a C (a marker line may), whose text begins
+// after more than eight blanks, and count lines that the looks do not
+// settle go to PieceTally.
+// The bytes that must be readable from a piece's start: eight for its
+// blanks, 33 for the looks at its text.
+constexpr std::size_t kReach = 41;
+
+template <int kSignOfP, int kCountLines>
+struct PieceLooks {
+  static constexpr bool kPublic = kSignOfP >= 0;
+  static constexpr bool kPrivate = kSignOfP <= 0;
+  // Where count lines go: nowhere under "/l", to the private count under
+  // "/m" when only private messages count, else to the public count when
+  // public messages count.
+  static constexpr bool kCountsPublic = kCountLines == 1;
+  static constexpr bool kCountsPrivate = kCountLines == 2;
+
+  // Counts one piece, kReach bytes of it readable; false when it ended the
+  // block (under plain rules no piece ends the scan).
+  [[gnu::target("avx2,bmi,popcnt")]] [[gnu::always_inline]] bool look(const char* piece, std::size_t size) {
+    uint64_t word;
+    std::memcpy(&word, piece, 8);
+    const std::size_t blanks = static_cast<std::size_t>(_tzcnt_u64(word ^ 0x2020202020202020u)) / 8;
+    const char* text = piece + blanks;
+    const unsigned special = (kFirstLook[static_cast<unsigned char>(*text)] & (kDigit | kBlank)) |
+                             (kFirstLook[static_cast<unsigned char>(*piece)] & kLetterC);
+    if (special != 0) [[unlikely]] {
+      if (is_digit(*text)) {
+        const text_look::CountLine count_line = text_look::count_line_at(text, size - blanks - 2);
+        if (count_line.known) {
+          ++pieces;
+          public_count += kCountsPublic ? count_line.count : 0;
+          private_count += kCountsPrivate ? count_line.count : 0;
+          return true;
+        }
+      }
+      return tally.add(piece, size);
+    }
+    ++pieces;
+    const text_look::Spans spans = text_look::spans_at(text);
+    const char* last_char = piece + (size >= 3 ? size - 3 : 0);  // a piece of fewer than 3 bytes counts nothing
+    const bool area = (kFirstLook[static_cast<unsigned char>(*last_char)] & kDigit) != 0;
+    const bool private_line = kPrivate & (spans.non_public | spans.private_keyword);
+    const bool public_line = kPublic & !private_line & spans.public_keyword & (size - blanks > 9);
+    public_count += public_line & area;
+    private_count += private_line & area;
+    return true;
+  }
+
+  // The tally with the pieces counted here added.
+  BlockTally result(const char* data, std::size_t bytes) {
+    tally.pieces += pieces;
+    tally.public_count += public_count;
+    tally.private_count += private_count;
+    return tally.result(data, bytes);
+  }
+
+  PieceTally& tally;
+  // Counted apart from the tally's own: these stay in registers.
+  std::size_t pieces = 0;
+  int64_t public_count = 0;
+  int64_t private_count = 0;
+};
+
+// Blocks whose line ends are written out before their lines are looked at:
+// the loop over the lines then has no branch on how many end in a block,
+// which the lines' random lengths would make a guess.
+constexpr std::size_t kChunk = 64;
+using LineEnds = uint32_t[kChunk * byte_mask::kBlock + 8];
+
+// Whether the block at `base` and a piece's reach after it are there.
+inline bool block_with_reach(std::size_t size, std::size_t base) {
+  return size - base >= byte_mask::kBlock + kReach;
+}
+
+// Writes the first line end of `feeds` (64, past the block, when there is
+// none) and returns the others.
+[[gnu::target("bmi")]] [[gnu::always_inline]] inline uint64_t write_end(uint32_t& end, uint32_t offset, uint64_t feeds) {
+  end = offset + static_cast<uint32_t>(_tzcnt_u64(feeds));
+  return _blsr_u64(feeds);
+}
+
+// Writes the line ends of up to kChunk blocks from `base` to `ends`, as
+// offsets from it, and moves `base` past them; returns their number. Four
+// are written for every block, whatever its count, the extra ones written
+// over by the next block's: most blocks hold no more than four.
+[[gnu::target("avx2,bmi,popcnt")]] std::size_t line_ends(const char* data, std::size_t size, std::size_t& base,
+                                                       LineEnds& ends) {
+  const std::size_t first = base;
+  std::size_t count = 0;
+  for (std::size_t block = 0; block < kChunk && block_with_reach(size, base); ++block, base += byte_mask::kBlock) {
+    uint64_t feeds = byte_mask::of_block_by_32(data + base, '\n');
+    const auto in_block = static_cast<std::size_t>(_mm_popcnt_u64(feeds));
+    const auto offset = static_cast<uint32_t>(base - first);
+    for (std::size_t k = 0; k < 4; ++k) feeds = write_end(ends[count + k], offset, feeds);
+    for (std::size_t k = 4; k < in_block; ++k) feeds = write_end(ends[count + k], offset, feeds);
+    count += in_block;
+  }
+  return count;
+}
+
+// Looks at one line, in its pieces when it is longer than one, as
+// pieces::for_each cuts it; false when it ended the block.
+template <class Looks>
+[[gnu::target("avx2,bmi,popcnt")]] [[gnu::always_inline]] inline bool look_at_line(Looks& looks, const char* line,
+                                                                                 std::size_t size) {
+  if (size <= pieces::kPieceMax) [[likely]] return looks.look(line, size);
+  for (std::size_t from = 0; from < size; from += pieces::kPieceMax) {
+    if (!looks.look(line + from, size - from < pieces::kPieceMax ? size - from : pieces::kPieceMax)) return false;
+  }
+  return true;
+}
+
+// The tally of a buffer without a NUL byte under plain rules, a line at a
+// time. The end of the buffer, where less than a block and a piece's reach
+// follow the last line end looked at, goes to PieceTally piece by piece.
+template <int kSignOfP, int kCountLines>
+[[gnu::target("avx2,bmi,popcnt")]] BlockTally tally_lines(const char* data, std::size_t size, bool last,
+                                                        const CountRules& rules) {
+  PieceTally tally(rules);
+  PieceLooks<kSignOfP, kCountLines> looks{tally};
+  std::size_t start = 0;  // the next line's start; everything before it is tallied
+  LineEnds ends;
+  for (std::size_t base = 0; block_with_reach(size, base);) {
+    const std::size_t chunk = base;
+    const std::size_t count = line_ends(data, size, base, ends);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t end = chunk + ends[i];
+      const std::size_t line = start;
+      start = end + 1;
+      if (!look_at_line(looks, data + line, end + 1 - line)) return looks.result(data, 0);
+    }
+  }
+  auto add = [&](const char* piece, std::size_t piece_size) { return tally.add(piece, piece_size); };
+  return looks.result(data, start + pieces::for_each(data + start, size - start, last, add));
+}
+
+// The count lines' destination under the rules: 0 none, 1 public, 2 private.
+int count_lines_to(const CountRules& rules) {
+  if (rules.opt_r > 0 || rules.opt_l > 0) return 0;
+  if (rules.opt_m > 0) return rules.opt_p < 0 ? 2 : 0;
+  return rules.opt_m == 0 && rules.opt_p >= 0 ? 1 : 0;
+}
+
+template <int kSignOfP>
+BlockTally tally_lines_for(const char* data, std::size_t size, bool last, const CountRules& rules) {
+  switch (count_lines_to(rules)) {
+    case 1:
+      return tally_lines<kSignOfP, 1>(data, size, last, rules);
+    case 2:
+      return tally_lines<kSignOfP, 2>(data, size, last, rules);
+    default:
+      return tally_lines<kSignOfP, 0>(data, size, last, rules);
+  }
+}
+
+}  // namespace
+
+BlockTally tally_by_looks(const char* data, std::size_t size, bool last, const CountRules& rules) {
+  if (rules.opt_p > 0) return tally_lines_for<1>(data, size, last, rules);
+  if (rules.opt_p < 0) return tally_lines_for<-1>(data, size, last, rules);
+  return tally_lines_for<0>(data, size, last, rules);
+}
+
+bool has_line_looks() {
+  static const bool answer =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
+  return answer;
+}
+
+#else
+
+BlockTally tally_by_looks(const char*, std::size_t, bool, const CountRules&) { return {}; }
+bool has_line_looks() { return false; }
+
+#endif

@@ -1,0 +1,16 @@
+// The tally's line-at-a-time way of looking at a buffer (AVX2): under the
+// options that count each message line at most once and end no scan, most
+// lines are counted from a few 16-byte looks at their text (text_look.h)
+// instead of a step per character.
+#pragma once
+
+#include <cstddef>
+
+#include "log_line.h"
+
+// Whether this processor has what the looks need.
+bool has_line_looks();
+
+// tally_block for a buffer without a NUL byte, under plain rules, on a
+// processor that has the looks.
+BlockTally tally_by_looks(const char* data, std::size_t size, bool last, const CountRules& rules);
