@@ -24,7 +24,11 @@
 class LogReader {
  public:
   static constexpr std::size_t kPieceMax = 81;
-  static constexpr std::size_t kBufferSize = 128 * 1024;
+  // The one-pass scan's buffer: few enough reads that their calls cost
+  // little (a 1 GiB log in 2,048 of them), and small enough for a
+  // processor's second-level cache, where the bytes a read copies in are
+  // still found when the scan looks at them.
+  static constexpr std::size_t kBufferSize = 512 * 1024;
 
   enum class Result { kPiece, kEnd, kError };
 
