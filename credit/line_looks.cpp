@@ -51,8 +51,8 @@ struct PieceLooks {
   static constexpr bool kCountsPublic = kCountLines == 1;
   static constexpr bool kCountsPrivate = kCountLines == 2;
 
-  // Counts one piece, kReach bytes of it readable; false when it ended the
-  // block (under plain rules no piece ends the scan).
+  // Counts one piece, kReach bytes of it readable, where the looks tell
+  // what it counts; false, counting nothing, where PieceTally must.
   [[gnu::target("avx2,bmi,popcnt")]] [[gnu::always_inline]] bool look(const char* piece, std::size_t size) {
     uint64_t word;
     std::memcpy(&word, piece, 8);
@@ -70,7 +70,7 @@ struct PieceLooks {
           return true;
         }
       }
-      return tally.add(piece, size);
+      return false;
     }
     ++pieces;
     const text_look::Spans spans = text_look::spans_at(text);
@@ -135,14 +135,15 @@ inline bool block_with_reach(std::size_t size, std::size_t base) {
   return count;
 }
 
-// Looks at one line, in its pieces when it is longer than one, as
-// pieces::for_each cuts it; false when it ended the block.
+// Tallies one line that the looks do not settle at once, in its pieces when
+// it is longer than one, as pieces::for_each cuts it: each piece by the
+// looks where they tell, else by the tally. False when it ended the block.
 template <class Looks>
-[[gnu::target("avx2,bmi,popcnt")]] [[gnu::always_inline]] inline bool look_at_line(Looks& looks, const char* line,
-                                                                                 std::size_t size) {
-  if (size <= pieces::kPieceMax) [[likely]] return looks.look(line, size);
+[[gnu::target("avx2,bmi,popcnt")]] bool tally_line(Looks& looks, const char* line, std::size_t size) {
   for (std::size_t from = 0; from < size; from += pieces::kPieceMax) {
-    if (!looks.look(line + from, size - from < pieces::kPieceMax ? size - from : pieces::kPieceMax)) return false;
+    const char* piece = line + from;
+    const std::size_t piece_size = size - from < pieces::kPieceMax ? size - from : pieces::kPieceMax;
+    if (!looks.look(piece, piece_size) && !looks.tally.add(piece, piece_size)) return false;
   }
   return true;
 }
@@ -161,10 +162,17 @@ template <int kSignOfP, int kCountLines>
     const std::size_t chunk = base;
     const std::size_t count = line_ends(data, size, base, ends);
     for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t end = chunk + ends[i];
+      // The lines of one piece that the looks settle, in a loop without a
+      // call, which keeps its values in registers.
+      for (; i < count; ++i) {
+        const std::size_t size_of_line = chunk + ends[i] + 1 - start;
+        if (size_of_line > pieces::kPieceMax || !looks.look(data + start, size_of_line)) break;
+        start += size_of_line;
+      }
+      if (i == count) break;
       const std::size_t line = start;
-      start = end + 1;
-      if (!look_at_line(looks, data + line, end + 1 - line)) return looks.result(data, 0);
+      start = chunk + ends[i] + 1;
+      if (!tally_line(looks, data + line, start - line)) return looks.result(data, 0);
     }
   }
   auto add = [&](const char* piece, std::size_t piece_size) { return tally.add(piece, piece_size); };
