@@ -8,6 +8,8 @@
 //             CP437 glyphs) is written, a line at a time, through a large
 //             buffer, and ends with a line end;
 //   memory    the tests' console: the model only, keys from a string.
+//             Only the tests' hooked build of the platform has it; the
+//             programs always take one of the other two.
 
 #include "console.h"
 
@@ -34,7 +36,11 @@ using con_detail::PlainText;
 using con_detail::Renderer;
 using con_detail::Screen;
 
+#if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
 enum class View { kTerminal, kPlain, kMemory };
+#else
+enum class View { kTerminal, kPlain };
+#endif
 
 // A render (or a progress print) is due at most this often.
 constexpr long kRenderIntervalMs = 40;
@@ -59,13 +65,19 @@ struct Console {
   long last_progress_ms = 0;
   int writes_until_clock_check = 0;
   int items_until_clock_check = 0;
+#if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
   std::string memory_keys;
   std::size_t memory_key_index = 0;
   bool memory_keys_ran_out = false;
   std::string memory_view;
+#endif
 };
 
+#if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
+// Set before the first console call, so that a test never touches the
+// terminal or installs the exit handler.
 bool memory_requested = false;
+#endif
 
 long now_ms() {
   timespec now{};
@@ -112,10 +124,12 @@ bool draws_on_terminal() {
 Console* make_console() {
   // Never destroyed: the exit handler and late writers may still use it.
   auto* c = new Console;
+#if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
   if (memory_requested) {
     c->view = View::kMemory;
     return c;
   }
+#endif
   c->view = draws_on_terminal() ? View::kTerminal : View::kPlain;
   if (c->view == View::kPlain) c->plain = PlainText(PlainText::Form::kLinux);
   c->renderer.set_colour(std::getenv("NO_COLOR") == nullptr);
@@ -202,10 +216,6 @@ void gotoxy(int column, int row) {
   if (c.view != View::kTerminal) c.plain.move_to(column - 1, c.screen.cursor_row() != old_row);
 }
 
-int wherex() { return console().screen.window_column(); }
-
-int wherey() { return console().screen.window_row(); }
-
 int vcprintf(const char* format, va_list args) {
   return con_detail::format_pieces(format, args, [](const char* text, std::size_t size, bool from_argument) {
     if (from_argument)
@@ -236,6 +246,7 @@ void putch(int byte) {
 
 int getch() {
   Console& c = console();
+#if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
   if (c.view == View::kMemory) {
     if (c.memory_key_index >= c.memory_keys.size()) {
       c.memory_keys_ran_out = true;
@@ -243,6 +254,7 @@ int getch() {
     }
     return static_cast<unsigned char>(c.memory_keys[c.memory_key_index++]);
   }
+#endif
   before_key_wait(c);
   return c.keys.next();
 }
@@ -275,13 +287,17 @@ char* cgets(char* buffer) {
 
 bool input_ended() {
   const Console& c = console();
+#if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
   if (c.view == View::kMemory) return c.memory_keys_ran_out;
+#endif
   return c.keys.ended();
 }
 
 bool progress_due() {
   Console& c = console();
+#if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
   if (c.view == View::kMemory) return true;
+#endif
   if (--c.items_until_clock_check > 0) return false;
   c.items_until_clock_check = kItemsPerClockCheck;
   const long now = now_ms();
@@ -297,6 +313,7 @@ bool progress_due() {
   return true;
 }
 
+#if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
 Cell cell(int column, int row) {
   if (column < 1 || column > kColumns || row < 1 || row > kRows) return Cell{};
   return console().screen.at(column - 1, row - 1);
@@ -310,7 +327,10 @@ std::string row_text(int row) {
   return text;
 }
 
-#if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
+int wherex() { return console().screen.window_column(); }
+
+int wherey() { return console().screen.window_row(); }
+
 void use_memory_console(const std::string& keys) {
   memory_requested = true;
   Console& c = console();

@@ -29,8 +29,6 @@ void textbackground(int colour);  // 0-15 (0-7 on a real PC)
 void clrscr();
 // Moves the cursor within the window; a position outside it is ignored.
 void gotoxy(int column, int row);
-int wherex();  // cursor column within the window
-int wherey();  // cursor row within the window
 
 // Console output. "\r" returns to column 1, "\n" goes down one row (scrolling
 // the window on its last row), BEL rings the bell, and text past the right
@@ -68,25 +66,29 @@ bool input_ended();
 // of times. Cheap enough to call per item. Always true on the memory console.
 bool progress_due();
 
-// ---- The screen model, for tests and for the renderer ----
-
+// One cell of the screen model.
 struct Cell {
   unsigned char ch = ' ';
   unsigned char attr = 0x07;  // background << 4 | text colour
 };
 
+#if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
+// Test hooks, only in the tests' hooked build of the platform: the programs
+// never read the screen back, nor run without a terminal or plain output.
+
 // Snapshot access to the model (rows and columns counted from 1).
 Cell cell(int column, int row);
 // The characters of one screen row, trailing blanks kept (80 bytes).
 std::string row_text(int row);
+int wherex();  // cursor column within the window
+int wherey();  // cursor row within the window
 
-#if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
-// Test hooks, only in the tests' hooked build of the platform: run the
-// console over the in-memory model only (no terminal,
-// no plain-text output), with keys taken from `keys` in order; once they are
+// Runs the console over the in-memory model only (no terminal, no
+// plain-text output), with keys taken from `keys` in order; once they are
 // used up every key wait returns '\r'. Each byte of `keys` is one getch
-// result, so an extended key is its two bytes: std::string("\0K", 2) is Left. Resets the model to a blank
-// light-gray-on-black screen with the full-screen window.
+// result, so an extended key is its two bytes: std::string("\0K", 2) is
+// Left. Resets the model to a blank light-gray-on-black screen with the
+// full-screen window.
 void use_memory_console(const std::string& keys);
 // Everything written through the console since use_memory_console, as the
 // plain-text output would carry it.
