@@ -235,8 +235,10 @@ MarkerSearch::Found MarkerSearch::find(const char* data, std::size_t size, bool 
   return search(data, size, last, marker_, size_, count_blocks);
 }
 
+#if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
 bool MarkerSearch::has(Scan scan) { return block_counter(scan) != nullptr; }
 
 MarkerSearch::Found MarkerSearch::find_with(Scan scan, const char* data, std::size_t size, bool last) const {
   return search(data, size, last, marker_, size_, block_counter(scan));
 }
+#endif

@@ -32,8 +32,13 @@ class MarkerSearch {
   // time (SSE2), 32 at a time (AVX2). find takes the fastest that the
   // processor has; each gives the same results.
   enum class Scan { kBytes, k16, k32 };
+#if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
+  // Test hooks, only in the tests' hooked build: whether the processor has
+  // a way, and find through that way, so that each is checked against the
+  // others whatever find would take.
   static bool has(Scan scan);
   Found find_with(Scan scan, const char* data, std::size_t size, bool last) const;
+#endif
 
  private:
   const char* marker_;
