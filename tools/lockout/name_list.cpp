@@ -79,15 +79,6 @@ std::string NameListParser::finish() {
   return why;
 }
 
-std::string parse_name_lines(std::string_view text, const std::string& source, const ListRules& rules,
-                             std::vector<NameKey>& keys) {
-  NameListParser parser(source, rules);
-  std::string why = parser.feed(text);
-  if (why.empty()) why = parser.finish();
-  keys.insert(keys.end(), parser.keys().begin(), parser.keys().end());
-  return why;
-}
-
 std::string read_name_list(const std::string& path, const std::string& source, const ListRules& rules,
                            std::vector<NameKey>& keys) {
   const bool from_stdin = path == "-";

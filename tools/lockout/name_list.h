@@ -55,11 +55,6 @@ class NameListParser {
   std::vector<NameKey> keys_;
 };
 
-// Appends the key of every name in `text` to `keys`. Returns "" or
-// "SOURCE:LINE: reason" for the first bad line.
-std::string parse_name_lines(std::string_view text, const std::string& source, const ListRules& rules,
-                             std::vector<NameKey>& keys);
-
 // Reads the list at `path` ("-" is standard input), stopping at the first
 // bad line. Returns "" or the reason.
 std::string read_name_list(const std::string& path, const std::string& source, const ListRules& rules,

@@ -51,11 +51,13 @@ TEST(Names, KeyIsTheNameThenZeroBytesAndBack) {
   EXPECT_EQ(quoted_name("Ab\xE9\"\n"), "\"Ab\\xE9\\x22\\x0A\"");
 }
 
+// The names of a whole list given in one piece, up to its first bad line.
 std::vector<std::string> parsed(std::string_view text, std::string& fault, bool keep_blanks = true) {
-  std::vector<NameKey> keys;
-  fault = parse_name_lines(text, "list.txt", ListRules{keep_blanks}, keys);
+  NameListParser parser("list.txt", ListRules{keep_blanks});
+  fault = parser.feed(text);
+  if (fault.empty()) fault = parser.finish();
   std::vector<std::string> names;
-  for (const NameKey& key : keys) names.push_back(key_name(key.data()));
+  for (const NameKey& key : parser.keys()) names.push_back(key_name(key.data()));
   return names;
 }
 
