@@ -24,7 +24,9 @@ constexpr off_t kPartAtLeast = off_t{2} << 20;
 // sixteen of them in little memory.
 constexpr std::size_t kPartBufferSize = 128 * 1024;
 
-int forced_parts = 0;
+#if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
+int forced_parts = 0;  // set by force_scan_parts; 0: the usual choice
+#endif
 
 int processors() {
   cpu_set_t set;
@@ -52,7 +54,9 @@ bool names_somebody(const char* line) {
 }  // namespace
 
 int scan_parts(off_t size) {
+#if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
   if (forced_parts > 0) return forced_parts;
+#endif
   if (size < kParallelAtLeast) return 1;
   const off_t by_size = size / kPartAtLeast;
   int parts = processors();
