@@ -52,9 +52,21 @@ struct Spans {
                                              15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15);
   const __m256i sets = _mm256_and_si256(_mm256_shuffle_epi8(by_low, bytes),
                                         _mm256_shuffle_epi8(by_high, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), high_half)));
+  // 0xFF where a byte is outside its keyword's set. An exact span has every
+  // byte of its keyword inside and the byte after it outside: the bytes
+  // that differ from that, over each keyword's range, must be none.
   const __m256i outside = _mm256_cmpeq_epi8(_mm256_and_si256(sets, wanted), _mm256_setzero_si256());
-  const auto out = static_cast<uint32_t>(_mm256_movemask_epi8(outside));
-  return {(out & 0x7FF) == 0x400, ((out >> 16) & 0xFF) == 0x80, ((out >> 24) & 0x7F) == 0x40};
+  const __m256i after_keyword = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0,  //
+                                                 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, -1, 0);
+  const __m256i differ = _mm256_xor_si256(outside, after_keyword);
+  const __m256i non_public = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0,  //
+                                              0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i private_keyword = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+                                                   -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i public_keyword = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+                                                  0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, 0);
+  return {_mm256_testz_si256(differ, non_public) != 0, _mm256_testz_si256(differ, private_keyword) != 0,
+          _mm256_testz_si256(differ, public_keyword) != 0};
 }
 
 // Where the bytes of MESSAGE's letters (either case) stand among the 16 at
