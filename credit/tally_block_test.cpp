@@ -31,7 +31,7 @@ CountRules random_rules(std::mt19937& random) {
 // Every way of looking at the pieces that this processor has.
 std::vector<TallyScan> scans() {
   std::vector<TallyScan> all;
-  for (TallyScan scan : {TallyScan::kPieces, TallyScan::kLines}) {
+  for (TallyScan scan : {TallyScan::kPieces, TallyScan::kLines, TallyScan::kLinesPacked}) {
     if (has_tally_scan(scan)) all.push_back(scan);
   }
   return all;
@@ -134,8 +134,9 @@ TEST(TallyBlock, PlainOptionsCountMessageLinesLikeTheNormalisedLines) {
 // no blank within 16 bytes, spans of MESSAGE of 6 to 9, texts cut short by
 // a bare line feed), blanks before the text up to and past eight, lines
 // that begin with a C, lines of a few bytes, and lines longer than a piece
-// with a message in a later piece. The data starts now and then inside a
-// line, as a buffer that follows a long line's whole pieces does.
+// with a message in a later piece, and runs of empty lines. The data starts
+// now and then inside a line, as a buffer that follows a long line's whole
+// pieces does.
 TEST(TallyBlock, LinesLookedAtWholeCountWhatThePiecesCount) {
   const std::vector<std::string> lines = {
       "12 MESSAGES READ", "12 messages read", "12 MESSAGE", "12 MESSAGES", "12 MESSAGESS", "12 MESSAG",
@@ -149,7 +150,9 @@ TEST(TallyBlock, LinesLookedAtWholeCountWhatThePiecesCount) {
   };
   std::mt19937 random(31);
   for (int round = 0; round < 20; ++round) {
-    const std::string log = log_of(lines, random, 300);
+    std::string log = log_of(lines, random, 300);
+    // A run of empty lines puts more line ends in a block than most do.
+    log.insert(log.find('\n', random() % log.size()) + 1, std::string(20 + random() % 50, '\n'));
     const std::string from = log.substr(round % 3 == 0 ? random() % 40 : 0);
     for_plain_rules([&](const CountRules& rules, const std::string& what) {
       expect_blocks_tallied_alike(from, round % 2 == 0, rules, what + ", round " + std::to_string(round));
