@@ -26,6 +26,10 @@ constexpr std::array<uint8_t, 256> first_looks() {
 
 constexpr std::array<uint8_t, 256> kFirstLook = first_looks();
 
+// The bytes that must be readable from a piece's start: eight for its
+// blanks, 33 for the looks at its text.
+constexpr std::size_t kReach = 41;
+
 // Counts pieces under plain rules, the sign of "/p" and where count lines
 // go fixed, from a few 16-byte looks at each (text_look.h) where those
 // tell; PieceTally takes the others. A message line counts by the keyword
@@ -37,10 +41,6 @@ constexpr std::array<uint8_t, 256> kFirstLook = first_looks();
 // it. Pieces that begin with a C (a marker line may), whose text begins
 // after more than eight blanks, and count lines that the looks do not
 // settle go to PieceTally.
-// The bytes that must be readable from a piece's start: eight for its
-// blanks, 33 for the looks at its text.
-constexpr std::size_t kReach = 41;
-
 template <int kSignOfP, int kCountLines>
 struct PieceLooks {
   static constexpr bool kPublic = kSignOfP >= 0;
@@ -183,10 +183,12 @@ template <class Looks>
   return true;
 }
 
+// line_ends or packed_line_ends.
+using EndFinder = std::size_t (*)(const char* data, std::size_t size, std::size_t& base, LineEnds& ends);
+
 // The tally of a buffer without a NUL byte under plain rules, a line at a
 // time. The end of the buffer, where less than a block and a piece's reach
 // follow the last line end looked at, goes to PieceTally piece by piece.
-using EndFinder = std::size_t (*)(const char* data, std::size_t size, std::size_t& base, LineEnds& ends);
 
 template <int kSignOfP, int kCountLines>
 [[gnu::target("avx2,bmi,popcnt")]] BlockTally tally_lines(const char* data, std::size_t size, bool last,
