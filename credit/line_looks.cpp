@@ -41,15 +41,10 @@ constexpr std::size_t kReach = 41;
 // it. Pieces that begin with a C (a marker line may), whose text begins
 // after more than eight blanks, and count lines that the looks do not
 // settle go to PieceTally.
-template <int kSignOfP, int kCountLines>
+template <int kSignOfP, CountLineGoes kCountLines>
 struct PieceLooks {
-  static constexpr bool kPublic = kSignOfP >= 0;
-  static constexpr bool kPrivate = kSignOfP <= 0;
-  // Where count lines go: nowhere under "/l", to the private count under
-  // "/m" when only private messages count, else to the public count when
-  // public messages count.
-  static constexpr bool kCountsPublic = kCountLines == 1;
-  static constexpr bool kCountsPrivate = kCountLines == 2;
+  static constexpr bool kCountsPublic = kCountLines == CountLineGoes::kPublic;
+  static constexpr bool kCountsPrivate = kCountLines == CountLineGoes::kPrivate;
 
   // Counts one piece, kReach bytes of it readable, where the looks tell
   // what it counts; false, counting nothing, where PieceTally must.
@@ -76,10 +71,10 @@ struct PieceLooks {
     const text_look::Spans spans = text_look::spans_at(text);
     const char* last_char = piece + (size >= 3 ? size - 3 : 0);  // a piece of fewer than 3 bytes counts nothing
     const bool area = (kFirstLook[static_cast<unsigned char>(*last_char)] & kDigit) != 0;
-    const bool private_line = kPrivate & (spans.non_public | spans.private_keyword);
-    const bool public_line = kPublic & !private_line & spans.public_keyword & (size - blanks > 9);
-    public_count += public_line & area;
-    private_count += private_line & area;
+    const Counted counted = count_keywords(spans.non_public, spans.private_keyword, spans.public_keyword,
+                                           size - blanks > 9, area, kSignOfP);
+    public_count += counted.public_count;
+    private_count += counted.private_count;
     return true;
   }
 
@@ -190,7 +185,7 @@ using EndFinder = std::size_t (*)(const char* data, std::size_t size, std::size_
 // time. The end of the buffer, where less than a block and a piece's reach
 // follow the last line end looked at, goes to PieceTally piece by piece.
 
-template <int kSignOfP, int kCountLines>
+template <int kSignOfP, CountLineGoes kCountLines>
 [[gnu::target("avx2,bmi,popcnt")]] BlockTally tally_lines(const char* data, std::size_t size, bool last,
                                                         const CountRules& rules, EndFinder find_ends) {
   PieceTally tally(rules);
@@ -218,24 +213,18 @@ template <int kSignOfP, int kCountLines>
   return looks.result(data, start + pieces::for_each(data + start, size - start, last, add));
 }
 
-// The count lines' destination under the rules: 0 none, 1 public, 2 private.
-int count_lines_to(const CountRules& rules) {
-  if (rules.opt_r > 0 || rules.opt_l > 0) return 0;
-  if (rules.opt_m > 0) return rules.opt_p < 0 ? 2 : 0;
-  return rules.opt_m == 0 && rules.opt_p >= 0 ? 1 : 0;
-}
-
 template <int kSignOfP>
 BlockTally tally_lines_for(const char* data, std::size_t size, bool last, const CountRules& rules,
                            EndFinder find_ends) {
-  switch (count_lines_to(rules)) {
-    case 1:
-      return tally_lines<kSignOfP, 1>(data, size, last, rules, find_ends);
-    case 2:
-      return tally_lines<kSignOfP, 2>(data, size, last, rules, find_ends);
-    default:
-      return tally_lines<kSignOfP, 0>(data, size, last, rules, find_ends);
+  switch (count_line_goes(rules)) {
+    case CountLineGoes::kPublic:
+      return tally_lines<kSignOfP, CountLineGoes::kPublic>(data, size, last, rules, find_ends);
+    case CountLineGoes::kPrivate:
+      return tally_lines<kSignOfP, CountLineGoes::kPrivate>(data, size, last, rules, find_ends);
+    case CountLineGoes::kNowhere:
+      break;
   }
+  return tally_lines<kSignOfP, CountLineGoes::kNowhere>(data, size, last, rules, find_ends);
 }
 
 }  // namespace

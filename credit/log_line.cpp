@@ -187,7 +187,8 @@ bool counts_in_area(Text text, const CountRules& rules) {
 // span of 7 or 8). The count is the word's leading digits, held at the
 // largest 32-bit value when there are too many of them.
 LineCount count_line(Text line, const CountRules& rules, const LetterTable& letters) {
-  if (rules.opt_r > 0 || rules.opt_l > 0) return {};
+  const CountLineGoes goes = count_line_goes(rules);
+  if (goes == CountLineGoes::kNowhere) return {};
   if (line.size == 0 || !is_digit(line.bytes[0])) return {};
   int64_t n = 0;
   std::size_t blank = 0;
@@ -203,9 +204,7 @@ LineCount count_line(Text line, const CountRules& rules, const LetterTable& lett
   const uint8_t next_two = letters_at(rest, 7, letters) & letters_at(rest, 8, letters);
   if ((first_seven & ~next_two & bit(kMessage)) == 0) return {};
   const auto count = static_cast<int32_t>(n);
-  if (rules.opt_m > 0) return rules.opt_p < 0 ? LineCount{LineCount::kPrivate, count} : LineCount{};
-  if (rules.opt_m == 0 && rules.opt_p >= 0) return {LineCount::kPublic, count};
-  return {};
+  return {goes == CountLineGoes::kPrivate ? LineCount::kPrivate : LineCount::kPublic, count};
 }
 
 // The message keywords whose letters hold all of the first six characters:
@@ -254,12 +253,13 @@ uint8_t possible_keywords(Text text, const LetterTable& letters) {
 
 bool plain_rules(const CountRules& rules) { return rules.opt_r <= 0 && rules.excluded_count <= 0; }
 
-namespace {
+CountLineGoes count_line_goes(const CountRules& rules) {
+  if (rules.opt_r > 0 || rules.opt_l > 0) return CountLineGoes::kNowhere;
+  if (rules.opt_m > 0) return rules.opt_p < 0 ? CountLineGoes::kPrivate : CountLineGoes::kNowhere;
+  return rules.opt_m == 0 && rules.opt_p >= 0 ? CountLineGoes::kPublic : CountLineGoes::kNowhere;
+}
 
-struct Counted {
-  int64_t public_count;
-  int64_t private_count;
-};
+namespace {
 
 // What classify_with gives, under plain rules, for a line whose possible
 // keywords are not none (so it holds six characters or more), worked out
@@ -273,13 +273,11 @@ struct Counted {
                            ~letters_at(line, 10, kPieceLetters);
   const uint8_t span_seven = possible & at6 & ~at7;
   const uint8_t span_six = possible & ~at6;
-  const bool non_public = ((span_ten & bit(kNonPublic)) != 0) & (rules.opt_p <= 0);
-  const bool private_line = !non_public & ((span_seven & bit(kPrivate)) != 0) & (rules.opt_p <= 0);
-  const bool public_line = !non_public & !private_line & ((span_six & bit(kPublic)) != 0) & (rules.opt_p >= 0);
   // The area number's last digit ends the line; a public line holds one
   // after the keyword and the character that follows it.
-  const bool area = is_digit(line.bytes[line.size - 1]);
-  return {int64_t{public_line & (line.size > 7) & area}, int64_t{(non_public | private_line) & area}};
+  return count_keywords((span_ten & bit(kNonPublic)) != 0, (span_seven & bit(kPrivate)) != 0,
+                        (span_six & bit(kPublic)) != 0, line.size > 7, is_digit(line.bytes[line.size - 1]),
+                        rules.opt_p);
 }
 
 // A piece's text, with what a first look at it tells.

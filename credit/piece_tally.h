@@ -12,6 +12,29 @@
 // scan: no "/r", no excluded areas.
 bool plain_rules(const CountRules& rules);
 
+// Where a count line's count goes: nowhere under "/r" or "/l", to the
+// private count under "/m" when only private messages count, to the public
+// count without "/m" when public messages count, and nowhere else.
+enum class CountLineGoes { kNowhere, kPublic, kPrivate };
+CountLineGoes count_line_goes(const CountRules& rules);
+
+struct Counted {
+  int64_t public_count;
+  int64_t private_count;
+};
+
+// What a message line counts under plain rules, from the keywords whose
+// spans stand exactly at its text start: NON-PUBLIC, then PRIVATE, then
+// PUBLIC, each only where "/p" (`opt_p`) lets its kind count. A public line
+// needs more than seven characters of text; either kind needs the area
+// number's last digit at the text's end (`area`).
+inline Counted count_keywords(bool non_public, bool private_keyword, bool public_keyword, bool longer_than_seven,
+                              bool area, int opt_p) {
+  const bool private_line = (non_public | private_keyword) & (opt_p <= 0);
+  const bool public_line = !private_line & public_keyword & (opt_p >= 0);
+  return {int64_t{public_line & longer_than_seven & area}, int64_t{private_line & area}};
+}
+
 struct PieceTally {
   explicit PieceTally(const CountRules& count_rules);
 
