@@ -13,6 +13,7 @@
 #include "console.h"
 #include "dosfile.h"
 #include "exit_codes.h"
+#include "refusal_line.h"
 #include "lockout_directory_lock.h"
 #include "recordbase.h"
 #include "vorplund.h"
@@ -82,6 +83,7 @@ cbase_t* open_database(int16_t& failure) {
   if (base != nullptr) return base;
   const int error = errno;
   con::cprintf("\r\nError %s in opening %s", dosfile::error_text(error), database().c_str());
+  dosfile::say_refusal();
   failure = exit_code::kLockOutOpen;
   if (marked_inconsistent(error)) {
     say_change_unfinished();

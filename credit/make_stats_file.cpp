@@ -9,6 +9,7 @@
 #include "console.h"
 #include "dosfile.h"
 #include "exit_codes.h"
+#include "refusal_line.h"
 #include "lock_wait.h"
 #include "record_lock.h"
 #include "services.h"
@@ -78,6 +79,7 @@ int16_t Vorplund::Make_Stats_File() {
                          0666);
   if (fd < 0) {
     say_failed(errno, "In Opening ", display_dir, "!");
+    dosfile::say_refusal();
     return exit_code::kStatsNotWritten;
   }
   handle = static_cast<int16_t>(fd);

@@ -12,6 +12,7 @@
 #include "console.h"
 #include "dosfile.h"
 #include "exit_codes.h"
+#include "refusal_line.h"
 #include "log_line.h"
 #include "marker_search.h"
 #include "parallel_scan.h"
@@ -209,6 +210,7 @@ int16_t Vorplund::Read_Caller_File() {
   if (fd < 0) {
     const int error = errno;
     con::cprintf("\r\nError: %s: In Opening %s!", dosfile::error_text(error), dosfile::shown_path(kLogName).c_str());
+    dosfile::say_refusal();
     return exit_code::kCallersLogOpen;
   }
   handle = static_cast<int16_t>(fd);

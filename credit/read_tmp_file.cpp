@@ -7,38 +7,48 @@
 #include "console.h"
 #include "dosfile.h"
 #include "exit_codes.h"
+#include "refusal_line.h"
 #include "vorplund.h"
 
 namespace {
 
-// Making the file writable clears a read-only attribute so that it can be
-// deleted below; it is also the test that the file is there. A file the
-// run may use already keeps its mode: the mode of a file another account
-// owns cannot be changed (EPERM), though the run may read and delete it.
-// A dry run changes no mode: it asks whether the change would succeed (it
-// fails on another account's file, 201), notes that the real run makes it,
-// and reads the file without opening it for writing.
-int make_work_file_usable(DryRun& dry_run) {
-  if (dosfile::readable_and_writable("vorplund.tmp")) return 0;
-  if (!dry_run.on) return dosfile::make_read_write("vorplund.tmp");
-  const int error = dosfile::make_read_write_check("vorplund.tmp");
-  dry_run.work_file_mode_change = error == 0;
-  errno = error;
-  return error == 0 ? 0 : -1;
+constexpr const char* kWorkFile = "vorplund.tmp";
+
+// The work file is opened for reading only and never created: the open is
+// also the test that it is there, so nothing can be put in its place
+// between a test and the open, and a file of the host's account that the
+// run may read but not write is used as it is. Only a file of the run's own
+// account that it may not read gets the owner's read and write bits (as the
+// DOS attribute call would give them) before a second open. A dry run
+// changes no mode: it notes that the real run would, and fails here.
+int open_work_file(DryRun& dry_run) {
+  const int fd = dosfile::open(kWorkFile, dosfile::kReadOnly);
+  if (fd >= 0 || errno != EACCES || !dosfile::refusal_note().empty()) return fd;
+  if (dry_run.on) {
+    dry_run.work_file_mode_change = dosfile::make_read_write_check(kWorkFile) == 0;
+    errno = EACCES;
+    return -1;
+  }
+  if (dosfile::make_read_write(kWorkFile) != 0) {
+    errno = EACCES;
+    return -1;
+  }
+  return dosfile::open(kWorkFile, dosfile::kReadOnly);
 }
 
 }  // namespace
 
 int16_t Vorplund::Read_Tmp_File() {
-  status = static_cast<int16_t>(make_work_file_usable(dry_run));
-  if (status != 0) {
-    con::cprintf("\r\nError: %s: Finding Temporary Work File", dosfile::error_text(errno));
+  const int fd = open_work_file(dry_run);
+  const int error = errno;
+  if (fd < 0 && error == ENOENT && dosfile::refusal_note().empty()) {
+    con::cprintf("\r\nError: %s: Finding Temporary Work File", dosfile::error_text(error));
     return exit_code::kWorkFileMissing;
   }
   con::cputs("\r\nReading Temporary Work File...");
-  int fd = dosfile::open("vorplund.tmp", dry_run.on ? dosfile::kReadOnly : dosfile::kReadWrite | dosfile::kCreate, 0666);
   if (fd < 0) {
-    con::cprintf("\r\nError: %s: In Opening Temporary Work File!", dosfile::error_text(errno));
+    con::cprintf("\r\nError: %s: In Opening Temporary Work File!", dosfile::error_text(error));
+    dosfile::say_refusal();
     return exit_code::kWorkFileOpen;
   }
   handle = static_cast<int16_t>(fd);
@@ -61,8 +71,7 @@ int16_t Vorplund::Read_Tmp_File() {
   // A work file left behind would credit the same caller again on the next
   // run, so a run that cannot remove it credits nothing. A dry run only
   // asks whether it could.
-  const int kept = dry_run.on ? dosfile::remove_check("vorplund.tmp")
-                              : (dosfile::remove("vorplund.tmp") == 0 ? 0 : errno);
+  const int kept = dry_run.on ? dosfile::remove_check(kWorkFile) : (dosfile::remove(kWorkFile) == 0 ? 0 : errno);
   if (kept != 0) {
     con::cprintf("\r\nError: %s: Removing Temporary Work File", dosfile::error_text(kept));
     return exit_code::kWorkFileKept;

@@ -15,6 +15,7 @@
 #include "credit_math.h"
 #include "dosfile.h"
 #include "exit_codes.h"
+#include "refusal_line.h"
 #include "lock_wait.h"
 #include "progress_line.h"
 #include "record_lock.h"
@@ -217,6 +218,7 @@ int16_t Vorplund::Update_User_File() {
     const int error = errno;
     con::cprintf("\r\nError: %s: In Opening %s!", dosfile::error_text(error),
                  dosfile::shown_path(kUserFileName).c_str());
+    dosfile::say_refusal();
     return exit_code::kUserFileOpen;
   }
   handle = static_cast<int16_t>(fd);

@@ -14,11 +14,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "fault_hooks.h"
+#include "link_rule.h"
 #include "path_lookup.h"
 
 namespace dosfile {
@@ -142,19 +144,60 @@ bool write_text(int fd, const unsigned char* data, size_t size, size_t* budget) 
   return write_all(fd, chunk, used, budget);
 }
 
-// A directory is no file to read, and a FIFO or socket would make a read
-// wait for a program that never writes (ENXIO, as a write-only open of a
-// FIFO without a reader reports it). A device read as a data file either
-// never ends (/dev/zero) or waits for somebody at a terminal, so it is
-// refused too, unless it is opened to be written or appended to (/dev/full
-// and the like are legitimate places to send output).
-int unusable_file_error(mode_t mode, unsigned open_mode) {
-  if (S_ISDIR(mode)) return EISDIR;
-  if (S_ISFIFO(mode) || S_ISSOCK(mode)) return ENXIO;
-  const bool read_as_data = (open_mode & kWriteOnly) == 0 && (open_mode & kAppend) == 0;
-  if ((S_ISCHR(mode) || S_ISBLK(mode)) && read_as_data) return ENXIO;
-  return 0;
+const char* kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a device";
 }
+
+// Every file the programs open is a regular file. A directory is no file
+// to read; a FIFO or socket would make a read wait for a program that never
+// writes (ENXIO, as a write-only open of a FIFO without a reader reports
+// it); a device read as a data file either never ends (/dev/zero) or waits
+// for somebody at a terminal, and one written or appended to would take a
+// user record or a screen meant for a file. 0, or the error number with
+// the note that says what the file is.
+int not_regular_error(const std::string& path, mode_t mode) {
+  if (S_ISREG(mode)) return 0;
+  link_rule::set_refusal_note(path + " is " + kind_of(mode) + ", not a regular file");
+  return S_ISDIR(mode) ? EISDIR : ENXIO;
+}
+
+// A descriptor that only locates what a path names under the link rule,
+// the file itself or the directory that holds its last name; closed on
+// every way out.
+class Located {
+ public:
+  enum class What { kFile, kParent };
+  Located(const char* dos_path, What what) {
+    const std::string path = native_path(dos_path);
+    if (what == What::kFile) {
+      fd_ = link_rule::open(path, O_PATH);
+      return;
+    }
+    link_rule::Parent parent = link_rule::open_parent(path);
+    fd_ = parent.fd;
+    name_ = std::move(parent.name);
+  }
+  ~Located() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Located(const Located&) = delete;
+  Located& operator=(const Located&) = delete;
+  int fd() const { return fd_; }
+  // The last name of the path, for a parent.
+  const char* name() const { return name_.c_str(); }
+  // False with errno when the path names nothing the rule lets it reach.
+  bool stat(struct stat& st) const { return fd_ >= 0 && ::fstat(fd_, &st) == 0; }
+  // What was located, as a path for the calls that take no descriptor: it
+  // names the inode located, whatever happens to the path meanwhile.
+  std::string pinned() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+ private:
+  int fd_ = -1;
+  std::string name_;
+};
 
 }  // namespace
 
@@ -209,16 +252,16 @@ int open(const char* dos_path, unsigned mode, mode_t permissions) {
   }
   const std::string path = native_path(dos_path);
   // O_NONBLOCK keeps a FIFO planted under a data file's name from blocking
-  // the open forever; it is cleared again once the file is known to be one
-  // that can be read and written without waiting for another program.
+  // the open forever; it is cleared again once the file is known to be a
+  // regular one.
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, permissions);
+    fd = link_rule::open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, permissions);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
 
   struct stat st;
-  const int error = fstat(fd, &st) != 0 ? errno : unusable_file_error(st.st_mode, mode);
+  const int error = fstat(fd, &st) != 0 ? errno : not_regular_error(path, st.st_mode);
   if (error != 0) {
     ::close(fd);
     errno = error;
@@ -226,10 +269,7 @@ int open(const char* dos_path, unsigned mode, mode_t permissions) {
   }
   const int status = fcntl(fd, F_GETFL);
   if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-  unsigned char fd_info = 0;
-  if (mode & kText) fd_info |= kFlagText;
-  if (S_ISREG(st.st_mode)) fd_info |= kFlagRegular;
-  set_fd_flags(fd, fd_info);
+  set_fd_flags(fd, static_cast<unsigned char>(kFlagRegular | ((mode & kText) ? kFlagText : 0)));
   return fd;
 }
 
@@ -354,53 +394,61 @@ int truncate(int fd, off_t length) {
   return result;
 }
 
+namespace {
+
+// 0 when entries may be made and removed in the directory, else the error
+// number.
+int directory_check(const Located& dir) {
+  if (dir.fd() < 0) return errno;
+  return ::access(dir.pinned().c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+// In a sticky directory (mode +t, as /tmp) only the owner of a file, the
+// owner of the directory or root may remove the file: EPERM for anyone else.
+int sticky_check(const Located& dir) {
+  struct stat directory;
+  struct stat file;
+  if (::fstat(dir.fd(), &directory) != 0 || (directory.st_mode & S_ISVTX) == 0) return 0;
+  if (::fstatat(dir.fd(), dir.name(), &file, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+  const uid_t account = ::geteuid();
+  return account == 0 || file.st_uid == account || directory.st_uid == account ? 0 : EPERM;
+}
+
+}  // namespace
+
 int remove(const char* dos_path) {
   if (refusing_changes) {
     errno = EROFS;
     return -1;
   }
-  return ::unlink(native_path(dos_path).c_str());
+  const Located dir(dos_path, Located::What::kParent);
+  return dir.fd() < 0 ? -1 : ::unlinkat(dir.fd(), dir.name(), 0);
 }
 
 void refuse_changes() { refusing_changes = true; }
 
-// 0 when entries may be made and removed in the directory holding the
-// native path `path`, else the error number.
-std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-int directory_check(const std::string& path) {
-  return ::access(directory_of(path).c_str(), W_OK | X_OK) == 0 ? 0 : errno;
-}
-
-// In a sticky directory (mode +t, as /tmp) only the owner of a file, the
-// owner of the directory or root may remove the file: EPERM for anyone else.
-int sticky_check(const std::string& path) {
-  struct stat dir;
-  struct stat file;
-  if (::stat(directory_of(path).c_str(), &dir) != 0 || (dir.st_mode & S_ISVTX) == 0) return 0;
-  if (::lstat(path.c_str(), &file) != 0) return 0;
-  const uid_t account = ::geteuid();
-  return account == 0 || file.st_uid == account || dir.st_uid == account ? 0 : EPERM;
-}
-
 int append_check(const char* dos_path) {
   const std::string path = native_path(dos_path);
-  if (::access(path.c_str(), F_OK) == 0) return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
-  return errno == ENOENT ? directory_check(path) : errno;
+  const int fd = link_rule::open(path, O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st;
+    const int error = ::fstat(fd, &st) != 0 ? errno : not_regular_error(path, st.st_mode);
+    ::close(fd);
+    return error;
+  }
+  if (errno != ENOENT || !link_rule::refusal_note().empty()) return errno;
+  return directory_check(Located(dos_path, Located::What::kParent));
 }
 
 int remove_check(const char* dos_path) {
-  const std::string path = native_path(dos_path);
-  const int error = directory_check(path);
-  return error != 0 ? error : sticky_check(path);
+  const Located dir(dos_path, Located::What::kParent);
+  const int error = directory_check(dir);
+  return error != 0 ? error : sticky_check(dir);
 }
 
 bool exists(const char* dos_path) {
   struct stat st;
-  return ::stat(native_path(dos_path).c_str(), &st) == 0;
+  return Located(dos_path, Located::What::kFile).stat(st);
 }
 
 bool may_exist(const char* dos_path) {
@@ -413,29 +461,27 @@ int make_read_write(const char* dos_path) {
     errno = EROFS;
     return -1;
   }
-  const std::string path = native_path(dos_path);
+  const Located file(dos_path, Located::What::kFile);
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return -1;
-  return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
+  if (!file.stat(st)) return -1;
+  return ::chmod(file.pinned().c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
 }
 
 int make_read_write_check(const char* dos_path) {
   struct stat st;
-  if (::stat(native_path(dos_path).c_str(), &st) != 0) return errno;
+  if (!Located(dos_path, Located::What::kFile).stat(st)) return errno;
   const uid_t account = ::geteuid();
   return account == 0 || st.st_uid == account ? 0 : EPERM;
 }
 
-bool readable_and_writable(const char* dos_path) {
-  return ::faccessat(AT_FDCWD, native_path(dos_path).c_str(), R_OK | W_OK, AT_EACCESS) == 0;
-}
-
 int attributes(const char* dos_path) {
   struct stat st;
-  if (::stat(native_path(dos_path).c_str(), &st) != 0) return -1;
+  if (!Located(dos_path, Located::What::kFile).stat(st)) return -1;
   const int read_only = (st.st_mode & S_IWUSR) ? 0 : kAttrReadOnly;
   return (S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive) | read_only;
 }
+
+std::string refusal_note() { return link_rule::refusal_note(); }
 
 const char* error_text(int error_number) {
   // strerrordesc_np answers null outside the C library's table; it never

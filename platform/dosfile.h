@@ -8,6 +8,11 @@
 // spelling wins, then the first such entry in byte order). A file is created,
 // with the name as written, only when no entry matches it ignoring case.
 //
+// Every path is reached under the link rule (link_rule.h): a symbolic link
+// is followed only when it belongs to root or to the account running the
+// program, at every step of the way. What is opened is a regular file, and
+// a file is created only where no entry has its name, never through a link.
+//
 // All functions return -1 (or a null/empty result) on failure with errno set,
 // exactly as the POSIX calls beneath them do.
 #pragma once
@@ -41,8 +46,10 @@ std::string native_path(const char* dos_path);
 // file is as well as what was asked for.
 std::string shown_path(const char* dos_path);
 
-// Opens a file; `permissions` applies when the file is created. Deny-none
-// sharing is an ordinary open. Returns a descriptor or -1.
+// Opens a regular file; `permissions` applies when the file is created.
+// Deny-none sharing is an ordinary open. Returns a descriptor or -1: EACCES
+// for a link of another account, EISDIR for a directory, ENXIO for a
+// device, FIFO or socket, each with its refusal_note.
 int open(const char* dos_path, unsigned mode, mode_t permissions = 0666);
 int close(int fd);
 // Reads up to `size` bytes; returns the count (0 at end of file) or -1.
@@ -93,9 +100,10 @@ int make_read_write(const char* dos_path);
 // 0 when make_read_write would succeed (the file is there and the account
 // owns it, or is root), else the error number it would fail with.
 int make_read_write_check(const char* dos_path);
-// True when the running program may read and write the file as it is (its
-// effective ids); false with errno otherwise.
-bool readable_and_writable(const char* dos_path);
+// Why the last open, check or look at a path was refused by the link rule
+// or for not being a regular file, naming the link and its owner or the
+// file: a line for the message after the failure's own, or "".
+std::string refusal_note();
 
 // DOS attribute bits of a path, as the DOS attribute call reports them.
 constexpr int kAttrReadOnly = 0x01;

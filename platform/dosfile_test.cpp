@@ -219,11 +219,13 @@ TEST_F(DosFileTest, OpenFailures) {
     EXPECT_EQ(errno, c.error) << c.path;
   }
   EXPECT_FALSE(fs::exists("any"));
-  // Written or appended to, a device is a place for output.
+  // Written or appended to, a device would take a record or a screen meant
+  // for a file; the note says what stood there.
   for (const unsigned mode : {unsigned{dosfile::kWriteOnly}, unsigned{dosfile::kReadWrite | dosfile::kAppend}}) {
-    const int fd = dosfile::open("/dev/full", mode);
-    EXPECT_GE(fd, 0) << mode;
-    dosfile::close(fd);
+    errno = 0;
+    EXPECT_EQ(dosfile::open("/dev/full", mode), -1) << mode;
+    EXPECT_EQ(errno, ENXIO);
+    EXPECT_EQ(dosfile::refusal_note(), "/dev/full is a device, not a regular file");
   }
 }
 

@@ -135,10 +135,10 @@ TEST(OwnOptions, DryRunWithoutOptionsIsTheUsageScreenAsTheRealRun) {
 }
 
 // The work file and its directory as the account that runs vorplund (here
-// nobody) may find them. The real run adds the owner's read and write bits
-// to a work file it cannot use as it is, which fails on another account's
-// file (201); in a sticky directory (such as /tmp) it may not remove
-// another account's file (219). The dry run changes no mode and removes
+// nobody) may find them. The real run reads a file it may read as it is,
+// the host's read-only one too, and adds the owner's read and write bits
+// only to a file of its own that it may not read; in a sticky directory
+// (such as /tmp) it may not remove another account's file (219). The dry run changes no mode and removes
 // nothing, and must foretell the real run all the same; where it cannot read
 // a file the real run would first make readable, it says so.
 TEST(OwnOptions, DryRunForeseesWhatTheWorkFilesModeAndDirectoryDo) {
@@ -151,8 +151,9 @@ TEST(OwnOptions, DryRunForeseesWhatTheWorkFilesModeAndDirectoryDo) {
     int exit_code;
     std::string foretold;  // the dry run's last line
   } cases[] = {
-      {"another's, read only", false, 0644, 0777, exit_code::kWorkFileMissing,
-       "Exit code:    201, as the real run's"},
+      {"another's, read only", false, 0644, 0777, exit_code::kDone, "Exit code:    0, as the real run's"},
+      {"another's, unreadable", false, 0600, 0777, exit_code::kWorkFileOpen,
+       "Exit code:    202, as the real run's"},
       {"another's, in a sticky directory", false, 0666, 01777, exit_code::kWorkFileKept,
        "Exit code:    219, as the real run's"},
       {"own, read only", true, 0444, 0777, exit_code::kDone, "Exit code:    0, as the real run's"},

@@ -1,0 +1,233 @@
+#include "link_rule.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+
+namespace link_rule {
+
+namespace {
+
+// As many links as the kernel follows for one path before it gives ELOOP.
+constexpr int kMostLinks = 40;
+
+thread_local std::string last_note;
+
+// A directory descriptor that closes itself; AT_FDCWD is never closed.
+class DirFd {
+ public:
+  DirFd() = default;
+  ~DirFd() { reset(AT_FDCWD); }
+  DirFd(const DirFd&) = delete;
+  DirFd& operator=(const DirFd&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  int release() {
+    const int fd = fd_;
+    fd_ = AT_FDCWD;
+    return fd;
+  }
+
+ private:
+  int fd_ = AT_FDCWD;
+};
+
+std::string account_name(uid_t uid) {
+  const passwd* entry = ::getpwuid(uid);
+  return entry != nullptr && entry->pw_name != nullptr ? entry->pw_name : std::to_string(uid);
+}
+
+bool trusted_owner(uid_t owner) { return owner == 0 || owner == ::geteuid(); }
+
+// The path as walked so far, for the note that names a refused link.
+std::string walked_path(const std::string& walked, const std::string& name) {
+  if (walked.empty() || walked.back() == '/') return walked + name;
+  return walked + "/" + name;
+}
+
+// The names still to walk: the front one is taken off by next(), a link's
+// text is put in front by splice().
+class Rest {
+ public:
+  explicit Rest(const std::string& path) : text_(path) {}
+  bool empty() const { return text_.empty(); }
+  bool absolute() const { return !text_.empty() && text_[0] == '/'; }
+  // True when one name is left, the last one of the path.
+  bool last() const { return text_.find('/') == std::string::npos; }
+  // The front name; "dir/" ends in the directory itself, ".".
+  std::string next() {
+    skip_separators();
+    const std::size_t slash = text_.find('/');
+    std::string name = text_.substr(0, slash);
+    text_.erase(0, slash == std::string::npos ? text_.size() : slash);
+    skip_separators();
+    return name.empty() ? "." : name;
+  }
+  void splice(const std::string& link_text) { text_ = text_.empty() ? link_text : link_text + "/" + text_; }
+
+ private:
+  void skip_separators() {
+    while (!text_.empty() && text_[0] == '/') text_.erase(0, 1);
+  }
+
+  std::string text_;
+};
+
+// What one name of the walk turned out to be.
+enum class Step { kDone, kLink, kFailed };
+
+// Looks at a name that is a link (held by `fd`, an O_PATH|O_NOFOLLOW
+// descriptor of it): its text when its owner may lead the walk, else
+// kFailed with EACCES and the note.
+Step read_link(int fd, const std::string& shown, std::string& text) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return Step::kFailed;
+  if (!trusted_owner(st.st_uid)) {
+    last_note = shown + " is a link of account " + account_name(st.st_uid) + " (uid " + std::to_string(st.st_uid) +
+                "); only links of root and of this account are followed";
+    errno = EACCES;
+    return Step::kFailed;
+  }
+  char buffer[PATH_MAX];
+  const ssize_t length = ::readlinkat(fd, "", buffer, sizeof buffer);
+  if (length < 0) return Step::kFailed;
+  if (static_cast<std::size_t>(length) >= sizeof buffer) {
+    errno = ENAMETOOLONG;
+    return Step::kFailed;
+  }
+  text.assign(buffer, static_cast<std::size_t>(length));
+  return Step::kLink;
+}
+
+// One name on the way to the last: the directory it is, or a link to walk.
+Step step_through(DirFd& dir, const std::string& name, const std::string& shown, std::string& link_text) {
+  const int fd = ::openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Step::kFailed;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {
+    const Step step = read_link(fd, shown, link_text);
+    ::close(fd);
+    return step;
+  }
+  dir.reset(fd);
+  return Step::kDone;
+}
+
+// The last name, opened with `flags`. A create is tried first, exclusively
+// and at the name itself; then an existing entry is opened without
+// following it; a link there is read for the walk to go on. Entries that
+// change under the look are looked at again, a bounded number of times.
+Step open_last(int dir, const std::string& name, int flags, mode_t permissions, bool& may_create,
+               const std::string& shown, int& fd, std::string& link_text) {
+  const int plain = (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW | O_CLOEXEC;
+  for (int look = 0; look < kMostLinks; ++look) {
+    if (may_create) {
+      fd = ::openat(dir, name.c_str(), plain | O_CREAT | O_EXCL, permissions);
+      if (fd >= 0) return Step::kDone;
+      if (errno != EEXIST || (flags & O_EXCL) != 0) return Step::kFailed;
+    }
+    fd = ::openat(dir, name.c_str(), plain);
+    if (fd >= 0) {
+      struct stat st {};
+      // O_PATH|O_NOFOLLOW opens a link itself.
+      if ((flags & O_PATH) == 0 || ::fstat(fd, &st) != 0 || !S_ISLNK(st.st_mode)) return Step::kDone;
+      const Step step = read_link(fd, shown, link_text);
+      ::close(fd);
+      return step;
+    }
+    if (errno == ENOENT && may_create) continue;  // removed since the create was tried
+    if (errno != ELOOP) return Step::kFailed;
+    const int link = ::openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (link < 0) return Step::kFailed;
+    struct stat st {};
+    const bool is_link = ::fstat(link, &st) == 0 && S_ISLNK(st.st_mode);
+    const Step step = is_link ? read_link(link, shown, link_text) : Step::kDone;
+    ::close(link);
+    if (is_link) return step;
+  }
+  errno = ELOOP;
+  return Step::kFailed;
+}
+
+// Where a walk starts: the root for an absolute path, else the current
+// directory; `walked` is the path a note shows.
+bool start_at(const Rest& rest, DirFd& dir, std::string& walked) {
+  if (!rest.absolute()) {
+    char cwd[PATH_MAX];
+    walked = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
+    dir.reset(AT_FDCWD);
+    return true;
+  }
+  walked = "/";
+  dir.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return dir.get() >= 0;
+}
+
+// Walks `path` to the directory of its last name (stop_at_parent) or to the
+// last name itself, opened with `flags`. Returns the descriptor, or -1.
+int walk(const std::string& path, int flags, mode_t permissions, bool stop_at_parent, std::string* last_name) {
+  last_note.clear();
+  if (path.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  Rest rest(path);
+  DirFd dir;
+  std::string walked;
+  if (!start_at(rest, dir, walked)) return -1;
+  bool may_create = (flags & O_CREAT) != 0;
+  for (int links = 0;;) {
+    const bool last = rest.last();
+    const std::string name = rest.next();
+    if (last && stop_at_parent) {
+      *last_name = name;
+      return dir.get() == AT_FDCWD ? ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC) : dir.release();
+    }
+    const std::string shown = walked_path(walked, name);
+    std::string link_text;
+    int fd = -1;
+    const Step step = last ? open_last(dir.get(), name, flags, permissions, may_create, shown, fd, link_text)
+                           : step_through(dir, name, shown, link_text);
+    if (step == Step::kFailed) return -1;
+    if (step == Step::kDone && last) return fd;
+    if (step == Step::kDone) {
+      walked = shown;
+      continue;
+    }
+    if (++links > kMostLinks) {
+      errno = ELOOP;
+      return -1;
+    }
+    // A link's file is opened, never created through it.
+    if (last) may_create = false;
+    rest.splice(link_text);
+    if (rest.absolute() && !start_at(rest, dir, walked)) return -1;
+  }
+}
+
+}  // namespace
+
+int open(const std::string& path, int flags, mode_t permissions) {
+  return walk(path, flags, permissions, false, nullptr);
+}
+
+Parent open_parent(const std::string& path) {
+  Parent parent;
+  parent.fd = walk(path, O_PATH, 0, true, &parent.name);
+  return parent;
+}
+
+std::string refusal_note() { return last_note; }
+
+void set_refusal_note(std::string note) { last_note = std::move(note); }
+
+}  // namespace link_rule

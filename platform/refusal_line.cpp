@@ -1,0 +1,18 @@
+#include "refusal_line.h"
+
+#include <cerrno>
+#include <string>
+
+#include "console.h"
+#include "dosfile.h"
+
+namespace dosfile {
+
+void say_refusal() {
+  const int saved = errno;
+  const std::string note = refusal_note();
+  if (!note.empty()) con::cprintf("\r\n%s", note.c_str());
+  errno = saved;
+}
+
+}  // namespace dosfile

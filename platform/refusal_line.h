@@ -1,0 +1,12 @@
+// The line that follows a failed open's message on the console when the
+// link rule or the regular-file rule refused the file: the sysop learns
+// which link of which account, or which device or pipe, stood in the way.
+#pragma once
+
+namespace dosfile {
+
+// Prints "\r\n" and dosfile::refusal_note() when there is a note; nothing
+// otherwise. errno is kept.
+void say_refusal();
+
+}  // namespace dosfile
