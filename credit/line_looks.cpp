@@ -30,17 +30,17 @@ constexpr std::array<uint8_t, 256> kFirstLook = first_looks();
 // blanks, 33 for the looks at its text.
 constexpr std::size_t kReach = 41;
 
-// Counts pieces under plain rules, the sign of "/p" and where count lines
-// go fixed, from a few 16-byte looks at each (text_look.h) where those
-// tell; PieceTally takes the others. A message line counts by the keyword
-// spans at its text start and its text's last character (the one before
-// the piece's last two), as count_message_line counts it: a count needs
-// that character to be a digit, which no keyword's letters are, so the
-// spans then lie inside the text, as the tests of the text see them. A
-// count line (its text begins with a digit) counts as count_line counts
-// it. Pieces that begin with a C (a marker line may), whose text begins
-// after more than eight blanks, and count lines that the looks do not
-// settle go to PieceTally.
+// Counts pieces that begin a line under plain rules, the sign of "/p" and
+// where count lines go fixed, from a few 16-byte looks at each
+// (text_look.h) where those tell; PieceTally takes the others. A message
+// line counts by the keyword spans at its text start and its text's last
+// character (the one before the piece's line end), as count_message_line
+// counts it: a count needs that character to be a digit, which no
+// keyword's letters are, so the spans then lie inside the text, as the
+// tests of the text see them. A count line (its text begins with a digit)
+// counts as count_line counts it. Pieces that begin with a C (a marker
+// line may), whose text begins after more than eight blanks, and count
+// lines that the looks do not settle go to PieceTally.
 template <int kSignOfP, CountLineGoes kCountLines>
 struct PieceLooks {
   static constexpr bool kCountsPublic = kCountLines == CountLineGoes::kPublic;
@@ -53,11 +53,15 @@ struct PieceLooks {
     std::memcpy(&word, piece, 8);
     const std::size_t blanks = static_cast<std::size_t>(_tzcnt_u64(word ^ 0x2020202020202020u)) / 8;
     const char* text = piece + blanks;
+    // A line feed ends the piece unless it is the first of a long line; a
+    // text ends before it, and before a CR in front of it. The blanks stop
+    // at the line end.
+    const std::size_t end = size - line_end_size(piece, size);
     const unsigned special = (kFirstLook[static_cast<unsigned char>(*text)] & (kDigit | kBlank)) |
                              (kFirstLook[static_cast<unsigned char>(*piece)] & kLetterC);
     if (special != 0) [[unlikely]] {
       if (is_digit(*text)) {
-        const text_look::CountLine count_line = text_look::count_line_at(text, size - blanks - 2);
+        const text_look::CountLine count_line = text_look::count_line_at(text, end - blanks);
         if (count_line.known) {
           ++pieces;
           public_count += kCountsPublic ? count_line.count : 0;
@@ -69,10 +73,11 @@ struct PieceLooks {
     }
     ++pieces;
     const text_look::Spans spans = text_look::spans_at(text);
-    const char* last_char = piece + (size >= 3 ? size - 3 : 0);  // a piece of fewer than 3 bytes counts nothing
+    // Without text the first byte stands for the last: a blank or a line end.
+    const char* last_char = piece + (end > 0 ? end - 1 : 0);
     const bool area = (kFirstLook[static_cast<unsigned char>(*last_char)] & kDigit) != 0;
     const Counted counted = count_keywords(spans.non_public, spans.private_keyword, spans.public_keyword,
-                                           size - blanks > 9, area, kSignOfP);
+                                           end - blanks > 7, area, kSignOfP);
     public_count += counted.public_count;
     private_count += counted.private_count;
     return true;
@@ -165,16 +170,14 @@ inline bool block_with_reach(std::size_t size, std::size_t base) {
   return count;
 }
 
-// Tallies one line that the looks do not settle at once, in its pieces when
-// it is longer than one, as pieces::for_each cuts it: each piece by the
-// looks where they tell, else by the tally. False when it ended the block.
+// Tallies one line that the looks do not settle at once: its first piece
+// by the looks where they tell, else by the tally; the pieces of the rest
+// of a long line are only counted. False when it ended the block.
 template <class Looks>
 [[gnu::target("avx2,bmi,popcnt")]] bool tally_line(Looks& looks, const char* line, std::size_t size) {
-  for (std::size_t from = 0; from < size; from += pieces::kPieceMax) {
-    const char* piece = line + from;
-    const std::size_t piece_size = size - from < pieces::kPieceMax ? size - from : pieces::kPieceMax;
-    if (!looks.look(piece, piece_size) && !looks.tally.add(piece, piece_size)) return false;
-  }
+  const std::size_t first = size < pieces::kPieceMax ? size : pieces::kPieceMax;
+  if (!looks.look(line, first) && !looks.tally.add(line, first, true)) return false;
+  looks.pieces += pieces::count_of(size) - 1;
   return true;
 }
 
@@ -209,7 +212,9 @@ template <int kSignOfP, CountLineGoes kCountLines>
       if (!tally_line(looks, data + line, start - line)) return looks.result(data, 0);
     }
   }
-  auto add = [&](const char* piece, std::size_t piece_size) { return tally.add(piece, piece_size); };
+  auto add = [&](const char* piece, std::size_t piece_size, bool begins_line) {
+    return tally.add(piece, piece_size, begins_line);
+  };
   return looks.result(data, start + pieces::for_each(data + start, size - start, last, add));
 }
 

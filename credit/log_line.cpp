@@ -37,27 +37,27 @@ std::size_t leading_blanks(const char* piece, std::size_t size) {
 }
 
 // Where a piece's text begins and ends: from its first non-blank byte up to
-// any NUL, less the last two characters (the CR LF) when at least two are
-// there. A piece known to hold no NUL is not searched for one.
+// any NUL, else up to its line end. A piece known to hold no NUL is not
+// searched for one.
 template <bool kMayHoldNul>
 Text text_of_piece(const char* piece, std::size_t size) {
-  std::size_t end = size;
+  std::size_t end = size - line_end_size(piece, size);
   if (kMayHoldNul) {
-    const void* nul = std::memchr(piece, '\0', size);
+    const void* nul = std::memchr(piece, '\0', end);
     if (nul != nullptr) end = static_cast<std::size_t>(static_cast<const char*>(nul) - piece);
   }
   const std::size_t from = leading_blanks(piece, end);
-  const std::size_t length = end - from;
-  return {piece + from, length >= 2 ? length - 2 : length};
+  return {piece + from, end - from};
 }
 
 }  // namespace
 
 bool is_marker_line(const char* piece, std::size_t size) {
   constexpr std::size_t kPrefix = 8;  // "CALLER #"
-  if (size < kPrefix + 3 || piece[size - 2] != '\r' || piece[size - 1] != '\n') return false;
+  const std::size_t end = size - line_end_size(piece, size);
+  if (end == size || end < kPrefix + 1) return false;
   if (!equal_ignore_case(piece, "CALLER #", kPrefix)) return false;
-  for (std::size_t i = kPrefix; i < size - 2; ++i) {
+  for (std::size_t i = kPrefix; i < end; ++i) {
     if (!is_digit(piece[i])) return false;
   }
   return true;
@@ -304,10 +304,13 @@ inline bool ends_block(const char* piece, std::size_t size) {
   return (piece[0] | 0x20) == 'c' && is_marker_line(piece, size);
 }
 
-// Tallies one piece; false when it ends the scan or the block.
+// Tallies one piece; false when it ends the scan or the block. A piece that
+// does not begin a line is only read.
 template <bool kMayHoldNul>
-[[gnu::always_inline]] inline bool tally_piece(PieceTally& tally, const char* piece, std::size_t size) {
+[[gnu::always_inline]] inline bool tally_piece(PieceTally& tally, const char* piece, std::size_t size,
+                                               bool begins_line) {
   ++tally.pieces;
+  if (!begins_line) return true;
   const Screened screened = screen<kMayHoldNul>(piece, size);
   if (!screened.worth) {
     if (!ends_block(piece, size)) [[likely]] return true;
@@ -330,18 +333,20 @@ template <bool kMayHoldNul>
 template <bool kMayHoldNul>
 BlockTally tally_pieces(const char* data, std::size_t size, bool last, const CountRules& rules) {
   PieceTally tally(rules);
-  const std::size_t bytes = pieces::for_each(data, size, last, [&](const char* piece, std::size_t piece_size) {
-    return tally_piece<kMayHoldNul>(tally, piece, piece_size);
-  });
+  const std::size_t bytes =
+      pieces::for_each(data, size, last, [&](const char* piece, std::size_t piece_size, bool begins_line) {
+        return tally_piece<kMayHoldNul>(tally, piece, piece_size, begins_line);
+      });
   return tally.result(data, bytes);
 }
-
 
 }  // namespace
 
 PieceTally::PieceTally(const CountRules& count_rules) : rules(count_rules), plain(plain_rules(count_rules)) {}
 
-bool PieceTally::add(const char* piece, std::size_t size) { return tally_piece<false>(*this, piece, size); }
+bool PieceTally::add(const char* piece, std::size_t size, bool begins_line) {
+  return tally_piece<false>(*this, piece, size, begins_line);
+}
 
 BlockTally PieceTally::result(const char* data, std::size_t bytes) const {
   if (block_end == nullptr) return {pieces, bytes, public_count, private_count, stopped, false};

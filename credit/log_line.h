@@ -12,15 +12,23 @@
 #include <cstddef>
 #include <cstdint>
 
+// The size of the line end that closes a piece: 2 for CR LF, 1 for a line
+// feed alone (a log written or converted on Linux), 0 for none (a piece
+// cut out of a long line, or a last line without a line end).
+inline std::size_t line_end_size(const char* piece, std::size_t size) {
+  if (size == 0 || piece[size - 1] != '\n') return 0;
+  return size >= 2 && piece[size - 2] == '\r' ? 2 : 1;
+}
+
 // A marker line of any caller, "CALLER #", one or more decimal digits and
-// CR LF, the whole piece compared ignoring letter case: on a BBS of several
-// nodes the next caller's block begins there, so it ends the caller's.
+// a line end, the whole piece compared ignoring letter case: on a BBS of
+// several nodes the next caller's block begins there, so it ends the
+// caller's. Only a piece that begins a line can be one.
 bool is_marker_line(const char* piece, std::size_t size);
 
 // Copies a piece of the log into `line` (room for the piece and a NUL) as
-// the tests see it: its text up to any NUL byte, with a-z upper-cased, the
-// blanks at its start dropped and then its last two characters (the CR LF)
-// dropped when at least two remain.
+// the tests see it: its text up to any NUL byte, else up to its line end,
+// with a-z upper-cased and the blanks at its start dropped.
 void normalise_line(const char* piece, std::size_t size, char* line);
 
 // Takes the caller's name from the line after the marker line, as read (its
@@ -63,9 +71,11 @@ struct BlockTally {
 };
 
 // Classifies the whole pieces of [data, data + size), which begins at a
-// piece start, as pieces::for_each cuts them, up to a piece that ends the
-// scan or a marker line. Each piece counts what classify_line gives for it
-// normalised, but it is looked at in place, without a copy.
+// line start, as pieces::for_each cuts them, up to a piece that ends the
+// scan or a marker line. Each piece that begins a line counts what
+// classify_line gives for it normalised, but it is looked at in place,
+// without a copy; the other pieces of a long line are only counted as
+// read.
 BlockTally tally_block(const char* data, std::size_t size, bool last, const CountRules& rules);
 
 // The ways tally_block looks at the pieces: each piece on its own, or,

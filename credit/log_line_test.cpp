@@ -17,15 +17,19 @@ std::string normalised(const std::string& piece) {
 TEST(NormaliseLine, UpperCasesDropsLeadingBlanksAndTheLineEnd) {
   EXPECT_EQ(normalised("  public message in area 4\r\n"), "PUBLIC MESSAGE IN AREA 4");
   EXPECT_EQ(normalised("Private \x81x 3\r\n"), "PRIVATE \x81X 3");  // only a-z change
-  EXPECT_EQ(normalised("no cr lf"), "NO CR ");                      // the last two go whatever they are
-  EXPECT_EQ(normalised("x\n"), "");
-  EXPECT_EQ(normalised("\n"), "\n");  // fewer than two characters stay
+  // The line end goes, CR LF or a line feed alone; a piece without one
+  // (a last line, the first piece of a long line) keeps all its text.
+  EXPECT_EQ(normalised("no cr lf"), "NO CR LF");
+  EXPECT_EQ(normalised("x\n"), "X");
+  EXPECT_EQ(normalised("\n"), "");
+  EXPECT_EQ(normalised("\r\n"), "");
+  EXPECT_EQ(normalised("a\r"), "A\r");
+  EXPECT_EQ(normalised("a\r\r\n"), "A\r");
   EXPECT_EQ(normalised("   "), "");
-  EXPECT_EQ(normalised(std::string("ab\0cd\r\n", 7)), "");  // the text ends at the NUL
-  EXPECT_EQ(normalised(std::string("abcd\0\r\n", 7)), "AB");
+  EXPECT_EQ(normalised(std::string("ab\0cd\r\n", 7)), "AB");  // the text ends at the NUL
+  EXPECT_EQ(normalised(std::string("abcd\0\r\n", 7)), "ABCD");
   EXPECT_EQ(normalised("`az{@AZ[\r\n"), "`AZ{@AZ[");
-  // An 81-byte piece of a longer line loses its last two characters.
-  EXPECT_EQ(normalised(std::string(81, 'a')), std::string(79, 'A'));
+  EXPECT_EQ(normalised(std::string(81, 'a')), std::string(81, 'A'));
 }
 
 std::string name_from(const char* line) {

@@ -6,6 +6,12 @@
 
 #include "dosfile.h"
 
+namespace {
+
+constexpr char kEndOfFile = 0x1A;
+
+}  // namespace
+
 bool LogReader::attach(int fd, off_t size, std::size_t buffer_size) {
   buffer_size_ = buffer_size;
   buffer_.reset(new (std::nothrow) char[kRoom + buffer_size_]);
@@ -32,6 +38,7 @@ void LogReader::reset_to(off_t offset) {
   base_ = offset - static_cast<off_t>(kRoom);
   begin_ = end_ = kRoom;
   at_end_ = false;
+  line_start_ = true;
 }
 
 LogReader::Result LogReader::start_part(off_t from, off_t to) {
@@ -87,12 +94,6 @@ bool LogReader::continue_past_part() {
   return true;
 }
 
-void LogReader::read_from(off_t offset) {
-  part_to_ = -1;
-  part_end_ = -1;
-  reset_to(offset);
-}
-
 LogReader::Result LogReader::next() {
   Result got = fill();
   if (got != Result::kPiece) return got;
@@ -139,7 +140,19 @@ LogReader::Result LogReader::read_more() {
   end_ += static_cast<std::size_t>(count);
   next_read_ += count;
   clip_to_part_end(kRoom);
+  if (!at_end_ && next_read_ >= file_size_ && buffer_[end_ - 1] == kEndOfFile) drop_end_of_file_byte();
   return Result::kPiece;
+}
+
+// The 0x1A just read is the file's last byte when nothing follows it. Asked
+// then and there, so that no piece holding it is handed out before it is
+// known: a part never ends before the file's end with it, as a part ends
+// after a line feed.
+void LogReader::drop_end_of_file_byte() {
+  char after;
+  if (dosfile::read_at(fd_, &after, 1, next_read_) != 0) return;
+  --end_;
+  at_end_ = true;
 }
 
 void LogReader::clip_to_part_end(std::size_t first_new) {

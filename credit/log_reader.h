@@ -14,6 +14,9 @@
 // A part runs from a line start to a line start: pieces restart at every
 // line, so the pieces of the parts, one after the other, are exactly the
 // pieces of the whole log.
+//
+// A DOS end-of-file byte (0x1A) that ends the file is not part of the log:
+// the reader ends before it.
 #pragma once
 
 #include <cstddef>
@@ -53,8 +56,6 @@ class LogReader {
   bool continue_past_part();
   // The file offset of the part's first byte, a line start.
   off_t part_start() const { return part_start_; }
-  // Reads the rest of the file from `offset`, a piece start.
-  void read_from(off_t offset);
   // The file offset of the first byte not yet handed out.
   off_t offset() const { return base_ + static_cast<off_t>(begin_); }
 
@@ -76,7 +77,12 @@ class LogReader {
   std::size_t unread_size() const { return end_ - begin_; }
   bool at_end() const { return at_end_; }
   // Hands out the first `count` unread bytes, which end at a piece end.
-  void skip(std::size_t count) { begin_ += count; }
+  void skip(std::size_t count) {
+    if (count != 0) line_start_ = buffer_[begin_ + count - 1] == '\n';
+    begin_ += count;
+  }
+  // Whether the unread bytes begin a line (and not the rest of a long one).
+  bool line_start() const { return line_start_; }
 
  private:
   // Room in front of the buffer's stretch for the unfinished piece of the
@@ -89,6 +95,8 @@ class LogReader {
   // Ends the bytes read at the part's end, once it is among them.
   void clip_to_part_end(std::size_t first_new);
   void reset_to(off_t offset);
+  // At the file's end: drops a 0x1A that ends it from the bytes read.
+  void drop_end_of_file_byte();
 
   std::unique_ptr<char[]> buffer_;  // kRoom + buffer_size_ bytes
   std::size_t buffer_size_ = kBufferSize;
@@ -102,6 +110,7 @@ class LogReader {
   std::size_t begin_ = 0;  // first byte not yet handed out
   std::size_t end_ = 0;    // end of the bytes read (of the part)
   bool at_end_ = false;    // nothing after end_ belongs to the file or part
+  bool line_start_ = true;  // unread() begins a line
   const char* piece_ = nullptr;
   std::size_t size_ = 0;
 };

@@ -72,7 +72,7 @@ struct Avx2Masks {
 // apart, so of a block's lines only the first can be longer than a piece.
 struct PieceCount {
   std::size_t pieces = 0;
-  std::size_t line_start = 0;  // a piece start in the current line: its start, or a multiple of 81 bytes into it
+  std::size_t line_start = 0;  // the current line's start
 
   // Counts the lines that end at the line feeds in `feeds`, the mask of the
   // block at `base`.
@@ -85,15 +85,20 @@ struct PieceCount {
   }
 };
 
-// Whether the marker's bytes, ignoring case, stand with their '#' at
-// `hash`. Whether they start at a piece start is for the search to tell.
-// The number and the CR LF after the '#' have no letter case: they are
-// compared first, exactly, and most candidates fail there.
-bool marker_at(const char* data, std::size_t size, std::size_t hash, const char* marker, std::size_t marker_size) {
-  if (hash < kHashAt || hash - kHashAt + marker_size > size) return false;
+// The size of the marker piece whose '#' stands at `hash`: the marker's
+// bytes, ignoring case, then a line end (LF, or CR LF); 0 when there is
+// none. Whether it starts a line is for the search to tell. The number
+// after the '#' has no letter case: it is compared first, exactly, and
+// most candidates fail there.
+std::size_t marker_at(const char* data, std::size_t size, std::size_t hash, const char* marker,
+                      std::size_t marker_size) {
+  if (hash < kHashAt || hash - kHashAt + marker_size >= size) return 0;
   const std::size_t tail = marker_size - kHashAt;
-  if (std::memcmp(data + hash, marker + kHashAt, tail) != 0) return false;
-  return equal_ignore_case(data + hash - kHashAt, marker, kHashAt);
+  if (std::memcmp(data + hash, marker + kHashAt, tail) != 0) return 0;
+  const std::size_t after = hash + tail;
+  const std::size_t end_size = data[after] == '\n' ? 1 : data[after] == '\r' && after + 1 < size && data[after + 1] == '\n' ? 2 : 0;
+  if (end_size == 0 || !equal_ignore_case(data + hash - kHashAt, marker, kHashAt)) return 0;
+  return marker_size + end_size;
 }
 
 // A stretch of whole blocks counted: where it stopped, and the masks of the
@@ -180,15 +185,18 @@ bool search_block(const char* data, std::size_t size, const char* marker, std::s
                   uint64_t feeds, uint64_t hashes, PieceCount& count, MarkerSearch::Found& found) {
   for (; hashes != 0; hashes &= hashes - 1) {
     const std::size_t hash = base + static_cast<std::size_t>(__builtin_ctzll(hashes));
-    if (!marker_at(data, size, hash, marker, marker_size)) continue;
+    const std::size_t piece_size = marker_at(data, size, hash, marker, marker_size);
+    if (piece_size == 0) continue;
     // The lines that end before the '#' end before the marker's start too:
     // the marker holds no line feed.
     const uint64_t before = feeds & ((uint64_t{1} << (hash - base)) - 1);
     count.add_lines(before, base);
     feeds &= ~before;
+    // Only the host's own marker, at a line start, counts: the same bytes
+    // further into a long line are text a caller may control.
     const std::size_t start = hash - kHashAt;
-    if ((start - count.line_start) % kPieceMax == 0) {
-      found = {true, count.pieces + (start - count.line_start) / kPieceMax + 1, start + marker_size};
+    if (start == count.line_start) {
+      found = {true, count.pieces + 1, start + piece_size};
       return true;
     }
   }

@@ -11,9 +11,10 @@
 
 class MarkerSearch {
  public:
-  // `marker` is the line looked for, "CALLER #<number>\r\n": at most 81
-  // bytes, a '#' after the first seven, its only line feed at its end. A
-  // piece equal to it ignoring letter case is a marker piece.
+  // `marker` is the text of the line looked for, "CALLER #<number>": at
+  // most 79 bytes, a '#' after the first seven, no line end. A piece that
+  // begins a line and holds it, ignoring letter case, and then a line end
+  // (CR LF or LF alone) is a marker piece.
   explicit MarkerSearch(const char* marker);
 
   struct Found {
@@ -22,7 +23,7 @@ class MarkerSearch {
     std::size_t bytes;   // their size: up to the marker piece's end, or where the stretch left over begins
   };
 
-  // Looks through [data, data + size), which begins at a piece start, for
+  // Looks through [data, data + size), which begins at a line start, for
   // the first marker piece. When there is none, the pieces counted are the
   // whole ones, as in pieces::for_each: a last stretch without a line feed
   // counts only when `last`.

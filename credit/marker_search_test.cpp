@@ -19,7 +19,7 @@ void expect_found(const MarkerSearch::Found& got, const MarkerSearch::Found& wan
   EXPECT_EQ(got.bytes, want.bytes) << what;
 }
 
-TEST(MarkerSearch, FindsTheWholeLineMarkerAtAPieceStart) {
+TEST(MarkerSearch, FindsTheWholeLineMarkerAtALineStart) {
   const std::string m = "CALLER #12\r\n";
   const std::string x81(81, 'x');
   const struct {
@@ -29,10 +29,13 @@ TEST(MarkerSearch, FindsTheWholeLineMarkerAtAPieceStart) {
   } cases[] = {
       {m + "next\r\n", false, {true, 1, 12}},
       {"a\r\n" + std::string("caller #12\r\n"), false, {true, 2, 15}},  // any letter case
-      {"CALLER #120\r\nCALLER #12 \r\nCALLER #12\n", true, {false, 3, 37}},
-      {"xCALLER #12\r\n", true, {false, 1, 13}},  // not at a piece start
-      {x81 + m, false, {true, 2, 93}},            // the second piece of a long line
-      {x81 + x81 + m, false, {true, 3, 174}},
+      {"CALLER #120\r\nCALLER #12 \r\nCALLER #12\n", true, {true, 3, 37}},  // a line feed alone ends it too
+      {"a\nCALLER #12\n", false, {true, 2, 13}},
+      {"xCALLER #12\r\n", true, {false, 1, 13}},  // not at a line start
+      {x81 + m, false, {false, 2, 93}},           // the second piece of a long line: a caller's text
+      {x81 + x81 + m, false, {false, 3, 174}},
+      {"CALLER #12", true, {false, 1, 10}},  // no line end
+      {"CALLER #12\r", true, {false, 1, 11}},
       {std::string(80, 'x') + m, true, {false, 2, 92}},  // straddles a piece end
       {m + m, false, {true, 1, 12}},                     // the first one
       {"a\r\nCALLER #12\r", false, {false, 1, 3}},       // cut short by the buffer: left for the next
@@ -43,7 +46,7 @@ TEST(MarkerSearch, FindsTheWholeLineMarkerAtAPieceStart) {
       {std::string(63, 'y') + "\n" + m, false, {true, 2, 76}},  // the marker starts a block
       {std::string(60, 'y') + "\n" + m, false, {true, 2, 73}},  // and straddles two
   };
-  MarkerSearch search(m.c_str());
+  MarkerSearch search("CALLER #12");
   for (const auto& c : cases) {
     for (MarkerSearch::Scan scan : kScans) {
       if (!MarkerSearch::has(scan)) continue;
@@ -60,7 +63,7 @@ TEST(MarkerSearch, FindsTheWholeLineMarkerAtAPieceStart) {
 TEST(MarkerSearch, AgreesWithThePlainRuleOnRandomLogs) {
   std::mt19937 random(11);
   for (int round = 0; round < 200; ++round) {
-    const std::string marker = round % 2 ? "CALLER #12\r\n" : "CALLER #1\r\n";
+    const std::string marker = round % 2 ? "CALLER #12" : "CALLER #1";
     const std::string log = log_models::random_log(random, 200 + random() % 20000);
     const MarkerSearch search(marker.c_str());
     const MarkerSearch::Found want = log_models::find_marker(log, marker, true);

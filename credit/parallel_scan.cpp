@@ -43,14 +43,6 @@ const char* copy_marker(char* to, std::size_t room, const char* marker) {
   return to;
 }
 
-// Whether a name line, as read, names somebody: the scan counts nothing for
-// a block whose name comes out as "EMPTY".
-bool names_somebody(const char* line) {
-  char name[LogReader::kPieceMax + 1];
-  take_name(line, name, sizeof name);
-  return std::strcmp(name, "EMPTY") != 0;
-}
-
 }  // namespace
 
 int scan_parts(off_t size) {
@@ -188,9 +180,7 @@ bool ParallelScan::search_part(Part& part, int index) {
     m.after_name = part.log.offset();
   }
   publish(part, kHit, index);
-  // The caller's thread takes a block that names nobody on itself.
-  if (name_in_part && m.name_end == LogReader::Result::kPiece && !is_marker_line(m.name_line, m.name_size) &&
-      names_somebody(m.name_line)) {
+  if (name_in_part && m.name_end == LogReader::Result::kPiece && !is_marker_line(m.name_line, m.name_size)) {
     part.after_name = tally_rest_of_part(part);
   }
   return true;
@@ -198,7 +188,7 @@ bool ParallelScan::search_part(Part& part, int index) {
 
 TallyResult ParallelScan::tally_rest_of_part(Part& part) {
   part.shown.store(0, std::memory_order_relaxed);
-  return tally_to_block_end(part.log, rules_, true, [this, &part](std::size_t pieces) {
+  return tally_to_block_end(part.log, rules_, [this, &part](std::size_t pieces) {
     part.shown.store(pieces, std::memory_order_relaxed);
     return !stop_.load(std::memory_order_relaxed);
   });

@@ -39,8 +39,9 @@ struct PieceTally {
   explicit PieceTally(const CountRules& count_rules);
 
   // Tallies one piece, which holds no NUL byte, as classify_line classifies
-  // it normalised; false when it ends the scan or the block.
-  bool add(const char* piece, std::size_t size);
+  // it normalised when it begins a line; false when it ends the scan or the
+  // block.
+  bool add(const char* piece, std::size_t size, bool begins_line);
 
   bool done() const { return stopped || block_end != nullptr; }
 

@@ -2,6 +2,10 @@
 // room for 81 characters gives, without a call per piece: the line feeds of
 // each 64-byte block come as one bit mask, and a piece ends right after a
 // line feed or after 81 bytes, whichever comes first.
+//
+// Only the first piece of a line is the line as the host wrote it; the
+// pieces after it hold the rest of a long line, text a caller may control.
+// So each piece comes with whether it begins a line.
 #pragma once
 
 #include <cstddef>
@@ -13,20 +17,25 @@ namespace pieces {
 
 constexpr std::size_t kPieceMax = 81;
 
-// Hands the whole pieces of [data, data + size) to visit(piece, size) in
-// order, until visit returns false. `data` must begin at a piece start. A
-// stretch at the end without a line feed is a whole piece only when `last`
-// (the end of the file) and otherwise is left for the caller to complete.
-// Returns the number of bytes handed out, up to the end of the piece on
-// which visit returned false; they end at a piece end.
+// The number of pieces a stretch of `size` bytes without a line feed, or
+// ending in its only one, is cut into.
+constexpr std::size_t count_of(std::size_t size) { return (size + kPieceMax - 1) / kPieceMax; }
+
+// Hands the whole pieces of [data, data + size) to visit(piece, size,
+// begins_line) in order, until visit returns false. `data` must begin at a
+// line start. A stretch at the end without a line feed is a whole piece
+// only when `last` (the end of the file) and otherwise is left for the
+// caller to complete. Returns the number of bytes handed out, up to the
+// end of the piece on which visit returned false; they end at a piece end.
 template <class Visit>
 std::size_t for_each(const char* data, std::size_t size, bool last, Visit&& visit) {
   std::size_t start = 0;  // the next piece's start
-  // Hands out the rest of a line up to `end`: whole 81-byte pieces first.
+  // Hands out the rest of a line, from its start up to `end`: whole 81-byte
+  // pieces first.
   auto cut_to = [&](std::size_t end) {
-    for (;;) {
+    for (bool begins_line = true;; begins_line = false) {
       const std::size_t length = end - start < kPieceMax ? end - start : kPieceMax;
-      const bool go_on = visit(data + start, length);
+      const bool go_on = visit(data + start, length, begins_line);
       start += length;
       if (!go_on) return false;
       if (start == end) return true;

@@ -20,7 +20,7 @@ std::vector<std::string> cut(const std::string& log, std::mt19937& random, std::
   for (;;) {
     const bool last = end == log.size();
     bool stopped = false;
-    begin += pieces::for_each(log.data() + begin, end - begin, last, [&](const char* piece, std::size_t size) {
+    begin += pieces::for_each(log.data() + begin, end - begin, last, [&](const char* piece, std::size_t size, bool) {
       got.emplace_back(piece, size);
       stopped = got.size() == stop_at;
       return !stopped;

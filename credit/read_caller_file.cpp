@@ -35,9 +35,6 @@ void add_count(int32_t& count, int64_t amount) {
   count = amount > INT32_MAX - count ? INT32_MAX : static_cast<int32_t>(count + amount);
 }
 
-// "EMPTY" is the name's value until the name line has been read.
-bool named(const Vorplund& v) { return std::strcmp(v.caller_name, "EMPTY") != 0; }
-
 // Reports the lock-out answer for the name just taken and returns the
 // check's result. Only 0 says the caller is not listed: any other failure
 // leaves its error message as the last word, since the caller may be listed.
@@ -91,13 +88,10 @@ bool use_name_line(Vorplund& v, ProgressLine& progress, long& line_no, const Cou
     return false;
   }
   ++line_no;
-  if (named(v)) {
-    normalise_line(piece, size, v.line);
-  } else {
-    std::memcpy(v.line, piece, size);
-    v.line[size] = '\0';
-  }
+  std::memcpy(v.line, piece, size);
+  v.line[size] = '\0';
   take_name(v.line, v.caller_name, sizeof v.caller_name);
+  v.caller_named = true;
   if (v.no_lockout_file == 0) {
     progress.settle();
     lock_out = lock_out_answer(v);
@@ -106,7 +100,7 @@ bool use_name_line(Vorplund& v, ProgressLine& progress, long& line_no, const Cou
       return false;
     }
   }
-  if (named(v) && !add_line(v, classify_line(v.line, rules))) {
+  if (!add_line(v, classify_line(v.line, rules))) {
     end = ScanEnd::kStopped;
     return false;
   }
@@ -139,9 +133,9 @@ ScanEnd add_tally(Vorplund& v, ProgressLine& progress, long& line_no, const Tall
 }
 
 // Every later line of the caller's block is classified, a buffer at a
-// time; a block that named nobody is only read to its end.
+// time.
 ScanEnd count_block(Vorplund& v, ProgressLine& progress, long& line_no, const CountRules& rules) {
-  const TallyResult counted = tally_to_block_end(v.log_stream, rules, named(v), [&](std::size_t pieces) {
+  const TallyResult counted = tally_to_block_end(v.log_stream, rules, [&](std::size_t pieces) {
     progress.update(line_no + static_cast<long>(pieces));
     return true;
   });
@@ -165,10 +159,6 @@ ScanEnd scan_in_parts(Vorplund& v, ProgressLine& progress, ParallelScan& scan, c
   }
   ScanEnd end = ScanEnd::kEndOfLog;
   if (!use_name_line(v, progress, line_no, rules, marker.name_line, marker.name_size, end, lock_out)) return end;
-  if (!named(v)) {
-    v.log_stream.read_from(marker.after_name);
-    return count_block(v, progress, line_no, rules);
-  }
   const long base = line_no;
   const TallyResult counted =
       scan.tally_rest([&](std::size_t pieces) { progress.update(base + static_cast<long>(pieces)); });
@@ -189,7 +179,7 @@ ScanEnd scan_once(Vorplund& v, ProgressLine& progress, const MarkerSearch& searc
 ScanEnd scan_log(Vorplund& v, ProgressLine& progress, off_t size, int16_t& lock_out) {
   const CountRules rules{v.opt_p, v.opt_m, v.opt_r, v.opt_l, v.excluded_areas, v.excluded_count};
   char marker[80];
-  std::snprintf(marker, sizeof marker, "CALLER #%ld\r\n", static_cast<long>(v.caller_number));
+  std::snprintf(marker, sizeof marker, "CALLER #%ld", static_cast<long>(v.caller_number));
   ScanEnd end = ScanEnd::kEndOfLog;
   const int parts = scan_parts(size);
   ParallelScan scan(v.handle, size, parts, marker, rules);
@@ -200,7 +190,7 @@ ScanEnd scan_log(Vorplund& v, ProgressLine& progress, off_t size, int16_t& lock_
   }
   // A log read to its end without naming the caller holds no block of the
   // caller's: no marker line, or nothing but a marker line.
-  return end == ScanEnd::kEndOfLog && !named(v) ? ScanEnd::kNoBlock : end;
+  return end == ScanEnd::kEndOfLog && !v.caller_named ? ScanEnd::kNoBlock : end;
 }
 
 }  // namespace
@@ -234,9 +224,9 @@ int16_t Vorplund::Read_Caller_File() {
       con::cputs("... Done!");
       return exit_code::kDone;
     case ScanEnd::kNoBlock:
-      // A rotated log or a wrong number: the user file holds nobody of the
-      // name "EMPTY", so the run ends with the code for a missing record,
-      // which batch files test, and the number that was looked for.
+      // A rotated log or a wrong number: nobody is named, so the run ends
+      // with the code for a missing record, which batch files test, and the
+      // number that was looked for.
       con::cputs("... Done!");
       con::cprintf("\r\nCaller #%ld not found in CALLERS.LOG", static_cast<long>(caller_number));
       return exit_code::kCallerNotFound;

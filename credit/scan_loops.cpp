@@ -1,29 +1,11 @@
 #include "scan_loops.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "pieces.h"
 
 namespace {
-
-// The pieces of a block that named nobody, up to a marker line.
-BlockTally pass_over(const char* data, std::size_t size, bool last) {
-  BlockTally tally;
-  const char* block_end = nullptr;
-  tally.bytes = pieces::for_each(data, size, last, [&](const char* piece, std::size_t piece_size) {
-    if (is_marker_line(piece, piece_size)) {
-      block_end = piece;
-      return false;
-    }
-    ++tally.pieces;
-    return true;
-  });
-  if (block_end != nullptr) {
-    tally.ended = true;
-    tally.bytes = static_cast<std::size_t>(block_end - data);
-  }
-  return tally;
-}
 
 void add_to(BlockTally& total, const BlockTally& part) {
   total.pieces += part.pieces;
@@ -51,11 +33,30 @@ bool next_buffer(LogReader& log, const GoOn& go_on, std::size_t pieces, Result& 
   return true;
 }
 
+// When the unread bytes hold the rest of a long line, whose start an
+// earlier buffer held: hands out its whole pieces, up to its end where the
+// buffer holds it, and returns their number. Nothing in them is a marker
+// or counts.
+std::size_t pass_line_rest(LogReader& log) {
+  if (log.line_start()) return 0;
+  const void* feed = std::memchr(log.unread(), '\n', log.unread_size());
+  std::size_t size = log.unread_size();
+  if (feed != nullptr) {
+    size = static_cast<std::size_t>(static_cast<const char*>(feed) - log.unread()) + 1;
+  } else if (!log.at_end()) {
+    size = size / pieces::kPieceMax * pieces::kPieceMax;
+  }
+  log.skip(size);
+  return pieces::count_of(size);
+}
+
 }  // namespace
 
 SearchResult search_marker(LogReader& log, const MarkerSearch& search, const GoOn& go_on) {
   SearchResult result;
   while (next_buffer(log, go_on, result.pieces, result)) {
+    result.pieces += pass_line_rest(log);
+    if (!log.line_start()) continue;
     const MarkerSearch::Found found = search.find(log.unread(), log.unread_size(), log.at_end());
     result.pieces += found.pieces;
     log.skip(found.bytes);
@@ -67,11 +68,12 @@ SearchResult search_marker(LogReader& log, const MarkerSearch& search, const GoO
   return result;
 }
 
-TallyResult tally_to_block_end(LogReader& log, const CountRules& rules, bool named, const GoOn& go_on) {
+TallyResult tally_to_block_end(LogReader& log, const CountRules& rules, const GoOn& go_on) {
   TallyResult result;
   while (next_buffer(log, go_on, result.tally.pieces, result)) {
-    const BlockTally tally = named ? tally_block(log.unread(), log.unread_size(), log.at_end(), rules)
-                                   : pass_over(log.unread(), log.unread_size(), log.at_end());
+    result.tally.pieces += pass_line_rest(log);
+    if (!log.line_start()) continue;
+    const BlockTally tally = tally_block(log.unread(), log.unread_size(), log.at_end(), rules);
     add_to(result.tally, tally);
     log.skip(tally.bytes);
     if (tally.stopped || tally.ended) return result;

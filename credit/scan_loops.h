@@ -35,7 +35,5 @@ struct TallyResult {
 };
 
 // Tallies the pieces from the reader's position to the block's end, the
-// end of the log (or part), a piece that ends the scan or a read error. A
-// block that named nobody (`named` false) counts nothing; its pieces are
-// only read to its end.
-TallyResult tally_to_block_end(LogReader& log, const CountRules& rules, bool named, const GoOn& go_on);
+// end of the log (or part), a piece that ends the scan or a read error.
+TallyResult tally_to_block_end(LogReader& log, const CountRules& rules, const GoOn& go_on);

@@ -185,12 +185,14 @@ TEST_F(Steps, BlockEndsAtTheNextMarkerLine) {
       {"another caller's block follows", head + next, 1, 3},
       {"the same caller number again", head + std::string(next).replace(8, 2, "12"), 1, 3},
       {"a marker line in small letters", head + "caller #7\r\nPUBLIC MESSAGE IN AREA 6\r\n", 1, 3},
+      {"a marker line ended by a line feed alone", head + "CALLER #7\nPUBLIC MESSAGE IN AREA 6\r\n", 1, 3},
       {"marker-like lines inside the block",
        head + "PUBLIC MESSAGE TO CALLER #13 IN AREA 6\r\n  CALLER #13\r\nCALLER #13 \r\nCALLER #\r\n"
-              "CALLER #-1\r\nCALLER #13\nPUBLIC MESSAGE IN AREA 7\r\n",
+              "CALLER #-1\r\nCALLER #13\r\r\nPUBLIC MESSAGE IN AREA 7\r\n",
        3, 10},
-      {"a long line's second piece", head + std::string(81, 'x') + "CALLER #13\r\nPUBLIC MESSAGE IN AREA 6\r\n", 1,
-       4},
+      // A long line's second piece is text a caller may control.
+      {"a long line's second piece", head + std::string(81, 'x') + "CALLER #13\r\nPUBLIC MESSAGE IN AREA 6\r\n", 2,
+       6},
       // A block that names nobody is no block of the caller's.
       {"no name line before it", "CALLER #12\r\n" + next, 0, 1, "EMPTY", exit_code::kCallerNotFound},
   };

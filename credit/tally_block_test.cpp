@@ -160,8 +160,9 @@ TEST(TallyBlock, LinesLookedAtWholeCountWhatThePiecesCount) {
   }
 }
 
-// Where the caller's block ends: at a piece that is a marker line of any
-// caller number, in any letter case, and nowhere else.
+// Where the caller's block ends: at a line that is a marker line of any
+// caller number, in any letter case, with either line end, and nowhere
+// else.
 TEST(TallyBlock, EndsTheBlockAtTheNextMarkerLine) {
   const std::string head = "PUBLIC MESSAGE IN AREA 4\r\n";
   const struct {
@@ -176,12 +177,14 @@ TEST(TallyBlock, EndsTheBlockAtTheNextMarkerLine) {
       {"CALLER #-13\r\n", false},
       {"CALLER #13 \r\n", false},
       {" CALLER #13\r\n", false},
-      {"CALLER #13\n", false},
+      {"CALLER #13\n", true},
+      {"CALLER #13\r\r\n", false},
       {"CALLER #1X3\r\n", false},
       {"CALLERS #13\r\n", false},
       {"PUBLIC MESSAGE TO CALLER #13 TODAY\r\n", false},
-      // The second piece of a long line is read as a line of its own.
-      {std::string(81, 'x') + "CALLER #13\r\n", true},
+      // The second piece of a long line is a caller's text, not the host's.
+      {std::string(81, 'x') + "CALLER #13\r\n", false},
+      {std::string(162, 'x') + "CALLER #13\n", false},
   };
   const CountRules rules;
   // Lines enough before the marker, and after it, that it is looked at
@@ -197,7 +200,7 @@ TEST(TallyBlock, EndsTheBlockAtTheNextMarkerLine) {
         EXPECT_EQ(got.public_count, c.ends ? before : 2 * before) << c.line;
         EXPECT_EQ(describe(got), describe(one_by_one(log, rules))) << c.line;
       }
-      EXPECT_EQ(is_marker_line(c.line.data(), c.line.size()), c.ends && c.line.size() < 82) << c.line;
+      EXPECT_EQ(is_marker_line(c.line.data(), c.line.size()), c.ends) << c.line;
     }
   }
 }

@@ -72,6 +72,9 @@ class Vorplund {
   LogReader log_stream;
   char line[kLineSize] = {};
   char caller_name[kNameSize] = {};
+  // Whether the name line was read: no name, "EMPTY" included, says that
+  // nobody was named.
+  bool caller_named = false;
   // Ends in a backslash once a "/d" was given; empty means the current
   // directory. A value too long for it is kept cut to the full array, so
   // that appending the file name is refused.

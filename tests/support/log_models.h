@@ -22,15 +22,18 @@ namespace log_models {
 
 struct Piece {
   std::size_t start, size;
+  bool begins_line;
 };
 
-// The pieces of a buffer as a line read with room for 81 characters gives
-// them, one memchr at a time: a piece ends after a line feed or after 81
-// bytes, and a stretch without a line feed at the end of the buffer is a
-// whole piece only at the end of the file (`last`).
+// The pieces of a buffer, which begins at a line start, as a line read with
+// room for 81 characters gives them, one memchr at a time: a piece ends
+// after a line feed or after 81 bytes, and a stretch without a line feed
+// at the end of the buffer is a whole piece only at the end of the file
+// (`last`). A piece begins a line when the one before ends in a line feed.
 inline std::vector<Piece> pieces(const char* data, std::size_t size, bool last) {
   std::vector<Piece> out;
   std::size_t start = 0;
+  bool begins_line = true;
   while (start < size) {
     const std::size_t window = std::min(size - start, pieces::kPieceMax);
     const void* feed = std::memchr(data + start, '\n', window);
@@ -41,8 +44,9 @@ inline std::vector<Piece> pieces(const char* data, std::size_t size, bool last) 
       length = window;
     else
       break;  // an unfinished piece, left for the next buffer
-    out.push_back({start, length});
+    out.push_back({start, length, begins_line});
     start += length;
+    begins_line = data[start - 1] == '\n';
   }
   return out;
 }
@@ -54,43 +58,56 @@ inline std::vector<std::string> pieces_of(const std::string& text) {
   return out;
 }
 
-// The next caller's marker line: "CALLER #", digits, CR LF, in any case.
-inline bool ends_block(std::string piece) {
-  for (char& c : piece) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+// A piece without its line end: CR LF, a line feed alone, or none.
+inline std::string without_line_end(const std::string& piece) {
+  if (piece.size() >= 2 && piece.compare(piece.size() - 2, 2, "\r\n") == 0) return piece.substr(0, piece.size() - 2);
+  if (!piece.empty() && piece.back() == '\n') return piece.substr(0, piece.size() - 1);
+  return piece;
+}
+
+// The next caller's marker line: a piece that begins a line, "CALLER #",
+// digits, a line end, in any case.
+inline bool ends_block(const Piece& p, std::string piece) {
+  if (!p.begins_line) return false;
+  const std::string text = without_line_end(piece);
+  if (text.size() == piece.size()) return false;
+  std::string upper = text;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const std::string prefix = "CALLER #";
-  if (piece.size() < prefix.size() + 3 || piece.compare(0, prefix.size(), prefix) != 0) return false;
-  if (piece.compare(piece.size() - 2, 2, "\r\n") != 0) return false;
-  return piece.find_first_not_of("0123456789", prefix.size()) == piece.size() - 2;
+  if (upper.size() < prefix.size() + 1 || upper.compare(0, prefix.size(), prefix) != 0) return false;
+  return upper.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
 }
 
 // The log with every marker line made into an ordinary line ('#' becomes
 // '-'), for blocks that are to run to the end of the data.
 inline std::string without_block_ends(const std::string& log) {
   std::string out;
-  for (std::string piece : pieces_of(log)) {
-    if (ends_block(piece)) piece[7] = '-';
+  for (const Piece& p : pieces(log.data(), log.size(), true)) {
+    std::string piece = log.substr(p.start, p.size);
+    if (ends_block(p, piece)) piece[7] = '-';
     out += piece;
   }
   return out;
 }
 
-// What classifying each piece normalised, one at a time, gives, up to the
-// next marker line (not counted). Short of the end of the file (not `last`)
-// a stretch without a line feed at the end is a piece only when it is 81
-// bytes long.
+// What classifying each piece that begins a line normalised, one at a
+// time, gives, up to the next marker line (not counted); the other pieces
+// are only counted. Short of the end of the file (not `last`) a stretch
+// without a line feed at the end is a piece only when it is 81 bytes long.
 inline BlockTally one_by_one(const std::string& data, const CountRules& rules, bool last = true) {
   BlockTally tally;
   for (const Piece& p : pieces(data.data(), data.size(), last)) {
     const std::string piece = data.substr(p.start, p.size);
-    if (ends_block(piece)) {
+    if (ends_block(p, piece)) {
       tally.ended = true;
       break;
     }
+    ++tally.pieces;
+    tally.bytes += piece.size();
+    if (!p.begins_line) continue;
     char line[pieces::kPieceMax + 1];
     normalise_line(piece.data(), piece.size(), line);
     const LineCount counted = classify_line(line, rules);
-    ++tally.pieces;
-    tally.bytes += piece.size();
     if (counted.kind == LineCount::kPublic) tally.public_count += counted.amount;
     if (counted.kind == LineCount::kPrivate) tally.private_count += counted.amount;
     if (counted.kind == LineCount::kEndScan) {
@@ -101,14 +118,18 @@ inline BlockTally one_by_one(const std::string& data, const CountRules& rules, b
   return tally;
 }
 
-// What finding `marker` piece by piece gives: the pieces up to the first one
-// equal to it ignoring letter case, or all whole ones.
+// What finding `marker` ("CALLER #<number>") piece by piece gives: the
+// pieces up to the first one that begins a line and is the marker and a
+// line end, ignoring letter case, or all whole ones.
 inline MarkerSearch::Found find_marker(const std::string& data, const std::string& marker, bool last) {
   MarkerSearch::Found found{false, 0, 0};
   for (const Piece& p : pieces(data.data(), data.size(), last)) {
     ++found.pieces;
     found.bytes = p.start + p.size;
-    if (p.size == marker.size() && equal_ignore_case(data.data() + p.start, marker.data(), marker.size())) {
+    const std::string piece = data.substr(p.start, p.size);
+    const std::string text = without_line_end(piece);
+    if (p.begins_line && text.size() < piece.size() && text.size() == marker.size() &&
+        equal_ignore_case(text.data(), marker.data(), marker.size())) {
       found.found = true;
       break;
     }
@@ -133,7 +154,8 @@ inline std::string filler(std::size_t size) {
 
 // A random log of about `size` bytes: lines of the kinds a BBS writes, in
 // any letter case, some led by blanks, some without CR, some far longer
-// than a piece, now and then a NUL or a marker-like line.
+// than a piece, some that carry a line's start into a later piece, now and
+// then a NUL or a marker-like line.
 inline std::string random_log(std::mt19937& random, std::size_t size) {
   static const char* const kStarts[] = {
       "PUBLIC Message To SYSOP In Area ", "public reply to all in area ", "PRIVATE Message To X In Area ",
@@ -143,8 +165,9 @@ inline std::string random_log(std::mt19937& random, std::size_t size) {
       "File Search For: "};
   std::string log;
   while (log.size() < size) {
-    const auto kind = random() % 8;
+    const auto kind = random() % 9;
     if (kind < 5) log += std::string(random() % 4 == 0 ? random() % 12 : 0, ' ');
+    if (kind == 8) log += std::string(81 * (1 + random() % 2) - random() % 3, 'z');
     log += kStarts[random() % (sizeof kStarts / sizeof *kStarts)];
     const std::size_t tail = kind == 7 ? 60 + random() % 200 : random() % 6;
     for (std::size_t i = 0; i < tail; ++i) {

@@ -28,13 +28,12 @@ TEST(BadInput, CallersLogs) {
     int balance;  // JOHN SMITH's balance afterwards (300 before)
     bool no_block = false;  // the log holds no block of caller 12
   } cases[] = {
-      // A NUL ends a line's text; the text then loses its last two
-      // characters as a line end would: area 4.
+      // A NUL ends a line's text: area 456.
       {"NUL bytes", kHead + std::string("PUBLIC MESSAGE IN AREA 456\0 7\r\nPUBLIC\0 MESSAGE 6\r\n", 48), exit_code::kDone, 301},
       {"marker with a NUL", std::string("CALLER #12\0\r\n   JOHN SMITH called\r\n1 MESSAGE\r\n", 46), exit_code::kCallerNotFound, 300, true},
       {"huge lines", std::string(3'000'000, 'x') + "\r\n" + kHead + std::string(1'000'000, '7') +
                          "\r\nPUBLIC MESSAGE IN AREA 4\r\n", exit_code::kDone, 301},
-      {"line feeds alone", "CALLER #12\n   JOHN SMITH called\nPUBLIC MESSAGE IN AREA 4\n", exit_code::kCallerNotFound, 300, true},
+      {"line feeds alone", "CALLER #12\n   JOHN SMITH called\nPUBLIC MESSAGE IN AREA 4\n", exit_code::kDone, 301},
       {"no line end at all", kHead + "PUBLIC MESSAGE IN AREA 412", exit_code::kDone, 301},
       {"no marker", "CALLER #120\r\n   JOHN SMITH called\r\nPUBLIC MESSAGE IN AREA 4\r\n", exit_code::kCallerNotFound, 300, true},
       {"marker with a trailing blank", "CALLER #12 \r\n   JOHN SMITH called\r\n1 MESSAGE\r\n", exit_code::kCallerNotFound, 300, true},

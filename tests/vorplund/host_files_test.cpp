@@ -1,0 +1,119 @@
+// BBS directories as the host leaves them: upper-case file names, logs
+// with any line end, long lines whose later pieces hold a caller's text.
+// Each table runs the built program and reads back what it changed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bbs_dir.h"
+#include "exit_codes.h"
+
+namespace vpltest {
+namespace {
+
+// JANE DOE, JOHN SMITH (record 2, balance 300) and JOHN SMITHS.
+std::string host_users() {
+  return user_record("JANE DOE", 10, 5, 1) + user_record("JOHN SMITH", 20, 300, 2) +
+         user_record("JOHN SMITHS", 20, 7, 3);
+}
+
+// The host's files under the host's names, the work file for `caller`.
+void write_host_files(const BbsDir& bbs, int32_t caller, const std::string& log, const std::string& users) {
+  bbs.write("VORPLUND.TMP", work_file(caller));
+  bbs.write("CALLERS.LOG", log);
+  bbs.write("SFUSERS.DAT", users);
+}
+
+struct LogCase {
+  const char* what;
+  std::string log;
+  int balance;  // JOHN SMITH's afterwards: +1 a public, +2 a private message
+  std::vector<std::string> options = {};
+  int exit_code = exit_code::kDone;
+};
+
+void expect_log_cases(const std::vector<LogCase>& cases) {
+  for (const LogCase& c : cases) {
+    BbsDir bbs;
+    const std::string users = host_users();
+    write_host_files(bbs, 12, c.log, users);
+    std::vector<std::string> args = {"/rpub1", "/rprv2", "/q"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const RunResult r = bbs.run(args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.what << "\n" << r.out;
+    EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(users, 2, c.balance)), "") << c.what << "\n" << r.out;
+  }
+}
+
+// A log of caller 11's block and caller 12's, every line ended by `end`.
+std::string log_with_ends(const std::string& end, const std::string& block) {
+  return "CALLER #11" + end + "   JANE DOE called at 9:00" + end + "PUBLIC MESSAGE IN AREA 1" + end + "CALLER #12" + end +
+         "   JOHN SMITH called at 10:15" + end + block;
+}
+
+TEST(HostFiles, EveryLineEnd) {
+  const std::string lf_block = "PUBLIC MESSAGE IN AREA 4\nPRIVATE MAIL 3\n";
+  const std::string head = "CALLER #12\r\n   JOHN SMITH called at 10:15\r\n";
+  expect_log_cases({
+      {"CR LF", log_with_ends("\r\n", "PUBLIC MESSAGE IN AREA 4\r\nPRIVATE MAIL 3\r\n"), 303},
+      {"LF alone", log_with_ends("\n", lf_block), 303},
+      {"mixed", "CALLER #12\n   JOHN SMITH called at 10:15\r\nPUBLIC MESSAGE IN AREA 4\nPRIVATE MAIL 3\r\n", 303},
+      // The area number is read whole: area 45 is excluded, not area 4.
+      {"LF alone, area excluded", log_with_ends("\n", "PUBLIC MESSAGE IN AREA 45\n"), 300, {"/e45"}},
+      {"LF count line", log_with_ends("\n", "12 MESSAGES READ\n"), 312},
+      // The last line, without a line end, is read whole.
+      {"no line end at the end", head + "PRIVATE MAIL 12", 302},
+      {"no line end, area excluded", head + "PUBLIC MESSAGE IN AREA 45", 300, {"/e45"}},
+      {"no line end, LF log", log_with_ends("\n", "PUBLIC MESSAGE IN AREA 4"), 301},
+      // A DOS end-of-file byte that ends the file is no part of the log.
+      {"0x1A after the last line end", head + "PUBLIC MESSAGE IN AREA 4\r\n\x1A", 301},
+      {"0x1A ends the last line", head + "PUBLIC MESSAGE IN AREA 4\x1A", 301},
+      {"0x1A ends the last line, area excluded", head + "PRIVATE MAIL 12\x1A", 300, {"/e12"}},
+      {"0x1A inside a line is text", head + "PUBLIC MESSAGE IN AREA 4\x1A\r\nPRIVATE MAIL 3\r\n", 302},
+      {"0x1A ends a log of a marker alone", "CALLER #12\r\n\x1A", 300, {}, exit_code::kCallerNotFound},
+      // The next caller's marker, with either line end, ends the block.
+      {"LF marker of the next caller", head + "PRIVATE MAIL 3\nCALLER #13\nPUBLIC MESSAGE IN AREA 4\n", 302},
+      {"CR CR LF is no marker", head + "CALLER #13\r\r\nPUBLIC MESSAGE IN AREA 4\r\n", 301},
+  });
+}
+
+TEST(HostFiles, OnlyALineStartIsTheHosts) {
+  const std::string head = "CALLER #12\r\n   JOHN SMITH called at 10:15\r\n";
+  const std::string x81(81, 'x');
+  expect_log_cases({
+      // A file description that runs past 81 characters carries a message
+      // line's text into the next piece.
+      {"keyword in a later piece", head + "File: " + std::string(75, 'd') + "PUBLIC MESSAGE IN AREA 1\r\n", 300},
+      {"keyword two pieces on", head + x81 + x81 + "PRIVATE MAIL 3\n", 300},
+      {"count line in a later piece", head + x81 + "99 MESSAGES READ\r\n", 300},
+      {"keyword after the name line's first piece",
+       head.substr(0, 12) + "   JOHN SMITH called at 10:15 " + std::string(51, '.') + "PUBLIC MESSAGE IN AREA 1\r\n", 300},
+      // The first piece of a long line is the host's and counts.
+      {"a long line's first piece", head + "PUBLIC " + std::string(70, 'm') + "1234more\r\n", 301},
+      // A caller's text cannot start another block, nor end the caller's.
+      {"forged marker before the block",
+       "CALLER #11\r\n   JANE DOE called at 9:00\r\n" + x81 + "CALLER #12\r\n   JOHN SMITH called at 9:01\r\n"
+           "PUBLIC MESSAGE IN AREA 1\r\n" + head + "PRIVATE MAIL 3\r\n",
+       302},
+      {"forged next marker", head + x81 + "CALLER #13\r\nPUBLIC MESSAGE IN AREA 1\r\n", 301},
+      {"forged marker, LF log", "CALLER #11\n   JANE DOE called\n" + x81 + "CALLER #12\n   JOHN SMITH called\n"
+           "PUBLIC MESSAGE IN AREA 1\n", 300, {}, exit_code::kCallerNotFound},
+  });
+}
+
+// "EMPTY" is a name like any other.
+TEST(HostFiles, ACallerNamedEmptyIsCredited) {
+  for (const std::string name_line : {"   EMPTY called at 10:15", "   EMPTY NAME called at 10:15"}) {
+    BbsDir bbs;
+    const std::string name = name_line.substr(3, name_line.find(" called") - 3);
+    const std::string users = host_users() + user_record(name, 20, 40, 4);
+    write_host_files(bbs, 12, "CALLER #12\r\n" + name_line + "\r\nPRIVATE MAIL 3\r\n", users);
+    const RunResult r = bbs.run({"/rprv2", "/q"});
+    EXPECT_EQ(r.exit_code, exit_code::kDone) << r.out;
+    EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(users, 4, 42)), "") << name << "\n" << r.out;
+  }
+}
+
+}  // namespace
+}  // namespace vpltest
