@@ -1,5 +1,5 @@
 // Is the caller listed in the lock-out database? One call takes the
-// database directory's shared lock, opens the database, locks it, searches
+// database's change lock for reading, opens the database, locks it, searches
 // the name, releases the lock and closes it again on every way out, so
 // nothing stays open between calls.
 //
@@ -14,7 +14,7 @@
 #include "dosfile.h"
 #include "exit_codes.h"
 #include "refusal_line.h"
-#include "lockout_directory_lock.h"
+#include "change_lock.h"
 #include "recordbase.h"
 #include "vorplund.h"
 
@@ -60,18 +60,20 @@ int16_t unlock_then_close(cbase_t* base, const char* unlock_message, int16_t res
 
 // Waits for a change by `lockout` to finish. False (with its message on the
 // screen) when the lock could not be had.
-bool hold_directory(LockoutDirectoryLock& lock) {
-  const long seconds = lockout_wait::wait_seconds();
-  switch (lock.take("VPLOKOUT.DAT", seconds)) {
-    case LockoutDirectoryLock::Taken::kHeld: return true;
-    case LockoutDirectoryLock::Taken::kStillChanging:
+bool hold_change_lock(lockout_db::ChangeLock& lock) {
+  using Taken = lockout_db::ChangeLock::Taken;
+  const long seconds = lockout_db::check_wait_seconds();
+  switch (lock.take_shared("VPLOKOUT.DAT", seconds)) {
+    case Taken::kHeld: return true;
+    case Taken::kStillChanging:
       con::cprintf("\r\n%s is still locked after %ld s", database().c_str(), seconds);
       say_change_unfinished();
       return false;
-    case LockoutDirectoryLock::Taken::kFailed: break;
+    case Taken::kFailed: break;
   }
   const char* error = error_text();
-  con::cprintf("\r\nError %s locking the directory of %s", error, database().c_str());
+  con::cprintf("\r\nError %s locking %s for reading", error, lockout_db::kChangeLockName);
+  dosfile::say_refusal();
   return false;
 }
 
@@ -95,8 +97,8 @@ cbase_t* open_database(int16_t& failure) {
 }  // namespace
 
 int16_t Vorplund::check_lock_out() {
-  LockoutDirectoryLock directory;
-  if (!hold_directory(directory)) return exit_code::kLockOutLock;
+  lockout_db::ChangeLock change_lock;
+  if (!hold_change_lock(change_lock)) return exit_code::kLockOutLock;
   int16_t failure = 0;
   cbase_t* base = open_database(failure);
   if (base == nullptr) return failure;

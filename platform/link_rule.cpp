@@ -226,6 +226,36 @@ Parent open_parent(const std::string& path) {
   return parent;
 }
 
+namespace {
+
+// The path of what an open descriptor names, as the kernel keeps it.
+std::string path_of(int fd) {
+  char buffer[PATH_MAX];
+  const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buffer, sizeof buffer);
+  const int error = errno;
+  ::close(fd);
+  if (length < 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
+    errno = length < 0 ? error : ENAMETOOLONG;
+    return "";
+  }
+  return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+std::string real_directory(const std::string& path) {
+  const int file = open(path, O_PATH);
+  if (file >= 0) {
+    const std::string real = path_of(file);
+    const std::size_t slash = real.rfind('/');
+    if (real.empty() || slash == std::string::npos) return "";
+    return slash == 0 ? "/" : real.substr(0, slash);
+  }
+  if (errno != ENOENT || !last_note.empty()) return "";
+  const Parent parent = open_parent(path);
+  return parent.fd < 0 ? "" : path_of(parent.fd);
+}
+
 std::string refusal_note() { return last_note; }
 
 void set_refusal_note(std::string note) { last_note = std::move(note); }

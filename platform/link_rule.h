@@ -33,6 +33,11 @@ struct Parent {
 };
 Parent open_parent(const std::string& path);
 
+// The real directory (absolute, without links) of the file `path` names
+// under the rule, or of the directory that holds its last name when there
+// is nothing by that name; "" with errno when neither can be reached.
+std::string real_directory(const std::string& path);
+
 // Why the last open under the rule on this thread was refused, for the
 // message after the failed open's own: "" when it was not refused, else
 // for example "/srv/bbs/3.BBS is a link of account bbs (uid 1001); only

@@ -504,7 +504,7 @@ TEST(LockoutTool, AFileSizeLimitIsTroubleAndLeavesNothing) {
   std::set<std::string> entries;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     entries.insert(entry.path().filename().string());
-  EXPECT_EQ(entries, (std::set<std::string>{"VPLOKOUT.DAT", "VPLOKOUT.NDX", "big.txt"}));
+  EXPECT_EQ(entries, (std::set<std::string>{"VPLOKOUT.DAT", "VPLOKOUT.LCK", "VPLOKOUT.NDX", "big.txt"}));
 }
 
 // A list too large for the memory the tool may have. A sanitizer's build

@@ -7,13 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "bbs.h"
+#include "change_lock.h"
 #include "exit_codes.h"
 #include "runner.h"
 
@@ -178,20 +181,16 @@ TEST(VorplundLockOut, ReadAccessIsEnough) {
   }
 }
 
-// Holds the directory's lock the way `lockout` does during a change.
+// Holds the change lock the way `lockout` does during a change.
 class ChangeInProgress {
  public:
-  explicit ChangeInProgress(const std::string& dir) : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+  explicit ChangeInProgress(const std::string& dir) : lock_(std::make_unique<lockout_db::ChangeLock>()) {
+    EXPECT_EQ(lock_->take_exclusive((dir + "/VPLOKOUT.DAT").c_str()), lockout_db::ChangeLock::Taken::kHeld);
   }
-  ~ChangeInProgress() { end(); }
-  void end() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
+  void end() { lock_.reset(); }
 
  private:
-  int fd_;
+  std::unique_ptr<lockout_db::ChangeLock> lock_;
 };
 
 TEST(VorplundLockOut, ACheckWaitsForAChangeToFinish) {
@@ -229,6 +228,44 @@ TEST(VorplundLockOut, AChangeThatOutlastsTheWaitFailsClosed) {
                 "lockout recover finishes it"});
     ::unsetenv("VORPLUND_LOCKOUT_WAIT");
   }
+}
+
+// An account that may only read the BBS directory and the database takes
+// every lock it can get (the directory's flock, the change lock for
+// reading; the change lock for writing needs the lock file opened for
+// writing) and holds them: the check still answers at once, with no wait
+// allowed.
+TEST(VorplundLockOut, AReadOnlyAccountsLocksDoNotDelayTheCheck) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the reader as another account";
+  vpltest::TempDir dir, control;
+  ::chmod(dir.path().c_str(), 0755);
+  ::chmod(control.path().c_str(), 0777);
+  write_bbs(dir.path(), "JOHN SMITH");
+  make_database(dir.path(), kListed);
+  const std::string held = control.file("held");
+  const pid_t reader = ::fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    if (!vpltest::become_nobody()) ::_exit(1);
+    const int directory = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    const int lock_file = ::open(dir.file("VPLOKOUT.LCK").c_str(), O_RDONLY);
+    struct flock whole {};
+    whole.l_type = F_RDLCK;
+    const bool read_locked = ::fcntl(lock_file, F_OFD_SETLK, &whole) == 0;
+    whole.l_type = F_WRLCK;
+    const bool write_refused = ::fcntl(lock_file, F_OFD_SETLK, &whole) != 0;
+    if (::flock(directory, LOCK_EX) != 0 || !read_locked || !write_refused) ::_exit(2);
+    vpltest::write_file(held, "");
+    ::pause();
+    ::_exit(0);
+  }
+  while (!vpltest::file_exists(held) && ::waitpid(reader, nullptr, WNOHANG) == 0) ::usleep(10 * 1000);
+  ASSERT_TRUE(vpltest::file_exists(held)) << "the reader could not take its locks";
+  ::setenv("VORPLUND_LOCKOUT_WAIT", "0", 1);
+  expect_run(dir, exit_code::kLockedOut, {"Checking Lock Out File...JOHN SMITH Is Locked Out"});
+  ::unsetenv("VORPLUND_LOCKOUT_WAIT");
+  ::kill(reader, SIGKILL);
+  ::waitpid(reader, nullptr, 0);
 }
 
 // A listed name stays listed through changes of other names: no run made

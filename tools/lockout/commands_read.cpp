@@ -18,7 +18,7 @@ namespace lockout {
 namespace {
 
 // Locks, and finds the database or says why not.
-std::string prepare(DirectoryLock& lock, const DatabaseNames& names) {
+std::string prepare(DatabaseLock& lock, const DatabaseNames& names) {
   if (std::string why = lock.take(false); !why.empty()) return why;
   if (std::string why = live_files_fault(names); !why.empty()) return why;
   if (!file_exists(names.data.live)) return no_database_text();
@@ -72,7 +72,7 @@ std::string library_finds_all(const DatabaseContents& contents, LibraryView& vie
 }  // namespace
 
 int command_list(const Operands&) {
-  DirectoryLock lock;
+  DatabaseLock lock;
   const DatabaseNames names = database_names();
   if (std::string why = prepare(lock, names); !why.empty()) return trouble(why);
   LibraryView view;
@@ -96,7 +96,7 @@ int command_list(const Operands&) {
 int command_check(const Operands& operands) {
   const std::string& name = operands[0];
   if (std::string why = name_fault(name); !why.empty()) return trouble(quoted_name(name) + ": " + why);
-  DirectoryLock lock;
+  DatabaseLock lock;
   const DatabaseNames names = database_names();
   if (std::string why = prepare(lock, names); !why.empty()) return trouble(why);
   LibraryView view;
@@ -111,7 +111,7 @@ int command_check(const Operands& operands) {
 }
 
 int command_verify(const Operands&) {
-  DirectoryLock lock;
+  DatabaseLock lock;
   const DatabaseNames names = database_names();
   if (std::string why = prepare(lock, names); !why.empty()) return trouble(why);
   Bytes data, index;

@@ -44,7 +44,7 @@ std::string salvage_report(const Salvage& salvage, std::size_t kept, const Datab
 }  // namespace
 
 int command_repair(const Operands&) {
-  DirectoryLock lock;
+  DatabaseLock lock;
   const DatabaseNames names = database_names();
   if (std::string why = lock.take(true); !why.empty()) return trouble(why);
   if (std::string why = live_files_fault(names); !why.empty()) return trouble(why);

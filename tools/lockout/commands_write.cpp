@@ -16,7 +16,7 @@ namespace lockout {
 namespace {
 
 // Takes the lock and clears up after an interrupted update.
-std::string prepare(DirectoryLock& lock, const DatabaseNames& names) {
+std::string prepare(DatabaseLock& lock, const DatabaseNames& names) {
   if (std::string why = lock.take(true); !why.empty()) return why;
   if (std::string why = live_files_fault(names); !why.empty()) return why;
   Leftover leftover;
@@ -36,7 +36,7 @@ std::string write_database(const DatabaseNames& names, const Database& database)
 using Change = std::function<bool(Database&)>;
 
 int change_database(const Change& change) {
-  DirectoryLock lock;
+  DatabaseLock lock;
   const DatabaseNames names = database_names();
   if (std::string why = prepare(lock, names); !why.empty()) return trouble(why);
   if (!file_exists(names.data.live)) return trouble(no_database_text());
@@ -100,7 +100,7 @@ int command_create(const Operands& operands) {
       return trouble("usage: lockout create [--order N]");
     if (std::string why = order_fault(order); !why.empty()) return trouble(why);
   }
-  DirectoryLock lock;
+  DatabaseLock lock;
   const DatabaseNames names = database_names();
   if (std::string why = prepare(lock, names); !why.empty()) return trouble(why);
   for (const FileNames* file : {&names.data, &names.index})
@@ -156,7 +156,7 @@ int command_import(const Operands& operands) {
 }
 
 int command_recover(const Operands&) {
-  DirectoryLock lock;
+  DatabaseLock lock;
   const DatabaseNames names = database_names();
   if (std::string why = lock.take(true); !why.empty()) return trouble(why);
   if (std::string why = live_files_fault(names); !why.empty()) return trouble(why);

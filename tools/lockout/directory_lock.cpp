@@ -1,11 +1,13 @@
 #include "directory_lock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "database_files.h"
+#include "dosfile.h"
 
 namespace lockout {
 namespace {
@@ -14,18 +16,13 @@ int open_current_directory() { return ::open(".", O_RDONLY | O_DIRECTORY | O_CLO
 
 }  // namespace
 
-DirectoryLock::~DirectoryLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-std::string DirectoryLock::take(bool exclusive) {
-  fd_ = open_current_directory();
-  if (fd_ < 0) return std::string("cannot open the database directory: ") + std::strerror(errno);
-  int rc;
-  do rc = ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
-  while (rc != 0 && errno == EINTR);
-  if (rc != 0) return std::string("cannot lock the database directory: ") + std::strerror(errno);
-  return "";
+std::string DatabaseLock::take(bool exclusive) {
+  using Taken = lockout_db::ChangeLock::Taken;
+  const Taken taken = exclusive ? lock_.take_exclusive(kDataFileName) : lock_.take_shared(kDataFileName, -1);
+  if (taken == Taken::kHeld) return "";
+  std::string why = std::string("cannot lock the database (") + lockout_db::kChangeLockName + "): " + std::strerror(errno);
+  if (const std::string note = dosfile::refusal_note(); !note.empty()) why += "; " + note;
+  return why;
 }
 
 std::string sync_current_directory() {

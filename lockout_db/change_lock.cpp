@@ -1,0 +1,98 @@
+#include "change_lock.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "dosfile.h"
+#include "link_rule.h"
+
+namespace lockout_db {
+
+long check_wait_seconds() {
+  constexpr long kDefault = 10;
+  const char* text = std::getenv("VORPLUND_LOCKOUT_WAIT");
+  if (text == nullptr || *text < '0' || *text > '9') return kDefault;
+  char* end = nullptr;
+  errno = 0;
+  const long seconds = std::strtol(text, &end, 10);
+  // A day is far more than any change takes; larger values are typing errors.
+  if (*end != '\0' || errno != 0 || seconds > 86400) return kDefault;
+  return seconds;
+}
+
+namespace {
+
+// Opens the lock file beside the data file: read-only for a reader, which
+// never creates it; for writing for a change, which creates it when it is
+// missing, readable for every account whatever the umask (every check
+// needs to read it) and writable for the tool's account alone. -1 with
+// errno (ENOENT for a reader when there is none).
+//
+// A reader that cannot reach the directory at all takes no lock: the open
+// of the database that follows fails the same way and says why.
+int open_lock_file(const char* data_file, bool exclusive) {
+  const std::string directory = link_rule::real_directory(dosfile::native_path(data_file));
+  if (directory.empty()) {
+    if (!exclusive) {
+      link_rule::set_refusal_note("");
+      errno = ENOENT;
+    }
+    return -1;
+  }
+  const std::string path = directory + "/" + kChangeLockName;
+  if (!exclusive) return dosfile::open(path.c_str(), dosfile::kReadOnly);
+  const int created = dosfile::open(path.c_str(), dosfile::kReadWrite | dosfile::kCreate | dosfile::kExclusive, 0644);
+  if (created >= 0) {
+    ::fchmod(created, 0644);
+    return created;
+  }
+  return errno == EEXIST ? dosfile::open(path.c_str(), dosfile::kReadWrite) : -1;
+}
+
+// One attempt at the lock; `wait` blocks until it is free.
+bool lock_whole_file(int fd, bool exclusive, bool wait) {
+  struct flock whole {};
+  whole.l_type = exclusive ? F_WRLCK : F_RDLCK;
+  whole.l_whence = SEEK_SET;
+  int rc;
+  do rc = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &whole);
+  while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
+}  // namespace
+
+ChangeLock::~ChangeLock() {
+  // Closing the descriptor releases the lock.
+  if (fd_ >= 0) dosfile::close(fd_);
+}
+
+ChangeLock::Taken ChangeLock::take_shared(const char* data_file, long seconds) {
+  return take(data_file, false, seconds);
+}
+
+ChangeLock::Taken ChangeLock::take_exclusive(const char* data_file) { return take(data_file, true, -1); }
+
+ChangeLock::Taken ChangeLock::take(const char* data_file, bool exclusive, long seconds) {
+  fd_ = open_lock_file(data_file, exclusive);
+  if (fd_ < 0) return !exclusive && errno == ENOENT && link_rule::refusal_note().empty() ? Taken::kHeld : Taken::kFailed;
+  if (seconds < 0) return lock_whole_file(fd_, exclusive, true) ? Taken::kHeld : Taken::kFailed;
+  // A non-blocking try, repeated: a blocking lock could not be given up at
+  // the deadline.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    if (lock_whole_file(fd_, exclusive, false)) return Taken::kHeld;
+    if (errno != EAGAIN && errno != EACCES) return Taken::kFailed;
+    if (std::chrono::steady_clock::now() >= deadline) return Taken::kStillChanging;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace lockout_db

@@ -1,0 +1,49 @@
+// The lock that keeps a reader of the lock-out database from meeting a
+// change half done, shared by vorplund's check and the tool `lockout`.
+//
+// It is an open-file-description lock over the whole of a small file beside
+// the database, VPLOKOUT.LCK. A change holds the write lock from writing its
+// staged files to moving them into place; every reader holds a read lock,
+// so it answers from the old pair or from the new one. A write lock needs
+// the file opened for writing, so an account that may only read the
+// database can take a read lock, which never stops another reader: it can
+// delay a change, never a credit run. Only the tool creates the file (mode
+// 0644); without it no change by the tool was ever made there, and a
+// reader goes on unlocked. The file lies where VPLOKOUT.DAT really lies: a
+// node directory whose database is a link to the BBS directory's locks the
+// BBS directory, where `lockout` works.
+#pragma once
+
+namespace lockout_db {
+
+inline constexpr char kChangeLockName[] = "VPLOKOUT.LCK";
+
+// Seconds vorplund's check waits for a change to finish:
+// VORPLUND_LOCKOUT_WAIT when it is a whole number of seconds (0 tries
+// once), else 10.
+long check_wait_seconds();
+
+class ChangeLock {
+ public:
+  enum class Taken { kHeld, kStillChanging, kFailed };
+
+  ChangeLock() = default;
+  ~ChangeLock();  // releases the lock
+  ChangeLock(const ChangeLock&) = delete;
+  ChangeLock& operator=(const ChangeLock&) = delete;
+
+  // A reader's lock beside `data_file` (a DOS path, reached under the link
+  // rule), waiting at most `seconds` while a change holds the write lock;
+  // seconds < 0 waits as long as the change takes. kFailed leaves the
+  // reason in errno.
+  Taken take_shared(const char* data_file, long seconds);
+  // A change's lock, creating the lock file when it is missing and waiting
+  // for every reader and change before it.
+  Taken take_exclusive(const char* data_file);
+
+ private:
+  Taken take(const char* data_file, bool exclusive, long seconds);
+  int fd_ = -1;
+};
+
+}  // namespace lockout_db
