@@ -5,6 +5,7 @@
 #include <new>
 
 #include "dosfile.h"
+#include "read_placement.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ constexpr char kEndOfFile = 0x1A;
 
 bool LogReader::attach(int fd, off_t size, std::size_t buffer_size) {
   buffer_size_ = buffer_size;
-  buffer_.reset(new (std::nothrow) char[kRoom + buffer_size_]);
+  buffer_.reset(new (std::nothrow) char[kRoom + read_placement::kSlack + buffer_size_]);
   if (!buffer_) {
     errno = ENOMEM;
     return false;
@@ -123,11 +124,12 @@ LogReader::Result LogReader::read_more() {
   // Fewer than 81 bytes are left unread here, none of them a line feed:
   // they go in front of the next stretch.
   const std::size_t available = unread_size();
-  std::memmove(buffer_.get() + kRoom - available, unread(), available);
-  begin_ = kRoom - available;
-  end_ = kRoom;
-  base_ = next_read_ - static_cast<off_t>(kRoom);
-  const ssize_t count = dosfile::read_at(fd_, buffer_.get() + kRoom, buffer_size_, next_read_);
+  const std::size_t to = read_placement::index_for(buffer_.get(), kRoom, next_read_);
+  std::memmove(buffer_.get() + to - available, unread(), available);
+  begin_ = to - available;
+  end_ = to;
+  base_ = next_read_ - static_cast<off_t>(to);
+  const ssize_t count = dosfile::read_at(fd_, buffer_.get() + to, buffer_size_, next_read_);
   if (count < 0) return Result::kError;
   if (count == 0) {
     if (next_read_ < file_size_) {
@@ -139,7 +141,7 @@ LogReader::Result LogReader::read_more() {
   }
   end_ += static_cast<std::size_t>(count);
   next_read_ += count;
-  clip_to_part_end(kRoom);
+  clip_to_part_end(to);
   if (!at_end_ && next_read_ >= file_size_ && buffer_[end_ - 1] == kEndOfFile) drop_end_of_file_byte();
   return Result::kPiece;
 }

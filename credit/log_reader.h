@@ -9,6 +9,10 @@
 // Pieces are handed out one at a time (next), or the scan takes the bytes
 // read so far and cuts them itself, a buffer at a time (fill, unread, skip).
 //
+// Each read lands where its page offset is the file offset's
+// (read_placement.h), the unfinished piece of the read before moved in
+// front of it.
+//
 // Reads go to a file offset (the file layer's read_at), so that several
 // readers may share one descriptor, each reading its own part of the log.
 // A part runs from a line start to a line start: pieces restart at every
@@ -98,7 +102,7 @@ class LogReader {
   // At the file's end: drops a 0x1A that ends it from the bytes read.
   void drop_end_of_file_byte();
 
-  std::unique_ptr<char[]> buffer_;  // kRoom + buffer_size_ bytes
+  std::unique_ptr<char[]> buffer_;  // kRoom + read_placement::kSlack + buffer_size_ bytes
   std::size_t buffer_size_ = kBufferSize;
   int fd_ = -1;
   off_t file_size_ = 0;

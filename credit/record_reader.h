@@ -7,12 +7,17 @@
 #include <cstddef>
 #include <memory>
 
+#include <sys/types.h>
+
 #include "user_record.h"
 
 class RecordReader {
  public:
-  static constexpr std::size_t kRecordsPerRead = 832;  // about 256 KiB
+  // Large reads: a user file of 10,000 records in 4 of them. The buffer is
+  // only touched as far as the file fills it.
+  static constexpr std::size_t kReadSize = 256 * 1024;
 
+  // Reads from the descriptor's place, which must be the file's start.
   // Fails (false, errno ENOMEM) when the buffer cannot be allocated.
   bool attach(int fd);
 
@@ -22,9 +27,12 @@ class RecordReader {
   int next(const unsigned char** record);
 
  private:
-  static constexpr std::size_t kBufferSize = kRecordsPerRead * user_record::kSize;
+  // Room in front of a read for the part of a record the read before left.
+  static constexpr std::size_t kRoom = user_record::kSize;
+
   std::unique_ptr<unsigned char[]> buffer_;
   int fd_ = -1;
+  off_t offset_ = 0;  // the file offset of the byte after those read
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool at_eof_ = false;
