@@ -103,7 +103,7 @@ struct PieceLooks {
 // which the lines' random lengths would make a guess.
 constexpr std::size_t kChunk = 64;
 // Room for a block's 64 ends more than a chunk holds: a block's ends are
-// written in whole groups of 4 or 16, the ones past its count written over
+// written at least 4 at a time, the ones past its count written over
 // by the next block's.
 using LineEnds = uint32_t[(kChunk + 1) * byte_mask::kBlock];
 
@@ -138,38 +138,6 @@ inline bool block_with_reach(std::size_t size, std::size_t base) {
   return count;
 }
 
-// Writes 16 line ends from their places in a block (bytes) and the block's
-// offset.
-[[gnu::target("avx512f,avx512bw")]] inline void write_sixteen(uint32_t* at, __m128i places, __m512i offset) {
-  _mm512_storeu_si512(at, _mm512_add_epi32(_mm512_maskz_cvtepu8_epi32(0xFFFF, places), offset));
-}
-
-// The same, a block in one register, its line ends' places packed by the
-// byte compress of AVX-512: most blocks hold fewer than 16, written at
-// once.
-[[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt")]] std::size_t packed_line_ends(const char* data, std::size_t size,
-                                                                                 std::size_t& base, LineEnds& ends) {
-  const __m512i places = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48,  //
-                                         47, 46, 45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32,  //
-                                         31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,  //
-                                         15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-  const std::size_t first = base;
-  std::size_t count = 0;
-  for (std::size_t block = 0; block < kChunk && block_with_reach(size, base); ++block, base += byte_mask::kBlock) {
-    const __m512i bytes = _mm512_loadu_si512(data + base);
-    const __mmask64 feeds = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'));
-    const __m512i packed = _mm512_maskz_compress_epi8(feeds, places);
-    const __m512i offset = _mm512_set1_epi32(static_cast<int>(base - first));
-    const auto in_block = static_cast<std::size_t>(_mm_popcnt_u64(feeds));
-    alignas(64) uint8_t places_of_ends[64];
-    _mm512_store_si512(places_of_ends, packed);
-    write_sixteen(&ends[count], _mm_load_si128(reinterpret_cast<const __m128i*>(places_of_ends)), offset);
-    for (std::size_t k = 16; k < in_block; ++k) ends[count + k] = static_cast<uint32_t>(base - first) + places_of_ends[k];
-    count += in_block;
-  }
-  return count;
-}
-
 // Tallies one line that the looks do not settle at once: its first piece
 // by the looks where they tell, else by the tally; the pieces of the rest
 // of a long line are only counted. False when it ended the block.
@@ -181,23 +149,20 @@ template <class Looks>
   return true;
 }
 
-// line_ends or packed_line_ends.
-using EndFinder = std::size_t (*)(const char* data, std::size_t size, std::size_t& base, LineEnds& ends);
-
 // The tally of a buffer without a NUL byte under plain rules, a line at a
 // time. The end of the buffer, where less than a block and a piece's reach
 // follow the last line end looked at, goes to PieceTally piece by piece.
 
 template <int kSignOfP, CountLineGoes kCountLines>
 [[gnu::target("avx2,bmi,popcnt")]] BlockTally tally_lines(const char* data, std::size_t size, bool last,
-                                                        const CountRules& rules, EndFinder find_ends) {
+                                                        const CountRules& rules) {
   PieceTally tally(rules);
   PieceLooks<kSignOfP, kCountLines> looks{tally};
   std::size_t start = 0;  // the next line's start; everything before it is tallied
   LineEnds ends;
   for (std::size_t base = 0; block_with_reach(size, base);) {
     const std::size_t chunk = base;
-    const std::size_t count = find_ends(data, size, base, ends);
+    const std::size_t count = line_ends(data, size, base, ends);
     for (std::size_t i = 0; i < count; ++i) {
       // The lines of one piece that the looks settle, in a loop without a
       // call, which keeps its values in registers.
@@ -219,39 +184,35 @@ template <int kSignOfP, CountLineGoes kCountLines>
 }
 
 template <int kSignOfP>
-BlockTally tally_lines_for(const char* data, std::size_t size, bool last, const CountRules& rules,
-                           EndFinder find_ends) {
+BlockTally tally_lines_for(const char* data, std::size_t size, bool last, const CountRules& rules) {
   switch (count_line_goes(rules)) {
     case CountLineGoes::kPublic:
-      return tally_lines<kSignOfP, CountLineGoes::kPublic>(data, size, last, rules, find_ends);
+      return tally_lines<kSignOfP, CountLineGoes::kPublic>(data, size, last, rules);
     case CountLineGoes::kPrivate:
-      return tally_lines<kSignOfP, CountLineGoes::kPrivate>(data, size, last, rules, find_ends);
+      return tally_lines<kSignOfP, CountLineGoes::kPrivate>(data, size, last, rules);
     case CountLineGoes::kNowhere:
       break;
   }
-  return tally_lines<kSignOfP, CountLineGoes::kNowhere>(data, size, last, rules, find_ends);
+  return tally_lines<kSignOfP, CountLineGoes::kNowhere>(data, size, last, rules);
 }
 
 }  // namespace
 
-bool has_line_looks(LineEndScan scan) {
+bool has_line_looks() {
   static const bool avx2 =
       __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
-  static const bool packing = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                              __builtin_cpu_supports("avx512vbmi2");
-  return scan == LineEndScan::k32 ? avx2 : packing;
+  return avx2;
 }
 
-BlockTally tally_by_looks(LineEndScan scan, const char* data, std::size_t size, bool last, const CountRules& rules) {
-  const EndFinder find_ends = scan == LineEndScan::k32 ? line_ends : packed_line_ends;
-  if (rules.opt_p > 0) return tally_lines_for<1>(data, size, last, rules, find_ends);
-  if (rules.opt_p < 0) return tally_lines_for<-1>(data, size, last, rules, find_ends);
-  return tally_lines_for<0>(data, size, last, rules, find_ends);
+BlockTally tally_by_looks(const char* data, std::size_t size, bool last, const CountRules& rules) {
+  if (rules.opt_p > 0) return tally_lines_for<1>(data, size, last, rules);
+  if (rules.opt_p < 0) return tally_lines_for<-1>(data, size, last, rules);
+  return tally_lines_for<0>(data, size, last, rules);
 }
 
 #else
 
-bool has_line_looks(LineEndScan) { return false; }
-BlockTally tally_by_looks(LineEndScan, const char*, std::size_t, bool, const CountRules&) { return {}; }
+bool has_line_looks() { return false; }
+BlockTally tally_by_looks(const char*, std::size_t, bool, const CountRules&) { return {}; }
 
 #endif

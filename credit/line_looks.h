@@ -8,15 +8,9 @@
 
 #include "log_line.h"
 
-// How the line ends of the buffer are found: 32 bytes at a time (AVX2), or
-// 64 at a time with their places packed by one instruction (AVX-512 with
-// its byte compress).
-enum class LineEndScan { k32, k64 };
-
-// Whether this processor has what the looks and the way of finding line
-// ends need.
-bool has_line_looks(LineEndScan scan);
+// Whether this processor has what the looks need (AVX2, BMI, POPCNT).
+bool has_line_looks();
 
 // tally_block for a buffer without a NUL byte, under plain rules, on a
-// processor that has what `scan` needs.
-BlockTally tally_by_looks(LineEndScan scan, const char* data, std::size_t size, bool last, const CountRules& rules);
+// processor that has the looks.
+BlockTally tally_by_looks(const char* data, std::size_t size, bool last, const CountRules& rules);

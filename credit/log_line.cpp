@@ -360,25 +360,18 @@ LineCount classify_line(const char* line, const CountRules& rules) {
 
 namespace {
 
-LineEndScan line_end_scan(TallyScan scan) { return scan == TallyScan::kLinesPacked ? LineEndScan::k64 : LineEndScan::k32; }
-
-TallyScan fastest_tally_scan() {
-  for (TallyScan scan : {TallyScan::kLinesPacked, TallyScan::kLines}) {
-    if (has_tally_scan(scan)) return scan;
-  }
-  return TallyScan::kPieces;
-}
+TallyScan fastest_tally_scan() { return has_tally_scan(TallyScan::kLines) ? TallyScan::kLines : TallyScan::kPieces; }
 
 }  // namespace
 
-bool has_tally_scan(TallyScan scan) { return scan == TallyScan::kPieces || has_line_looks(line_end_scan(scan)); }
+bool has_tally_scan(TallyScan scan) { return scan == TallyScan::kPieces || has_line_looks(); }
 
 BlockTally tally_block_with(TallyScan scan, const char* data, std::size_t size, bool last, const CountRules& rules) {
   // A log holds no NUL byte unless it is damaged: its pieces then need not
   // be searched for one one by one.
   if (std::memchr(data, '\0', size) != nullptr) return tally_pieces<true>(data, size, last, rules);
   if (scan != TallyScan::kPieces && plain_rules(rules)) {
-    return tally_by_looks(line_end_scan(scan), data, size, last, rules);
+    return tally_by_looks(data, size, last, rules);
   }
   return tally_pieces<false>(data, size, last, rules);
 }

@@ -10,8 +10,23 @@
 
 namespace {
 
-const std::vector<MarkerSearch::Scan> kScans = {MarkerSearch::Scan::kBytes, MarkerSearch::Scan::k16,
-                                                MarkerSearch::Scan::k32};
+// Each way of looking at a block is checked on its own; a way this
+// processor lacks shows as a skipped test.
+class MarkerSearchWay : public testing::TestWithParam<MarkerSearch::Scan> {
+ protected:
+  void SetUp() override {
+    if (!MarkerSearch::has(GetParam())) GTEST_SKIP() << "this processor lacks the instructions of this way";
+  }
+};
+
+std::string way_name(const testing::TestParamInfo<MarkerSearch::Scan>& info) {
+  switch (info.param) {
+    case MarkerSearch::Scan::kBytes: return "Bytes";
+    case MarkerSearch::Scan::k16: return "By16";
+    case MarkerSearch::Scan::k32: return "By32";
+  }
+  return "Unknown";
+}
 
 void expect_found(const MarkerSearch::Found& got, const MarkerSearch::Found& want, const std::string& what) {
   EXPECT_EQ(got.found, want.found) << what;
@@ -19,7 +34,7 @@ void expect_found(const MarkerSearch::Found& got, const MarkerSearch::Found& wan
   EXPECT_EQ(got.bytes, want.bytes) << what;
 }
 
-TEST(MarkerSearch, FindsTheWholeLineMarkerAtALineStart) {
+TEST_P(MarkerSearchWay, FindsTheWholeLineMarkerAtALineStart) {
   const std::string m = "CALLER #12\r\n";
   const std::string x81(81, 'x');
   const struct {
@@ -48,10 +63,7 @@ TEST(MarkerSearch, FindsTheWholeLineMarkerAtALineStart) {
   };
   MarkerSearch search("CALLER #12");
   for (const auto& c : cases) {
-    for (MarkerSearch::Scan scan : kScans) {
-      if (!MarkerSearch::has(scan)) continue;
-      expect_found(search.find_with(scan, c.data.data(), c.data.size(), c.last), c.want, c.data);
-    }
+    expect_found(search.find_with(GetParam(), c.data.data(), c.data.size(), c.last), c.want, c.data);
     expect_found(search.find(c.data.data(), c.data.size(), c.last), c.want, c.data);
   }
 }
@@ -60,28 +72,28 @@ TEST(MarkerSearch, FindsTheWholeLineMarkerAtALineStart) {
 // random size, so that lines and markers straddle every refill: each way
 // of scanning counts the same pieces and stops at the same marker as the
 // plain rule.
-TEST(MarkerSearch, AgreesWithThePlainRuleOnRandomLogs) {
+TEST_P(MarkerSearchWay, AgreesWithThePlainRuleOnRandomLogs) {
   std::mt19937 random(11);
   for (int round = 0; round < 200; ++round) {
     const std::string marker = round % 2 ? "CALLER #12" : "CALLER #1";
     const std::string log = log_models::random_log(random, 200 + random() % 20000);
     const MarkerSearch search(marker.c_str());
     const MarkerSearch::Found want = log_models::find_marker(log, marker, true);
-    for (MarkerSearch::Scan scan : kScans) {
-      if (!MarkerSearch::has(scan)) continue;
-      MarkerSearch::Found total{false, 0, 0};
-      std::size_t end = 0;
-      while (!total.found) {
-        const bool last = end == log.size();
-        const MarkerSearch::Found f =
-            search.find_with(scan, log.data() + total.bytes, end - total.bytes, last);
-        total = {f.found, total.pieces + f.pieces, total.bytes + f.bytes};
-        if (last) break;
-        end = std::min(log.size(), end + 1 + random() % 3000);
-      }
-      expect_found(total, want, "round " + std::to_string(round) + " scan " + std::to_string(int(scan)));
+    MarkerSearch::Found total{false, 0, 0};
+    std::size_t end = 0;
+    while (!total.found) {
+      const bool last = end == log.size();
+      const MarkerSearch::Found f = search.find_with(GetParam(), log.data() + total.bytes, end - total.bytes, last);
+      total = {f.found, total.pieces + f.pieces, total.bytes + f.bytes};
+      if (last) break;
+      end = std::min(log.size(), end + 1 + random() % 3000);
     }
+    expect_found(total, want, "round " + std::to_string(round));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, MarkerSearchWay,
+                         testing::Values(MarkerSearch::Scan::kBytes, MarkerSearch::Scan::k16, MarkerSearch::Scan::k32),
+                         way_name);
 
 }  // namespace

@@ -28,30 +28,31 @@ CountRules random_rules(std::mt19937& random) {
   return rules;
 }
 
-// Every way of looking at the pieces that this processor has.
-std::vector<TallyScan> scans() {
-  std::vector<TallyScan> all;
-  for (TallyScan scan : {TallyScan::kPieces, TallyScan::kLines, TallyScan::kLinesPacked}) {
-    if (has_tally_scan(scan)) all.push_back(scan);
+// Each way of looking at the pieces is compared with the pieces classified
+// one by one; a way this processor lacks shows as a skipped test.
+class TallyBlock : public testing::TestWithParam<TallyScan> {
+ protected:
+  void SetUp() override {
+    if (!has_tally_scan(GetParam())) GTEST_SKIP() << "this processor lacks AVX2, BMI or POPCNT";
   }
-  return all;
+};
+
+std::string scan_name(const testing::TestParamInfo<TallyScan>& info) {
+  return info.param == TallyScan::kPieces ? "Pieces" : "Lines";
 }
 
 // Tallies the data block by block, each from the line after the marker
 // line that ended the one before, and compares each with the pieces
-// classified one by one, in every way the processor has.
-void expect_blocks_tallied_alike(const std::string& data, bool last, const CountRules& rules,
+// classified one by one.
+void expect_blocks_tallied_alike(TallyScan scan, const std::string& data, bool last, const CountRules& rules,
                                  const std::string& what) {
-  for (TallyScan scan : scans()) {
-    for (std::size_t from = 0;;) {
-      const std::string rest = data.substr(from);
-      const BlockTally got = tally_block_with(scan, rest.data(), rest.size(), last, rules);
-      ASSERT_EQ(describe(got), describe(one_by_one(rest, rules, last)))
-          << what << ", scan " << static_cast<int>(scan) << ", from byte " << from;
-      if (!got.ended) break;
-      // The marker line ends with its line feed, within a piece.
-      from += rest.find('\n', got.bytes) + 1;
-    }
+  for (std::size_t from = 0;;) {
+    const std::string rest = data.substr(from);
+    const BlockTally got = tally_block_with(scan, rest.data(), rest.size(), last, rules);
+    ASSERT_EQ(describe(got), describe(one_by_one(rest, rules, last))) << what << ", from byte " << from;
+    if (!got.ended) break;
+    // The marker line ends with its line feed, within a piece.
+    from += rest.find('\n', got.bytes) + 1;
   }
 }
 
@@ -83,11 +84,11 @@ void for_plain_rules(Check check) {
 // Pieces looked at in place count what the normalised copies count, under
 // every combination of options, on random logs with every kind of line,
 // small letters, long lines, NUL bytes and marker lines that end a block.
-TEST(TallyBlock, CountsWhatTheNormalisedLinesCount) {
+TEST_P(TallyBlock, CountsWhatTheNormalisedLinesCount) {
   std::mt19937 random(17);
   for (int round = 0; round < 300; ++round) {
     const std::string log = log_models::random_log(random, random() % 8000);
-    expect_blocks_tallied_alike(log, true, random_rules(random), "round " + std::to_string(round));
+    expect_blocks_tallied_alike(GetParam(), log, true, random_rules(random), "round " + std::to_string(round));
   }
 }
 
@@ -95,7 +96,7 @@ TEST(TallyBlock, CountsWhatTheNormalisedLinesCount) {
 // without looking for one piece by piece, and for buffers that end inside
 // a line: that line is left for the next buffer, all but its whole 81-byte
 // pieces, also where long runs of blanks meet the cut.
-TEST(TallyBlock, CountsUndamagedBuffersLikeTheNormalisedLines) {
+TEST_P(TallyBlock, CountsUndamagedBuffersLikeTheNormalisedLines) {
   std::mt19937 random(23);
   for (int round = 0; round < 300; ++round) {
     std::string log = log_models::random_log(random, random() % 8000);
@@ -103,7 +104,7 @@ TEST(TallyBlock, CountsUndamagedBuffersLikeTheNormalisedLines) {
     if (round % 3 == 0) log.insert(random() % (log.size() + 1), std::string(60 + random() % 200, ' '));
     const bool last = round % 2 == 0;
     const std::string head = last ? log : log.substr(0, random() % (log.size() + 1));
-    expect_blocks_tallied_alike(head, last, random_rules(random), "round " + std::to_string(round));
+    expect_blocks_tallied_alike(GetParam(), head, last, random_rules(random), "round " + std::to_string(round));
   }
 }
 
@@ -113,7 +114,7 @@ TEST(TallyBlock, CountsUndamagedBuffersLikeTheNormalisedLines) {
 // normalised lines count for every kind of near miss (spans one short or
 // one long, letters in another order, no area number, texts cut short at
 // the line end, small letters, lines ending in a bare line feed).
-TEST(TallyBlock, PlainOptionsCountMessageLinesLikeTheNormalisedLines) {
+TEST_P(TallyBlock, PlainOptionsCountMessageLinesLikeTheNormalisedLines) {
   const std::string lines[] = {
       "PUBLIC MESSAGE IN AREA 4", "PUBLIC 4", "PUBLIC  4", "PUBLIC4", "PUBLIC", "PUBLICS MESSAGE 4",
       "CILBUP MESSAGE 4", "PUBLI MESSAGE 4", "public reply in area 12", "PRIVATE MESSAGE 3", "PRIVATE 3",
@@ -124,7 +125,7 @@ TEST(TallyBlock, PlainOptionsCountMessageLinesLikeTheNormalisedLines) {
   std::mt19937 random(29);
   const std::string log = log_of({std::begin(lines), std::end(lines)}, random, 400);
   for_plain_rules([&](const CountRules& rules, const std::string& what) {
-    expect_blocks_tallied_alike(log, true, rules, what);
+    expect_blocks_tallied_alike(GetParam(), log, true, rules, what);
   });
 }
 
@@ -137,7 +138,7 @@ TEST(TallyBlock, PlainOptionsCountMessageLinesLikeTheNormalisedLines) {
 // with a message in a later piece, and runs of empty lines. The data starts
 // now and then inside a line, as a buffer that follows a long line's whole
 // pieces does.
-TEST(TallyBlock, LinesLookedAtWholeCountWhatThePiecesCount) {
+TEST_P(TallyBlock, LinesLookedAtWholeCountWhatThePiecesCount) {
   const std::vector<std::string> lines = {
       "12 MESSAGES READ", "12 messages read", "12 MESSAGE", "12 MESSAGES", "12 MESSAGESS", "12 MESSAG",
       "12MESSAGES", "12X MESSAGES", "12  MESSAGES", "123456789 MESSAGES", "1234567890 MESSAGES",
@@ -155,7 +156,7 @@ TEST(TallyBlock, LinesLookedAtWholeCountWhatThePiecesCount) {
     log.insert(log.find('\n', random() % log.size()) + 1, std::string(20 + random() % 50, '\n'));
     const std::string from = log.substr(round % 3 == 0 ? random() % 40 : 0);
     for_plain_rules([&](const CountRules& rules, const std::string& what) {
-      expect_blocks_tallied_alike(from, round % 2 == 0, rules, what + ", round " + std::to_string(round));
+      expect_blocks_tallied_alike(GetParam(), from, round % 2 == 0, rules, what + ", round " + std::to_string(round));
     });
   }
 }
@@ -163,7 +164,7 @@ TEST(TallyBlock, LinesLookedAtWholeCountWhatThePiecesCount) {
 // Where the caller's block ends: at a line that is a marker line of any
 // caller number, in any letter case, with either line end, and nowhere
 // else.
-TEST(TallyBlock, EndsTheBlockAtTheNextMarkerLine) {
+TEST_P(TallyBlock, EndsTheBlockAtTheNextMarkerLine) {
   const std::string head = "PUBLIC MESSAGE IN AREA 4\r\n";
   const struct {
     std::string line;
@@ -194,12 +195,10 @@ TEST(TallyBlock, EndsTheBlockAtTheNextMarkerLine) {
     for (int i = 0; i < before; ++i) lead += head;
     for (const auto& c : cases) {
       const std::string log = lead + c.line + lead;
-      for (TallyScan scan : scans()) {
-        const BlockTally got = tally_block_with(scan, log.data(), log.size(), true, rules);
-        EXPECT_EQ(got.ended, c.ends) << c.line;
-        EXPECT_EQ(got.public_count, c.ends ? before : 2 * before) << c.line;
-        EXPECT_EQ(describe(got), describe(one_by_one(log, rules))) << c.line;
-      }
+      const BlockTally got = tally_block_with(GetParam(), log.data(), log.size(), true, rules);
+      EXPECT_EQ(got.ended, c.ends) << c.line;
+      EXPECT_EQ(got.public_count, c.ends ? before : 2 * before) << c.line;
+      EXPECT_EQ(describe(got), describe(one_by_one(log, rules))) << c.line;
       EXPECT_EQ(is_marker_line(c.line.data(), c.line.size()), c.ends) << c.line;
     }
   }
@@ -208,16 +207,18 @@ TEST(TallyBlock, EndsTheBlockAtTheNextMarkerLine) {
 // Pieces at the very end of the data, without a line end, are looked at no
 // further than that end (the test build's address checks see any byte
 // read past it).
-TEST(TallyBlock, ReadsNothingPastTheData) {
+TEST_P(TallyBlock, ReadsNothingPastTheData) {
   const CountRules rules;
   for (const std::string text : {"5", "12 ", "7 MESSAGE", "PUBLIC", "PRIVATE 3", "NON-PUBLIC", "  x"}) {
     const std::vector<char> data(text.begin(), text.end());
-    const BlockTally got = tally_block(data.data(), data.size(), true, rules);
+    const BlockTally got = tally_block_with(GetParam(), data.data(), data.size(), true, rules);
     const BlockTally want = one_by_one(text, rules);
     EXPECT_EQ(got.pieces, 1u) << text;
     EXPECT_EQ(got.public_count, want.public_count) << text;
     EXPECT_EQ(got.private_count, want.private_count) << text;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, TallyBlock, testing::Values(TallyScan::kPieces, TallyScan::kLines), scan_name);
 
 }  // namespace

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Piece by piece: each normalised and classified on its own.
   const BlockTally expected = log_models::one_by_one(parts[1], rules.count, rules.last);
-  for (TallyScan scan : {TallyScan::kPieces, TallyScan::kLines, TallyScan::kLinesPacked}) {
+  for (TallyScan scan : {TallyScan::kPieces, TallyScan::kLines}) {
     if (!has_tally_scan(scan)) continue;
     const BlockTally got = tally_block_with(scan, buffer.get(), length, rules.last, rules.count);
     require(got.pieces == expected.pieces && got.bytes == expected.bytes &&
