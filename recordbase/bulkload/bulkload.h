@@ -41,14 +41,25 @@ struct TreeShape {
   std::uint16_t node_children = 0;  // most children per internal node, 3 .. order; 0 = order
 };
 
+// Rows of one size laid one after another in one buffer: a million keys or
+// records held without an allocation each.
+struct Rows {
+  const std::uint8_t* bytes = nullptr;
+  std::size_t count = 0;
+  std::size_t size = 0;  // bytes per row
+  const std::uint8_t* operator[](std::size_t i) const { return bytes + i * size; }
+};
+
 // Index image over keys that are already in ascending key order, every one
 // keysize bytes long. Returns "" on success, else why it cannot be built
 // (image is then left empty).
+std::string build_index(const TreeShape& shape, std::uint16_t keysize, const Rows& sorted_keys, Bytes& image);
 std::string build_index(const TreeShape& shape, std::uint16_t keysize,
                         const std::vector<Bytes>& sorted_keys, Bytes& image);
 
 // Record file image holding the records in the order given; each record is
 // padded with zero bytes to recsize. Returns "" or the reason.
+std::string build_record_file(std::uint16_t recsize, const Rows& records, Bytes& image);
 std::string build_record_file(std::uint16_t recsize, const std::vector<Bytes>& records,
                               Bytes& image);
 

@@ -136,7 +136,7 @@ TEST(BuildIndex, ThreeKeysAtOrderThreeMatchTheHandComputedFile) {
 
 TEST(BuildIndex, EmptyTreeIsAHeaderOfThirtyBytes) {
   Bytes image;
-  ASSERT_EQ(build_index({5}, 35, {}, image), "");
+  ASSERT_EQ(build_index({5}, 35, std::vector<Bytes>{}, image), "");
   Bytes expected(30, 0);
   expected[4] = 5;
   expected[6] = 35;

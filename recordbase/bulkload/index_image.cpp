@@ -54,8 +54,8 @@ class NodeWriter {
     std::fill(children_.begin(), children_.end(), 0);
   }
 
-  void key(std::size_t slot, const Bytes& key) {
-    std::copy(key.begin(), key.end(), keys_.begin() + std::ptrdiff_t((slot - 1) * keysize_));
+  void key(std::size_t slot, const std::uint8_t* key) {
+    std::copy_n(key, keysize_, keys_.begin() + std::ptrdiff_t((slot - 1) * keysize_));
   }
 
   void child(std::size_t slot, std::uint32_t child_blk) { children_[slot] = child_blk; }
@@ -82,7 +82,7 @@ struct BuiltLevel {
   std::vector<std::size_t> smallest;
 };
 
-BuiltLevel write_leaves(NodeWriter& out, const std::vector<Bytes>& keys,
+BuiltLevel write_leaves(NodeWriter& out, const Rows& keys,
                         const std::vector<std::size_t>& sizes) {
   BuiltLevel level;
   std::uint32_t blk = 1;
@@ -97,7 +97,7 @@ BuiltLevel write_leaves(NodeWriter& out, const std::vector<Bytes>& keys,
   return level;
 }
 
-BuiltLevel write_internal(NodeWriter& out, const std::vector<Bytes>& keys,
+BuiltLevel write_internal(NodeWriter& out, const Rows& keys,
                           const BuiltLevel& below, const std::vector<std::size_t>& sizes) {
   BuiltLevel level;
   std::uint32_t blk = below.blocks.back() + 1;
@@ -131,20 +131,18 @@ void write_header(Bytes& image, const TreeShape& shape, std::uint16_t keysize,
 
 }  // namespace
 
-std::string build_index(const TreeShape& shape, std::uint16_t keysize,
-                        const std::vector<Bytes>& sorted_keys, Bytes& image) {
+std::string build_index(const TreeShape& shape, std::uint16_t keysize, const Rows& sorted_keys, Bytes& image) {
   image.clear();
   if (std::string why = check_shape(shape, keysize); !why.empty()) return why;
-  for (const Bytes& key : sorted_keys)
-    if (key.size() != keysize) return "a key is not exactly keysize bytes long";
-  if (sorted_keys.size() > 0xFFFFFFFFu) return "more keys than an index can count";
+  if (sorted_keys.count > 0 && sorted_keys.size != keysize) return "a key is not exactly keysize bytes long";
+  if (sorted_keys.count > 0xFFFFFFFFu) return "more keys than an index can count";
 
   const std::size_t leaf_cap = shape.leaf_keys ? shape.leaf_keys : shape.order - 1;
   const std::size_t node_cap = shape.node_children ? shape.node_children : shape.order;
   std::vector<std::vector<std::size_t>> levels;
   std::size_t blocks = 0;
-  if (!sorted_keys.empty()) {
-    levels.push_back(split_evenly(sorted_keys.size(), leaf_cap));
+  if (sorted_keys.count > 0) {
+    levels.push_back(split_evenly(sorted_keys.count, leaf_cap));
     while (levels.back().size() > 1) levels.push_back(split_evenly(levels.back().size(), node_cap));
     for (const auto& level : levels) blocks += level.size();
   }
@@ -159,9 +157,20 @@ std::string build_index(const TreeShape& shape, std::uint16_t keysize,
   const std::uint32_t lastleaf = built.blocks.back();
   for (std::size_t h = 1; h < levels.size(); ++h)
     built = write_internal(out, sorted_keys, built, levels[h]);
-  write_header(image, shape, keysize, built.blocks.back(), lastleaf, sorted_keys.size(),
+  write_header(image, shape, keysize, built.blocks.back(), lastleaf, sorted_keys.count,
                levels.size());
   return "";
+}
+
+std::string build_index(const TreeShape& shape, std::uint16_t keysize,
+                        const std::vector<Bytes>& sorted_keys, Bytes& image) {
+  image.clear();
+  for (const Bytes& key : sorted_keys)
+    if (key.size() != keysize) return "a key is not exactly keysize bytes long";
+  Bytes flat;
+  flat.reserve(sorted_keys.size() * keysize);
+  for (const Bytes& key : sorted_keys) flat.insert(flat.end(), key.begin(), key.end());
+  return build_index(shape, keysize, Rows{flat.data(), sorted_keys.size(), keysize}, image);
 }
 
 }  // namespace bulkload

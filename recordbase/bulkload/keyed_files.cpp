@@ -36,15 +36,14 @@ std::string build_keyed_files(std::uint16_t recsize, const KeyField& field,
   });
 
   const auto keysize = static_cast<std::uint16_t>(field.len + CB_POSSIZE);
-  std::vector<Bytes> keys;
-  keys.reserve(by_value.size());
-  for (std::size_t i : by_value) {
-    Bytes key(value_of(i), value_of(i) + field.len);
-    key.resize(keysize);
-    rb_put32(key.data() + field.len, static_cast<std::uint32_t>(i + 1));
-    keys.push_back(std::move(key));
+  Bytes keys(by_value.size() * keysize);
+  for (std::size_t k = 0; k < by_value.size(); ++k) {
+    std::uint8_t* key = keys.data() + k * keysize;
+    std::copy_n(value_of(by_value[k]), field.len, key);
+    rb_put32(key + field.len, static_cast<std::uint32_t>(by_value[k] + 1));
   }
-  if (std::string why = build_index(shape, keysize, keys, files.index); !why.empty()) {
+  if (std::string why = build_index(shape, keysize, Rows{keys.data(), by_value.size(), keysize}, files.index);
+      !why.empty()) {
     files = {};
     return why;
   }

@@ -13,6 +13,7 @@
 namespace lockout {
 
 using bulkload::Bytes;
+using bulkload::Rows;
 using bulkload::KeyedFiles;
 using bulkload::KeyField;
 using bulkload::TreeShape;

@@ -144,11 +144,12 @@ int command_import(const Operands& operands) {
   // instead, and nothing was imported then.
   std::string report;
   const int code = change_database([&](Database& database) {
-    const std::vector<bool> added = database.add(keys);
-    std::size_t count = 0;
-    for (const bool was_added : added) count += was_added;
+    const std::size_t given = keys.size();
+    const std::size_t count = database.import(keys);
+    // The list is not needed for the new files: its memory goes first.
+    std::vector<NameKey>().swap(keys);
     report = "imported " + std::to_string(count) + (count == 1 ? " name" : " names") + " from " + source;
-    if (count < keys.size()) report += "; " + names_were(keys.size() - count) + " already listed";
+    if (count < given) report += "; " + names_were(given - count) + " already listed";
     return count > 0;
   });
   if (code == kExitOk && !report.empty()) say(report);

@@ -45,10 +45,10 @@ std::string Database::load(const DatabaseNames& names, Database& database) {
   positions.reserve(contents.entries.size());
   for (const IndexEntry& entry : contents.entries) positions.push_back(entry.position);
   std::sort(positions.begin(), positions.end());
-  database.records_.reserve(positions.size());
+  database.records_.reserve(positions.size() * contents.recsize);
   for (const std::uint32_t position : positions) {
     const std::uint8_t* record = record_data(data, contents.recsize, position);
-    database.records_.emplace_back(record, record + contents.recsize);
+    database.records_.insert(database.records_.end(), record, record + contents.recsize);
   }
   database.entries_ = std::move(contents.entries);
   if (!positions.empty() && positions.back() != positions.size()) renumber(database.entries_, positions);
@@ -58,11 +58,14 @@ std::string Database::load(const DatabaseNames& names, Database& database) {
 Database Database::of_records(std::int16_t order, std::uint16_t recsize, std::vector<Bytes> records) {
   Database database(order);
   database.recsize_ = recsize;
-  database.records_ = std::move(records);
-  database.entries_.reserve(database.records_.size());
-  for (std::size_t i = 0; i < database.records_.size(); ++i) {
+  database.records_.assign(records.size() * recsize, 0);
+  for (std::size_t i = 0; i < records.size(); ++i)
+    std::copy_n(records[i].begin(), std::min<std::size_t>(records[i].size(), recsize),
+                database.records_.begin() + std::ptrdiff_t(i * recsize));
+  database.entries_.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
     IndexEntry entry;
-    std::copy_n(database.records_[i].begin(), kNameLength, entry.name.begin());
+    std::copy_n(database.record(i), kNameLength, entry.name.begin());
     entry.position = static_cast<std::uint32_t>(i + 1);
     database.entries_.push_back(entry);
   }
@@ -85,22 +88,47 @@ std::vector<bool> Database::add(const std::vector<NameKey>& keys) {
   std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
     return name_less(a.first, b.first) || (name_equal(a.first, b.first) && a.second < b.second);
   });
-
-  std::vector<bool> added(keys.size(), false);
-  std::vector<IndexEntry> fresh;
-  auto listed = entries_.begin();
+  std::vector<NameKey> distinct;
+  std::vector<std::size_t> place;
   for (std::size_t i = 0; i < sorted.size(); ++i) {
-    const NameKey& name = sorted[i].first;
-    if (i > 0 && name_equal(sorted[i - 1].first, name)) continue;
+    if (i > 0 && name_equal(sorted[i - 1].first, sorted[i].first)) continue;
+    distinct.push_back(sorted[i].first);
+    place.push_back(sorted[i].second);
+  }
+  const std::vector<bool> listed_now = add_distinct(distinct);
+  std::vector<bool> added(keys.size(), false);
+  for (std::size_t i = 0; i < place.size(); ++i) added[place[i]] = listed_now[i];
+  return added;
+}
+
+std::size_t Database::import(std::vector<NameKey>& keys) {
+  // The keys themselves are sorted, 31 bytes each: a list of a million
+  // needs no second copy of itself.
+  std::sort(keys.begin(), keys.end(), [](const NameKey& a, const NameKey& b) { return name_less(a, b); });
+  keys.erase(std::unique(keys.begin(), keys.end(), name_equal), keys.end());
+  const std::vector<bool> added = add_distinct(keys);
+  return static_cast<std::size_t>(std::count(added.begin(), added.end(), true));
+}
+
+std::vector<bool> Database::add_distinct(const std::vector<NameKey>& names) {
+  std::vector<bool> added(names.size(), false);
+  std::vector<IndexEntry> fresh;
+  // Room for every name: the records grow without a copy of those before.
+  records_.reserve(records_.size() + names.size() * recsize_);
+  fresh.reserve(names.size());
+  auto listed = entries_.begin();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const NameKey& name = names[i];
     listed = std::lower_bound(listed, entries_.end(), name, by_name);
     if (listed != entries_.end() && name_equal(listed->name, name)) continue;
-    added[sorted[i].second] = true;
-    Bytes record(recsize_, 0);
-    std::copy(name.begin(), name.end(), record.begin());
-    records_.push_back(std::move(record));
-    fresh.push_back({name, static_cast<std::uint32_t>(records_.size())});
+    added[i] = true;
+    records_.resize(records_.size() + recsize_, 0);
+    std::copy(name.begin(), name.end(), records_.end() - recsize_);
+    fresh.push_back({name, static_cast<std::uint32_t>(record_count())});
   }
-  if (!fresh.empty()) {
+  if (entries_.empty()) {
+    entries_ = std::move(fresh);
+  } else if (!fresh.empty()) {
     // New names are not listed, so merging by name alone keeps key order.
     std::vector<IndexEntry> merged;
     merged.reserve(entries_.size() + fresh.size());
@@ -127,13 +155,13 @@ std::vector<bool> Database::remove(const std::vector<NameKey>& keys) {
   };
 
   std::vector<std::uint32_t> kept;
-  std::vector<Bytes> records;
-  for (std::size_t i = 0; i < records_.size(); ++i) {
+  Bytes records;
+  for (std::size_t i = 0; i < record_count(); ++i) {
     NameKey name;
-    std::copy_n(records_[i].begin(), kNameLength, name.begin());
+    std::copy_n(record(i), kNameLength, name.begin());
     if (is_doomed(name)) continue;
     kept.push_back(static_cast<std::uint32_t>(i + 1));
-    records.push_back(std::move(records_[i]));
+    records.insert(records.end(), record(i), record(i) + recsize_);
   }
   records_ = std::move(records);
   std::erase_if(entries_, [&](const IndexEntry& entry) { return is_doomed(entry.name); });
@@ -143,18 +171,18 @@ std::vector<bool> Database::remove(const std::vector<NameKey>& keys) {
 
 std::string Database::build(KeyedFiles& files) const {
   files = {};
-  std::vector<Bytes> keys;
-  keys.reserve(entries_.size());
-  for (const IndexEntry& entry : entries_) {
-    Bytes key(kIndexKeySize);
-    std::copy(entry.name.begin(), entry.name.end(), key.begin());
-    rb_put32(key.data() + kNameLength, entry.position);
-    keys.push_back(std::move(key));
+  if (std::string why = build_record_file(recsize_, Rows{records_.data(), record_count(), recsize_}, files.records);
+      !why.empty())
+    return why;
+  Bytes keys(entries_.size() * kIndexKeySize);
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    std::uint8_t* key = keys.data() + i * kIndexKeySize;
+    std::copy(entries_[i].name.begin(), entries_[i].name.end(), key);
+    rb_put32(key + kNameLength, entries_[i].position);
   }
   TreeShape shape;
   shape.order = order_;
-  if (std::string why = build_record_file(recsize_, records_, files.records); !why.empty()) return why;
-  return build_index(shape, kIndexKeySize, keys, files.index);
+  return build_index(shape, kIndexKeySize, Rows{keys.data(), entries_.size(), kIndexKeySize}, files.index);
 }
 
 }  // namespace lockout

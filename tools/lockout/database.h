@@ -44,6 +44,10 @@ class Database {
   // already, perhaps earlier in `keys`).
   std::vector<bool> add(const std::vector<NameKey>& keys);
 
+  // The same for a long list, sorted in place and its repeats dropped on
+  // the way; returns how many names were added.
+  std::size_t import(std::vector<NameKey>& keys);
+
   // Takes every record of each name off. Returns, per key, whether it was
   // listed.
   std::vector<bool> remove(const std::vector<NameKey>& keys);
@@ -52,12 +56,20 @@ class Database {
   std::string build(KeyedFiles& files) const;
 
  private:
-  // Both kept in step, so that writing needs no sort: records_[i] is the
-  // record at position i + 1, and entries_ is the index over them, in key
-  // order.
+  // Lists each of `names` (in key order, distinct) that is not listed yet;
+  // per name, whether it was added.
+  std::vector<bool> add_distinct(const std::vector<NameKey>& names);
+
+  std::size_t record_count() const { return records_.size() / recsize_; }
+  const std::uint8_t* record(std::size_t i) const { return records_.data() + i * recsize_; }
+
+  // Both kept in step, so that writing needs no sort: the records, recsize_
+  // bytes each one after another (a million of them in one allocation),
+  // the one at position i + 1 at record(i); entries_ is the index over
+  // them, in key order.
   std::uint16_t recsize_ = kNameLength;
   std::int16_t order_;
-  std::vector<Bytes> records_;
+  Bytes records_;
   std::vector<IndexEntry> entries_;
 };
 
