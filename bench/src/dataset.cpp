@@ -160,6 +160,7 @@ Dataset prepare_dataset(const std::string& root, std::ostream& log)
     d.log_64m_one = ensure_log(dir, "callers-64m-one.log", 64 * kMiB, log, LogShape::kOneBlock);
     d.log_1g_one = ensure_log(dir, "callers-1g-one.log", 1024 * kMiB, log, LogShape::kOneBlock);
     d.log_small = ensure_log(dir, "callers-64k.log", 64 * 1024, log);
+    d.log_1m = ensure_log(dir, "callers-1m.log", kMiB, log);
     d.users_10k = ensure_users(dir, "users-10k.dat", 10000, {kStartCallerName, kEndCallerName}, log);
     d.users_1m = ensure_users(dir, "users-1m.dat", 1000000, {kEndCallerName}, log);
 

@@ -24,7 +24,8 @@ struct LogData {
 struct Dataset {
     LogData log_64m, log_256m, log_1g;
     LogData log_64m_one, log_1g_one; // the same sizes, one block: caller 1's, to the end
-    LogData log_small; // a few calls, for the user-file run
+    LogData log_small; // 64 KiB, a few calls: the everyday small log, and the user-file run
+    LogData log_1m;    // 1 MiB, a small log too
     std::string users_10k;   // kStartCallerName and kEndCallerName last
     std::string users_1m;    // kEndCallerName last
     std::string lockout_list; // 1,000,000 names

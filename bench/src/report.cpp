@@ -60,11 +60,10 @@ Compared find_both(const Suite& s, const std::string& first, const std::string& 
     return {a, b, why.empty() ? missing(b) : why};
 }
 
-// The whole run on a small log is mostly starting the program; the scan
-// must not add to it. The program before the scan was split into parts
-// measured 2.33 x here on the machine of the README's table; the limit
-// leaves room for that machine's load.
-constexpr double kSmallLogLimit = 2.5;
+// The whole run on a small log, the everyday case, is mostly the start
+// and end of the program; it must cost little more than counting the
+// log's lines.
+constexpr double kSmallLogLimit = 1.2;
 
 Row ratio(const Suite& s, const std::string& target, const std::string& num, const std::string& den, double limit)
 {
@@ -91,7 +90,8 @@ long peak_rss(const Bench& b)
 
 const char* const kCreditRuns[] = {"vpl-end-1g",         "vpl-start-1g",         "vpl-end-256m",
                                    "vpl-end-64m",        "vpl-start-64m",        "vpl-end-1g-tty",
-                                   "vpl-end-1g-one-cpu", "vpl-start-1g-one-cpu", "vpl-64k",
+                                   "vpl-end-1g-one-cpu", "vpl-start-1g-one-cpu", "vpl-end-1g-two-cpu",
+                                   "vpl-start-1g-two-cpu", "vpl-64k",            "vpl-1m",
                                    "vpl-users-1m"};
 
 Row memory_peak(const Suite& s)
@@ -126,6 +126,52 @@ Row memory_growth(const Suite& s)
     }
     row.measured = mib(worst);
     row.result = worst <= 1024 ? "pass" : "FAIL";
+    return row;
+}
+
+// The slowest of the sweep's medians over the fastest: a log's size alone
+// must not make a run slower.
+Row size_sweep(const Suite& s, const std::string& target, std::string (*id_of)(std::uint64_t))
+{
+    Row row{target, "", "<= 1.15 x", ""};
+    double fastest = 0, slowest = 0;
+    std::uint64_t fastest_extra = 0, slowest_extra = 0;
+    for (std::uint64_t extra : sweep_extra_bytes()) {
+        const Bench* b = s.find(id_of(extra));
+        std::string why = missing(b);
+        if (!why.empty()) {
+            row.result = why;
+            return row;
+        }
+        const double median = *median_seconds(*b);
+        if (fastest == 0 || median < fastest) {
+            fastest = median;
+            fastest_extra = extra;
+        }
+        if (median > slowest) {
+            slowest = median;
+            slowest_extra = extra;
+        }
+    }
+    const double r = slowest / fastest;
+    row.measured = fixed(r, 2) + " x (" + fixed(slowest * 1000, 1) + " ms +" + std::to_string(slowest_extra) + ", " +
+                   fixed(fastest * 1000, 1) + " ms +" + std::to_string(fastest_extra) + ")";
+    row.result = r <= 1.15 ? "pass" : "FAIL";
+    return row;
+}
+
+Row peak_ratio(const Suite& s, const std::string& target, const std::string& num, const std::string& den,
+               double limit)
+{
+    Row row{target, "", "<= " + fixed(limit, 1) + " x", ""};
+    auto [a, b, why] = find_both(s, num, den);
+    if (!why.empty()) {
+        row.result = why;
+        return row;
+    }
+    const double r = static_cast<double>(peak_rss(*a)) / static_cast<double>(peak_rss(*b));
+    row.measured = fixed(r, 2) + " x";
+    row.result = r <= limit ? "pass" : "FAIL";
     return row;
 }
 
@@ -189,6 +235,9 @@ void print_commands(const Suite& s, std::ostream& out)
 {
     out << "\nCommand                                                       runs  median ms     min ms     max ms    peak RSS\n";
     for (const auto& b : s.benches()) {
+        // The sweep's runs are summed up by its rows.
+        if (b.id.rfind("sweep-", 0) == 0)
+            continue;
         out << std::left << std::setw(60) << b.label << std::right;
         if (b.samples.empty()) {
             out << "  " << (b.unavailable.empty() ? "no samples" : b.unavailable) << "\n";
@@ -210,20 +259,26 @@ void print_commands(const Suite& s, std::ostream& out)
 bool print_report(const Suite& s, std::ostream& out)
 {
     std::vector<Row> rows = {
-        ratio(s, "1  log scan, block near end of 1 GiB: vorplund / wc -l", "vpl-end-1g", "wc-1g", 0.35),
-        ratio(s, "2  log scan, block at start of 1 GiB: vorplund / wc -l", "vpl-start-1g", "wc-1g", 1.0),
-        ratio(s, "1p the same as 1 on one processor (both pinned)", "vpl-end-1g-one-cpu", "wc-1g-one-cpu", 1.2),
-        ratio(s, "2p the same as 2 on one processor (both pinned)", "vpl-start-1g-one-cpu", "wc-1g-one-cpu", 3.0),
+        ratio(s, "1  log scan, block near end of 1 GiB: vorplund / wc -l", "vpl-end-1g", "wc-1g", 0.2),
+        ratio(s, "2  log scan, block at start of 1 GiB: vorplund / wc -l", "vpl-start-1g", "wc-1g", 0.35),
+        ratio(s, "1p the same as 1 on one processor (both pinned)", "vpl-end-1g-one-cpu", "wc-1g-one-cpu", 1.0),
+        ratio(s, "2p the same as 2 on one processor (both pinned)", "vpl-start-1g-one-cpu", "wc-1g-one-cpu", 2.0),
+        ratio(s, "1t the same as 1 on two processors (both pinned)", "vpl-end-1g-two-cpu", "wc-1g-two-cpu", 0.6),
+        ratio(s, "2t the same as 2 on two processors (both pinned)", "vpl-start-1g-two-cpu", "wc-1g-two-cpu", 1.1),
+        size_sweep(s, "1s 32 sizes of 1 GiB, +1 to +4,000 bytes: slowest / fastest", sweep_id_all_processors),
+        size_sweep(s, "1u the same on two processors", sweep_id_two_processors),
         ratio(s, "3  1 GiB run / 256 MiB run (block near end)", "vpl-end-1g", "vpl-end-256m", 4.4),
         ratio(s, "3b whole run on the 64 KiB log / wc -l of it", "vpl-64k", "wc-64k", kSmallLogLimit),
+        ratio(s, "3c whole run on a 1 MiB log / wc -l of it", "vpl-1m", "wc-1m", kSmallLogLimit),
         memory_peak(s),
         memory_growth(s),
         ratio(s, "5  1 GiB run on a terminal / output to /dev/null", "vpl-end-1g-tty", "vpl-end-1g", 1.2),
-        ratio(s, "6  user file of 1,000,000 records: vorplund / cat", "vpl-users-1m", "cat-users-1m", 1.5),
+        ratio(s, "6  user file of 1,000,000 records: vorplund / cat", "vpl-users-1m", "cat-users-1m", 1.0),
         user_write(s),
-        ratio(s, "7a lockout check / sqlite3, 1,000,000 names", "lockout-check", "sqlite-check", 1.0),
+        ratio(s, "7a lockout check / sqlite3, 1,000,000 names", "lockout-check", "sqlite-check", 0.35),
         lookup_reads(s),
-        ratio(s, "8  lockout import / sort -u, 1,000,000 names", "lockout-import", "sort-u", 2.0),
+        ratio(s, "8  lockout import / sort -u, 1,000,000 names", "lockout-import", "sort-u", 1.5),
+        peak_ratio(s, "8b peak resident size of that import / sort -u's", "lockout-import", "sort-u", 1.5),
     };
     print_rows(rows, out);
     print_commands(s, out);

@@ -105,6 +105,7 @@ Suite::Suite(SuiteOptions options, Dataset data) : options_(std::move(options)),
     lockout_ = options_.bin_dir + "/lockout";
     make_run_directories();
     add_log_runs();
+    add_size_sweep();
     add_user_file_runs();
     add_lockout_runs();
     if (!options_.only.empty())
@@ -129,6 +130,12 @@ void Suite::make_run_directories()
     bbs_dir("log-1g-one", data_.log_1g_one.path, data_.users_10k);
     bbs_dir("users-1m", data_.log_small.path, data_.users_1m);
     bbs_dir("log-64k", data_.log_small.path, data_.users_10k);
+    bbs_dir("log-1m", data_.log_1m.path, data_.users_10k);
+    // The size sweep's log is a copy of the 1 GiB log whose end each run
+    // sets (set_sweep_size).
+    fs::create_directories(runs_ + "/sweep");
+    fs::copy_file(data_.log_1g.path, runs_ + "/sweep/callers.log");
+    link_or_copy(data_.users_10k, runs_ + "/sweep/sfusers.dat");
     fs::create_directories(runs_ + "/lockout-check");
     fs::create_directories(runs_ + "/lockout-import");
     fs::create_directories(runs_ + "/sort");
@@ -154,28 +161,88 @@ Bench& Suite::add(std::string id, std::string label, std::vector<std::string> ar
 
 namespace {
 
-// The runs pinned to one processor (the first the benchmark may use), the
-// reference tool alike: the scan then has that processor alone to use.
-std::vector<std::string> on_one_processor(std::vector<std::string> argv)
+std::vector<std::string> pinned(Processors processors, std::vector<std::string> argv)
 {
+    if (processors == Processors::kAll)
+        return argv;
     cpu_set_t cpus;
-    int first = 0;
-    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0)
-        while (first < CPU_SETSIZE - 1 && !CPU_ISSET(first, &cpus))
-            ++first;
-    argv.insert(argv.begin(), {"taskset", "-c", std::to_string(first)});
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0)
+        CPU_SET(0, &cpus);
+    std::string list;
+    const int wanted = processors == Processors::kOne ? 1 : 2;
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < wanted; ++cpu)
+        if (CPU_ISSET(cpu, &cpus)) {
+            list += (taken++ > 0 ? "," : "") + std::to_string(cpu);
+        }
+    argv.insert(argv.begin(), {"taskset", "-c", list});
     return argv;
+}
+
+const char* on_what(Processors processors)
+{
+    switch (processors) {
+    case Processors::kOne:
+        return ", on one processor";
+    case Processors::kTwo:
+        return ", on two processors";
+    case Processors::kAll:
+        break;
+    }
+    return "";
+}
+
+// Sets the sweep's log to `base` bytes of the 1 GiB log and `extra` more:
+// lines of x, the last one without its line end when it is cut short. Only
+// the pages at the end change, so the page cache stays warm.
+void set_sweep_size(const std::string& path, std::uint64_t base, std::uint64_t extra)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    std::string tail;
+    while (tail.size() < extra)
+        tail += std::string(62, 'x') + "\r\n";
+    tail.resize(extra);
+    bool done = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(base)) == 0 &&
+                ::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(base)) == static_cast<ssize_t>(tail.size());
+    if (fd >= 0)
+        ::close(fd);
+    if (!done)
+        throw std::runtime_error("cannot set the size of " + path);
+}
+
+std::string sweep_id(Processors processors, std::uint64_t extra)
+{
+    return std::string(processors == Processors::kTwo ? "sweep-two-cpu-" : "sweep-") + std::to_string(extra);
 }
 
 } // namespace
 
+const std::vector<std::uint64_t>& sweep_extra_bytes()
+{
+    // 32 sizes from 1 to 4,001 bytes past the 1 GiB log's end, so that the
+    // parts' starts and the last read fall at every few places in a page.
+    static const std::vector<std::uint64_t> extra = [] {
+        std::vector<std::uint64_t> all;
+        for (std::uint64_t i = 0; i < kSweepSizes; ++i)
+            all.push_back(1 + i * 129);
+        return all;
+    }();
+    return extra;
+}
+
+
+std::string sweep_id_two_processors(std::uint64_t extra) { return sweep_id(Processors::kTwo, extra); }
+std::string sweep_id_all_processors(std::uint64_t extra) { return sweep_id(Processors::kAll, extra); }
+
 void Suite::add_log_runs()
 {
-    add("wc-1g", "wc -l, 1 GiB log", {"wc", "-l", data_.log_1g.path});
-    add("wc-1g-one-cpu", "wc -l, 1 GiB log, on one processor", on_one_processor({"wc", "-l", data_.log_1g.path}));
+    const Processors kEach[] = {Processors::kAll, Processors::kOne, Processors::kTwo};
+    for (Processors p : kEach) {
+        const std::string id = std::string("wc-1g") + (p == Processors::kOne ? "-one-cpu" : p == Processors::kTwo ? "-two-cpu" : "");
+        add(id, std::string("wc -l, 1 GiB log") + on_what(p), pinned(p, {"wc", "-l", data_.log_1g.path}));
+    }
     // A few milliseconds each: many samples per round, taken in turn.
     constexpr int kSmallRunsPerRound = 10;
-    add("wc-64k", "wc -l, 64 KiB log", {"wc", "-l", data_.log_small.path}).repeat = kSmallRunsPerRound;
     struct LogRun {
         const char* id;
         const char* label;
@@ -183,12 +250,10 @@ void Suite::add_log_runs()
         const char* dir;
         bool at_end;
         Output output;
-        bool one_processor = false;
+        Processors processors = Processors::kAll;
         int repeat = 1;
     };
     const LogRun runs[] = {
-        {"vpl-64k", "vorplund, 64 KiB log, block near end", &data_.log_small, "log-64k", true, Output::Null, false,
-         kSmallRunsPerRound},
         {"vpl-end-1g", "vorplund, 1 GiB log, block near end", &data_.log_1g, "log-1g", true, Output::Null},
         {"vpl-start-1g", "vorplund, 1 GiB log, one block from the start", &data_.log_1g_one, "log-1g-one", false,
          Output::Null},
@@ -199,33 +264,64 @@ void Suite::add_log_runs()
         {"vpl-end-1g-tty", "vorplund, 1 GiB log, block near end, on a terminal", &data_.log_1g, "log-1g", true,
          Output::Terminal},
         {"vpl-end-1g-one-cpu", "vorplund, 1 GiB log, block near end, on one processor", &data_.log_1g, "log-1g", true,
-         Output::Null, true},
+         Output::Null, Processors::kOne},
         {"vpl-start-1g-one-cpu", "vorplund, 1 GiB log, one block, on one processor", &data_.log_1g_one,
-         "log-1g-one", false, Output::Null, true},
+         "log-1g-one", false, Output::Null, Processors::kOne},
+        {"vpl-end-1g-two-cpu", "vorplund, 1 GiB log, block near end, on two processors", &data_.log_1g, "log-1g",
+         true, Output::Null, Processors::kTwo},
+        {"vpl-start-1g-two-cpu", "vorplund, 1 GiB log, one block, on two processors", &data_.log_1g_one,
+         "log-1g-one", false, Output::Null, Processors::kTwo},
+        {"vpl-64k", "vorplund, 64 KiB log, block near end", &data_.log_small, "log-64k", true, Output::Null,
+         Processors::kAll, kSmallRunsPerRound},
+        {"vpl-1m", "vorplund, 1 MiB log, block near end", &data_.log_1m, "log-1m", true, Output::Null,
+         Processors::kAll, kSmallRunsPerRound},
     };
     for (const auto& r : runs) {
-        std::vector<std::string> argv = {vorplund_};
-        argv.insert(argv.end(), kCreditOptions.begin(), kCreditOptions.end());
-        Bench& b = add(r.id, r.label, r.one_processor ? on_one_processor(argv) : argv);
-        b.repeat = r.repeat;
-        b.command.cwd = runs_ + "/" + r.dir;
-        b.command.output = r.output;
-        std::uint32_t caller = r.at_end ? r.log->end_caller : r.log->start_caller;
-        std::string dir = b.command.cwd;
-        b.prepare = [dir, caller] { write_work_file(dir, caller); };
+        if (r.log == &data_.log_small)
+            add("wc-64k", "wc -l, 64 KiB log", {"wc", "-l", data_.log_small.path}).repeat = kSmallRunsPerRound;
+        if (r.log == &data_.log_1m)
+            add("wc-1m", "wc -l, 1 MiB log", {"wc", "-l", data_.log_1m.path}).repeat = kSmallRunsPerRound;
+        add_credit_run(r.id, r.label, r.processors, runs_ + "/" + r.dir, r.at_end ? r.log->end_caller : r.log->start_caller)
+            .command.output = r.output;
+        benches_.back().repeat = r.repeat;
+    }
+}
+
+Bench& Suite::add_credit_run(std::string id, std::string label, Processors processors, const std::string& dir,
+                             std::uint32_t caller)
+{
+    std::vector<std::string> argv = {vorplund_};
+    argv.insert(argv.end(), kCreditOptions.begin(), kCreditOptions.end());
+    Bench& b = add(std::move(id), std::move(label), pinned(processors, argv));
+    b.command.cwd = dir;
+    b.prepare = [dir, caller] { write_work_file(dir, caller); };
+    return b;
+}
+
+void Suite::add_size_sweep()
+{
+    const std::string dir = runs_ + "/sweep";
+    const std::string log = dir + "/callers.log";
+    const std::uint64_t base = data_.log_1g.bytes;
+    const std::uint32_t caller = data_.log_1g.end_caller;
+    for (Processors p : {Processors::kTwo, Processors::kAll}) {
+        for (std::uint64_t extra : sweep_extra_bytes()) {
+            Bench& b = add_credit_run(sweep_id(p, extra),
+                                      "vorplund, 1 GiB + " + std::to_string(extra) + " bytes, block near end" + on_what(p),
+                                      p, dir, caller);
+            b.prepare = [dir, log, base, extra, caller] {
+                set_sweep_size(log, base, extra);
+                write_work_file(dir, caller);
+            };
+        }
     }
 }
 
 void Suite::add_user_file_runs()
 {
     add("cat-users-1m", "cat, user file of 1,000,000 records", {"cat", data_.users_1m});
-    std::vector<std::string> argv = {vorplund_};
-    argv.insert(argv.end(), kCreditOptions.begin(), kCreditOptions.end());
-    Bench& b = add("vpl-users-1m", "vorplund, user file of 1,000,000 records, caller last", argv);
-    b.command.cwd = runs_ + "/users-1m";
-    std::string dir = b.command.cwd;
-    std::uint32_t caller = data_.log_small.end_caller;
-    b.prepare = [dir, caller] { write_work_file(dir, caller); };
+    add_credit_run("vpl-users-1m", "vorplund, user file of 1,000,000 records, caller last", Processors::kAll,
+                   runs_ + "/users-1m", data_.log_small.end_caller);
 }
 
 void Suite::add_lockout_runs()
@@ -269,7 +365,7 @@ void Suite::warm_page_cache(std::ostream& log) const
 {
     log << "reading the data once so that the page cache is warm\n";
     for (const auto& path : {data_.log_64m.path, data_.log_256m.path, data_.log_1g.path, data_.log_64m_one.path,
-                             data_.log_1g_one.path, data_.log_small.path,
+                             data_.log_1g_one.path, data_.log_small.path, data_.log_1m.path, runs_ + "/sweep/callers.log",
                              data_.users_10k, data_.users_1m, data_.lockout_list, data_.lockout_sqlite})
         if (!path.empty())
             read_whole_file(path);

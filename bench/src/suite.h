@@ -1,6 +1,7 @@
 #pragma once
 // The measured commands and the interleaved rounds that run them.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -43,6 +44,17 @@ struct WriteTrace {
     std::vector<long long> writes; // bytes of each write to the user file
 };
 
+// The size sweep: the 1 GiB log made longer by each of these byte counts
+// in turn, the runs' ids on two processors and on all.
+constexpr std::uint64_t kSweepSizes = 32;
+const std::vector<std::uint64_t>& sweep_extra_bytes();
+std::string sweep_id_two_processors(std::uint64_t extra);
+std::string sweep_id_all_processors(std::uint64_t extra);
+
+// The processors a run may use: every one the benchmark may, or the first
+// one or two of them, the reference tool pinned alike (taskset).
+enum class Processors { kAll, kOne, kTwo };
+
 class Suite {
 public:
     Suite(SuiteOptions options, Dataset data);
@@ -69,6 +81,9 @@ public:
 private:
     void make_run_directories();
     void add_log_runs();
+    void add_size_sweep();
+    Bench& add_credit_run(std::string id, std::string label, Processors processors, const std::string& dir,
+                          std::uint32_t caller);
     void add_user_file_runs();
     void add_lockout_runs();
     void build_lookup_database(std::ostream& log);
