@@ -10,12 +10,14 @@
 #include "console.h"
 #include "dosfile.h"
 #include "install_app.h"
+#include "refusal_line.h"
 #include "staged_file.h"
 
 namespace {
 
 int16_t report(const std::string& path, int16_t exit_code) {
   con::cprintf("\r\n%s: Error: %s", path.c_str(), dosfile::error_text(errno));
+  dosfile::say_refusal();
   return exit_code;
 }
 

@@ -1,10 +1,13 @@
 // The dialogue of a run: colours, copy, manual question, closing screen.
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <strings.h>
 
 #include "console.h"
+#include "dosfile.h"
 #include "install_app.h"
+#include "refusal_line.h"
 #include "services.h"
 
 namespace {
@@ -106,7 +109,10 @@ void Install::print_manual() {
                  paths.prog_name.c_str());
     return;
   }
-  // A missing spooler is not an error of the installation, so the result
-  // is not looked at.
-  dosserv::print_file(manual);
+  // A missing spooler is not an error of the installation, so its result
+  // is not looked at; a manual that cannot be opened is said.
+  if (dosserv::print_file(manual) < 0) {
+    con::cprintf("\r\n%s: Error: %s", manual.c_str(), dosfile::error_text(errno));
+    dosfile::say_refusal();
+  }
 }

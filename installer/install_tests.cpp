@@ -227,9 +227,10 @@ class ManualTest : public InstallTest {
     write_file("CV.doc", "curriculum vitae");
     write_file("tax return 2025.doc", "figures");
     write_file("extra.tkd", "more");
-    // A stand-in spooler that records the files it was handed.
+    // A stand-in spooler that records how many names it was handed and
+    // what it read from its standard input, one job a line.
     fs::create_directory("spool");
-    write_file("spool/lp", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + (dir_ / "lp.log").string() + "\"\n");
+    write_file("spool/lp", "#!/bin/sh\n{ printf '%s|' \"$#\"; cat; echo; } >> \"" + (dir_ / "lp.log").string() + "\"\n");
     setenv("PATH", ((dir_ / "spool").string() + ":" + std::getenv("PATH")).c_str(), 1);
   }
 };
@@ -262,7 +263,7 @@ TEST_F(ManualTest, AnyOtherKeyPrintsOnlyTheProgramsManual) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove("lp.log");
-    for (const std::string& manual : c.manuals) write_file(manual, "the manual");
+    for (const std::string& manual : c.manuals) write_file(manual, manual);
     ASSERT_EQ(run({c.program, "bbs"}, "1\r2\r" + c.key + "x"), install_exit::kInstalled);
     const std::string& out = con::memory_output();
     EXPECT_NE(out.find("Print manual? Y/n: Yes"), std::string::npos);
@@ -272,13 +273,27 @@ TEST_F(ManualTest, AnyOtherKeyPrintsOnlyTheProgramsManual) {
                 std::string::npos)
           << out;
     } else {
-      std::string printed = read_file("lp.log");
-      ASSERT_EQ(count(printed, "\n"), 1u) << printed;
-      printed.pop_back();
-      EXPECT_TRUE(fs::equivalent(printed, c.printed)) << printed;
+      EXPECT_EQ(read_file("lp.log"), "0|" + c.printed + "\n");
     }
     for (const std::string& manual : c.manuals) fs::remove(manual);
   }
+}
+
+// A manual beside the program that is another account's link is passed
+// over (it could name any file root may read) and the screen says so; the
+// next place's manual is printed instead.
+TEST_F(ManualTest, AManualLinkOfAnotherAccountIsNotPrinted) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a link to another account";
+  fs::create_directory("tools");
+  write_file("tools/vorplund", program_image(300, 100));
+  write_file("secret", "root only", fs::perms(0600));
+  fs::create_symlink(dir_ / "secret", "tools/VORPLUND.doc");
+  ASSERT_EQ(::lchown("tools/VORPLUND.doc", 65534, 65534), 0);
+  write_file("VORPLUND.doc", "the manual");
+  ASSERT_EQ(run({"tools/vorplund", "bbs"}, "1\r2\ry" + std::string("x")), install_exit::kInstalled);
+  EXPECT_EQ(read_file("lp.log"), "0|the manual\n");
+  EXPECT_NE(con::memory_output().find("tools/VORPLUND.doc is a link of account nobody"), std::string::npos)
+      << con::memory_output();
 }
 
 TEST_F(InstallTest, ClosingScreenWithAndWithoutQuiet) {
@@ -404,18 +419,37 @@ TEST_F(InstallTest, SymbolicLinkTargetReplacedWhereItPoints) {
   EXPECT_EQ(read_file("real/vorplund"), patched(program_image(300, 100), 100, 1, 2));
 }
 
-// A link another account planted in the target directory is not followed:
-// as root that would replace any file the link names.
-TEST_F(InstallTest, SymbolicLinkOfAnotherAccountRefused) {
+// A link another account planted in the target directory is not followed,
+// wherever it stands in the chain: as root that would replace any file the
+// link names. The sysop's own link before it changes nothing.
+TEST_F(InstallTest, SymbolicLinkOfAnotherAccountRefusedAnywhereInTheChain) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can give a link to another account";
   write_file("vorplund", program_image(300, 100));
   write_file("victim", "precious", fs::perms(0600));
-  fs::create_symlink(dir_ / "victim", "bbs/vorplund");
-  ASSERT_EQ(::lchown("bbs/vorplund", 65534, 65534), 0);
-  EXPECT_EQ(run({"vorplund", "bbs"}, colour_keys("1", "2") + "x"), install_exit::kTargetCreate);
-  EXPECT_EQ(read_file("victim"), "precious");
-  EXPECT_EQ(fs::status("victim").permissions(), fs::perms(0600));
-  EXPECT_EQ(bbs_entries(), std::vector<std::string>{"vorplund"});
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> own_links, others_links;  // {at, to}
+  } cases[] = {
+      {"the target itself", {}, {{"bbs/vorplund", (dir_ / "victim").string()}}},
+      {"after the sysop's link", {{"bbs/vorplund", "vorplund-1.0"}}, {{"bbs/vorplund-1.0", (dir_ / "victim").string()}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [at, to] : c.own_links) fs::create_symlink(to, at);
+    for (const auto& [at, to] : c.others_links) {
+      fs::create_symlink(to, at);
+      ASSERT_EQ(::lchown(at.c_str(), 65534, 65534), 0);
+    }
+    EXPECT_EQ(run({"vorplund", "bbs"}, colour_keys("1", "2") + "x"), install_exit::kTargetCreate);
+    EXPECT_NE(con::memory_output().find("/bbs/" + fs::path(c.others_links[0].first).filename().string() +
+                                        " is a link of account nobody (uid 65534)"),
+              std::string::npos)
+        << con::memory_output();
+    EXPECT_EQ(read_file("victim"), "precious");
+    EXPECT_EQ(fs::status("victim").permissions(), fs::perms(0600));
+    EXPECT_EQ(bbs_entries().size(), c.own_links.size() + c.others_links.size());
+    for (const auto& entry : fs::directory_iterator("bbs")) fs::remove(entry.path());
+  }
 }
 
 TEST_F(InstallTest, ReinstallInPlaceChangesOnlyColours) {

@@ -4,6 +4,7 @@
 
 #include "dosfile.h"
 #include "install_app.h"
+#include "refusal_line.h"
 #include "services.h"
 
 namespace {
@@ -20,10 +21,13 @@ std::string own_directory() {
 }
 
 // The native path of the manual in `dir` (a DOS or native directory that
-// ends in a separator, or empty for the current one), or empty.
+// ends in a separator, or empty for the current one), or empty. A manual
+// the link rule refuses (another account's link in its place) is none,
+// and the screen says why it was passed over.
 std::string manual_in(const std::string& dir) {
   const std::string path = dosfile::native_path((dir + kManualName).c_str());
   const int attributes = dosfile::attributes(path.c_str());
+  dosfile::say_refusal();
   const bool regular_file = attributes >= 0 && (attributes & dosfile::kAttrDirectory) == 0;
   return regular_file ? path : std::string();
 }

@@ -2,51 +2,28 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <climits>
-#include <cstdlib>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "dosfile.h"
+#include "link_rule.h"
 
 namespace {
 
-// The file a copy for `path` replaces. A symbolic link there is replaced
-// where it points, so the link stays as the sysop made it, but only a link
-// of this account or of root: in a directory another account may write, a
-// link that account planted would make the copy replace whatever file it
-// names (as root, any file). The link is pinned while its owner and text
-// are read, so it cannot be swapped in between; a name that is no link is
-// replaced itself, and the rename that does it never follows one.
-// False with errno (EPERM for another account's link).
+// The file a copy for `path` replaces: the file at the end of the path's
+// links, each one of which must be root's or this account's (the link rule,
+// link_rule.h), so that the sysop's own link "vorplund -> vorplund-1.0"
+// keeps working while a link another account planted anywhere on the way
+// cannot make the copy replace whatever file it names (as root, any file).
+// A name that is no link, or a link to nothing, is replaced itself; the
+// rename that does it never follows a link. False with errno (EACCES for
+// another account's link, with its note).
 bool resolve_target(std::string& path) {
-  const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;
-  struct stat link {};
-  char text[PATH_MAX];
-  ssize_t length = -1;
-  if (::fstat(fd, &link) == 0 && S_ISLNK(link.st_mode)) {
-    const bool trusted = link.st_uid == ::geteuid() || link.st_uid == 0;
-    length = trusted ? ::readlinkat(fd, "", text, sizeof text - 1) : -1;
-    if (!trusted) errno = EPERM;
-  }
-  const int error = errno;
-  const bool is_link = S_ISLNK(link.st_mode);
-  ::close(fd);
-  if (!is_link) return true;
-  if (length < 0) {
-    errno = error;
-    return false;
-  }
-  text[length] = '\0';
-  std::string pointed = text;
-  if (!pointed.empty() && pointed.front() != '/') pointed = path.substr(0, path.find_last_of('/') + 1) + pointed;
-  // A link to nothing is replaced itself, as a name that is no link.
-  if (char* real = ::realpath(pointed.c_str(), nullptr); real != nullptr) {
-    path = real;
-    std::free(real);
-  }
+  const std::string real = link_rule::real_path(path);
+  if (real.empty()) return errno == ENOENT && link_rule::refusal_note().empty();
+  path = real;
   return true;
 }
 
@@ -79,8 +56,17 @@ int StagedFile::finish(mode_t permissions) {
   return dosfile::close(fd);
 }
 
+// The copy and the target share a directory, reached once under the link
+// rule for both names.
 int StagedFile::publish() {
-  if (std::rename(temp_.c_str(), target_.c_str()) != 0) return -1;
+  const link_rule::Parent directory = link_rule::open_parent(temp_);
+  if (directory.fd < 0) return -1;
+  const std::string target_name = target_.substr(target_.find_last_of('/') + 1);
+  const int moved = ::renameat(directory.fd, directory.name.c_str(), directory.fd, target_name.c_str());
+  const int error = errno;
+  ::close(directory.fd);
+  errno = error;
+  if (moved != 0) return -1;
   temp_.clear();
   return 0;
 }
@@ -89,7 +75,7 @@ void StagedFile::discard() {
   const int saved = errno;  // the caller still reports the first failure
   if (fd_ >= 0) dosfile::close(fd_);
   fd_ = -1;
-  if (!temp_.empty()) ::unlink(temp_.c_str());
+  if (!temp_.empty()) dosfile::remove(temp_.c_str());
   temp_.clear();
   errno = saved;
 }

@@ -241,6 +241,7 @@ std::string shown_path(const char* dos_path) {
 }
 
 int open(const char* dos_path, unsigned mode, mode_t permissions) {
+  link_rule::set_refusal_note("");
   if (refusing_changes && (mode & (kWriteOnly | kCreate | kTruncate | kAppend)) != 0) {
     errno = EROFS;
     return -1;

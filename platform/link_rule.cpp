@@ -228,7 +228,8 @@ Parent open_parent(const std::string& path) {
 
 namespace {
 
-// The path of what an open descriptor names, as the kernel keeps it.
+// The path of what an open descriptor names, as the kernel keeps it; the
+// descriptor is closed.
 std::string path_of(int fd) {
   char buffer[PATH_MAX];
   const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buffer, sizeof buffer);
@@ -243,12 +244,15 @@ std::string path_of(int fd) {
 
 }  // namespace
 
-std::string real_directory(const std::string& path) {
+std::string real_path(const std::string& path) {
   const int file = open(path, O_PATH);
-  if (file >= 0) {
-    const std::string real = path_of(file);
+  return file < 0 ? "" : path_of(file);
+}
+
+std::string real_directory(const std::string& path) {
+  const std::string real = real_path(path);
+  if (!real.empty()) {
     const std::size_t slash = real.rfind('/');
-    if (real.empty() || slash == std::string::npos) return "";
     return slash == 0 ? "/" : real.substr(0, slash);
   }
   if (errno != ENOENT || !last_note.empty()) return "";

@@ -33,6 +33,10 @@ struct Parent {
 };
 Parent open_parent(const std::string& path);
 
+// The real path (absolute, without links) of the file `path` names under
+// the rule; "" with errno when it names nothing the rule lets it reach.
+std::string real_path(const std::string& path);
+
 // The real directory (absolute, without links) of the file `path` names
 // under the rule, or of the directory that holds its last name when there
 // is nothing by that name; "" with errno when neither can be reached.

@@ -137,13 +137,26 @@ int spool(const std::vector<std::string>& files) {
   return run_shell(command);
 }
 
-int run_shell(const std::string& command_line) {
+int spool_input(int fd) {
+  if (!spooler_present()) return 0;
+  return run_shell("lp >/dev/null 2>&1", fd);
+}
+
+int run_shell(const std::string& command_line, int input_fd) {
   char shell[] = "/bin/sh";
   char flag[] = "-c";
   std::string command = command_line;
   char* argv[] = {shell, flag, command.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+  if (input_fd >= 0 && posix_spawn_file_actions_adddup2(&actions, input_fd, STDIN_FILENO) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return -1;
+  }
   pid_t child;
-  if (posix_spawn(&child, shell, nullptr, nullptr, argv, environ) != 0) return -1;
+  const int spawned = posix_spawn(&child, shell, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return -1;

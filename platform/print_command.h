@@ -29,8 +29,14 @@ int print_files(const std::string& pattern);
 // spooler: nothing is printed and the result is 0.
 int spool(const std::vector<std::string>& files);
 
-// Runs a command line with /bin/sh -c; its exit status, 128 + the signal
-// number when a signal ended it, or -1 when it could not be started.
-int run_shell(const std::string& command_line);
+// Hands the file open at `fd` to `lp` as its standard input: the spooler
+// prints what was opened, and never opens a path of its own that a link
+// could lead elsewhere. No spooler: nothing is printed and the result is 0.
+int spool_input(int fd);
+
+// Runs a command line with /bin/sh -c, its standard input `input_fd` when
+// one is given; its exit status, 128 + the signal number when a signal
+// ended it, or -1 when it could not be started.
+int run_shell(const std::string& command_line, int input_fd = -1);
 
 }  // namespace platform_detail

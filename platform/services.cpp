@@ -111,7 +111,11 @@ int run_command(const char* command_line) {
 
 int print_file(const std::string& native_path) {
   if (native_path.empty()) return 0;
-  return platform_detail::spool({native_path});
+  const int fd = dosfile::open(native_path.c_str(), dosfile::kReadOnly);
+  if (fd < 0) return -1;
+  const int status = platform_detail::spool_input(fd);
+  dosfile::close(fd);
+  return status;
 }
 
 }  // namespace dosserv

@@ -46,8 +46,10 @@ std::string search_path(const char* name);
 int run_command(const char* command_line);
 
 // Hands one file (a native path) to the print spooler, as "copy FILE prn"
-// would, whatever blanks or wildcard characters its name holds. A missing
-// spooler prints nothing and gives 0; otherwise the spooler's exit status.
+// would, whatever blanks or wildcard characters its name holds: the file is
+// opened under the link rule (dosfile.h) and the spooler reads it from its
+// standard input. A missing spooler prints nothing and gives 0; a file that
+// cannot be opened gives -1 with errno; otherwise the spooler's exit status.
 int print_file(const std::string& native_path);
 
 }  // namespace dosserv

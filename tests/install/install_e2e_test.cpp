@@ -135,16 +135,14 @@ TEST_F(InstallRun, PrintsManualOfInstalledPackage) {
   fs::create_directories(dir_.file("usr/share/doc/vorplund"));
   fs::copy_file(vpltest::program_path("vorplund-install"), dir_.file("usr/bin/vorplund-install"));
   write_file(dir_.file("usr/share/doc/vorplund/VORPLUND.doc"), "the manual");
-  write_program("lp", "#!/bin/sh\nprintf '%s\\n' \"$@\" >lp.log\n");
+  write_program("lp", "#!/bin/sh\ncat >lp.log\n");
   write_program("vorplund", program_image(500, 0));
   write_file(dir_.file("letter.doc"), "not a manual");
 
   const RunResult r = install({"vorplund", "bbs", "/q"}, "1\r2\ry", {{"PATH", dir_.path() + ":/bin:/usr/bin"}}, "",
                               dir_.file("usr/bin/vorplund-install"));
   ASSERT_EQ(r.exit_code, install_exit::kInstalled) << r.out;
-  const std::string printed = read_file(dir_.file("lp.log"));
-  ASSERT_FALSE(printed.empty()) << r.out;
-  EXPECT_TRUE(fs::equivalent(printed.substr(0, printed.size() - 1), dir_.file("usr/share/doc/vorplund/VORPLUND.doc")));
+  EXPECT_EQ(read_file(dir_.file("lp.log")), "the manual") << r.out;
 }
 
 // The real program: its colour block takes the pair, the rest is untouched.
