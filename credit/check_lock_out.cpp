@@ -13,6 +13,7 @@
 #include "console.h"
 #include "dosfile.h"
 #include "exit_codes.h"
+#include "lock_wait.h"
 #include "refusal_line.h"
 #include "change_lock.h"
 #include "recordbase.h"
@@ -29,8 +30,7 @@ std::string database() { return dosfile::shown_path("VPLOKOUT.DAT"); }
 // What `lockout` leaves while it changes the database, or after it was
 // stopped in the middle of a change.
 void say_change_unfinished() {
-  con::cputs("\r\nA change of the lock-out database is in progress or was interrupted;");
-  con::cputs("\r\nlockout recover finishes it");
+  con::report("\r\nA change of the lock-out database is in progress or was interrupted;\r\nlockout recover finishes it");
 }
 
 bool marked_inconsistent(int error_number) {
@@ -62,11 +62,11 @@ int16_t unlock_then_close(cbase_t* base, const char* unlock_message, int16_t res
 // screen) when the lock could not be had.
 bool hold_change_lock(lockout_db::ChangeLock& lock) {
   using Taken = lockout_db::ChangeLock::Taken;
-  const long seconds = lockout_db::check_wait_seconds();
-  switch (lock.take_shared("VPLOKOUT.DAT", seconds)) {
+  const std::chrono::milliseconds wait = lockout_change_wait();
+  switch (lock.take_shared("VPLOKOUT.DAT", wait)) {
     case Taken::kHeld: return true;
     case Taken::kStillChanging:
-      con::cprintf("\r\n%s is still locked after %ld s", database().c_str(), seconds);
+      con::report("\r\n%s is still locked after %s s", database().c_str(), seconds_text(wait).c_str());
       say_change_unfinished();
       return false;
     case Taken::kFailed: break;

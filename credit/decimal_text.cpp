@@ -46,3 +46,8 @@ double decimal_value(const char* text) {
   const std::string number(start, end);
   return std::strtod(number.c_str(), nullptr);
 }
+
+bool is_whole_decimal(const char* text) {
+  const char* end = number_end(text);
+  return end != text && *end == '\0';
+}

@@ -8,3 +8,8 @@
 // x), "inf" and "nan" as 0. A value beyond the double range gives
 // HUGE_VAL of its sign, as the standard conversion does.
 double decimal_value(const char* text);
+
+// True when all of `text` is one decimal number of that form, with no blank
+// before it and nothing after it: what a rate given on the command line
+// must be ("0.5", "-2", "1e2", ".5"; not "", "0,5", "=1" or "1x").
+bool is_whole_decimal(const char* text);

@@ -1,52 +1,70 @@
 #include <csignal>
-#include <cstring>
 #include <new>
+#include <vector>
 
+#include "argument_check.h"
 #include "banner.h"
 #include "console.h"
 #include "dosfile.h"
 #include "exit_codes.h"
 #include "help_text.h"
+#include "lock_wait.h"
 #include "own_arguments.h"
+#include "run_log.h"
 #include "show_display_file.h"
 #include "vorplund.h"
 
 namespace {
 
-// The arguments the real run gets: all but --dry-run (any other "--"
-// argument has ended the program before the run).
-int run_argument_count(int argc, char** argv) {
-  int count = 0;
-  for (int i = 1; i < argc; ++i) count += std::strcmp(argv[i], "--dry-run") != 0 ? 1 : 0;
-  return count;
+constexpr const char* kProgram = "vorplund";
+
+// The run's argument vector: the program name and the DOS options, none of
+// the "--" arguments or their values (a "--log /dev/..." value must not be
+// taken for a "/d" option).
+std::vector<unsigned char*> dos_argv(char* program, const std::vector<char*>& options) {
+  std::vector<unsigned char*> argv{reinterpret_cast<unsigned char*>(program)};
+  for (char* option : options) argv.push_back(reinterpret_cast<unsigned char*>(option));
+  argv.push_back(nullptr);
+  return argv;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The "--" arguments are answered before anything is shown or opened.
-  const own_args::Parsed own = own_args::parse(argc, argv, {{"--dry-run", false}, {"--show", true}});
-  if (const int code = own_args::answer(own, "vorplund", kVorplundHelp); code >= 0) return code;
+  // The command line is answered before anything is shown or opened.
+  const own_args::Parsed own =
+      own_args::parse(argc, argv, {{"--dry-run", false}, {"--show", true}, {"--log", true}});
+  if (const int code = own_args::answer(own, kProgram, kVorplundHelp); code >= 0) return code;
   if (own.has("--show")) return show_display_file(own.given.at("--show"));
-  // A write past a file-size limit then fails with EFBIG and is reported
-  // like any failed write, instead of killing the run between two files.
-  std::signal(SIGXFSZ, SIG_IGN);
-  // Without options the run is the usage screen, and so is its dry run.
-  if (run_argument_count(argc, argv) == 0) {
+  const ArgumentCheck check = check_arguments(own.others);
+  if (check.verdict == ArgumentCheck::Verdict::kRefused) return own_args::refuse(kProgram, check.problem);
+  // Without options, or asked for help the DOS way, the run is the usage
+  // screen, and so is its dry run.
+  if (check.verdict == ArgumentCheck::Verdict::kUsage) {
     show_usage();
     return exit_code::kUsage;
   }
+  // A write past a file-size limit then fails with EFBIG and is reported
+  // like any failed write, instead of killing the run between two files.
+  std::signal(SIGXFSZ, SIG_IGN);
+  warn_about_wait_settings();
+  con::mirror_messages(kProgram);
   const bool dry_run = own.has("--dry-run");
   if (dry_run) dosfile::refuse_changes();
   show_banner();
-  Vorplund* run = new (std::nothrow) Vorplund(argc, reinterpret_cast<unsigned char**>(argv));
+  std::vector<unsigned char*> run_argv = dos_argv(argv[0], own.others);
+  Vorplund* run = new (std::nothrow) Vorplund(static_cast<int>(run_argv.size()) - 1, run_argv.data());
   if (run == nullptr) {
     con::cputs("\r\nError: Not enough memory");
     return exit_code::kOutOfMemory;
   }
   run->dry_run.on = dry_run;
   int result = run->Process_Files();
-  if (dry_run) show_dry_run_summary(*run, result);
+  // A dry run writes no file, the log included.
+  if (dry_run)
+    show_dry_run_summary(*run, result);
+  else if (own.has("--log"))
+    append_run_log(own.given.at("--log"), *run, result);
   delete run;
   return result;
 }

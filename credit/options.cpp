@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "argument_check.h"
 #include "ascii.h"
 #include "decimal_text.h"
 #include "dosfile.h"
@@ -69,10 +70,13 @@ struct Option {
   const char* text;
   Match match;
   void (*apply)(Vorplund& v, const unsigned char* value);
+  // For a prefix option whose value must have a form: true when it has.
+  bool (*value_fits)(const char* value) = nullptr;
 };
 
-// Tried in this order; the first entry that matches decides, and an
-// argument that matches none is ignored.
+// Tried in this order; the first entry that matches decides. An argument
+// that matches none never reaches a run, as check_arguments refuses it; the
+// constructor passes over it.
 const Option kOptions[] = {
     {"/p", Match::kWhole, [](Vorplund& v, const unsigned char*) { count_up(v.opt_p); }},
     {"/pr", Match::kWhole, [](Vorplund& v, const unsigned char*) { v.opt_p = -2; }},
@@ -95,23 +99,56 @@ const Option kOptions[] = {
        if (v.excluded_count < Vorplund::kExcludedMax) v.excluded_areas[v.excluded_count++] = atol_low16(value);
      }},
     {"/d", Match::kPrefix, set_display_dir},
-    {"/rprv", Match::kPrefix, [](Vorplund& v, const unsigned char* value) { v.private_rate = parse_rate(value); }},
-    {"/rpub", Match::kPrefix, [](Vorplund& v, const unsigned char* value) { v.public_rate = parse_rate(value); }},
+    {"/rprv", Match::kPrefix, [](Vorplund& v, const unsigned char* value) { v.private_rate = parse_rate(value); },
+     is_whole_decimal},
+    {"/rpub", Match::kPrefix, [](Vorplund& v, const unsigned char* value) { v.public_rate = parse_rate(value); },
+     is_whole_decimal},
 };
 
-void apply_argument(Vorplund& v, const unsigned char* argument) {
-  const char* arg = reinterpret_cast<const char*>(argument);
+// The first entry of the table that `arg` matches, or null.
+const Option* find_option(const char* arg) {
   for (const Option& option : kOptions) {
-    size_t length = std::strlen(option.text);
     if (option.match == Match::kWhole ? equal_ignore_case(arg, option.text)
-                                      : equal_ignore_case(arg, option.text, length)) {
-      option.apply(v, option.match == Match::kWhole ? nullptr : argument + length);
-      return;
-    }
+                                      : equal_ignore_case(arg, option.text, std::strlen(option.text)))
+      return &option;
   }
+  return nullptr;
+}
+
+void apply_argument(Vorplund& v, const unsigned char* argument) {
+  const Option* option = find_option(reinterpret_cast<const char*>(argument));
+  if (option == nullptr) return;
+  option->apply(v, option->match == Match::kWhole ? nullptr : argument + std::strlen(option->text));
+}
+
+bool is_help_request(const char* arg) {
+  return equal_ignore_case(arg, "/?") || equal_ignore_case(arg, "/h") || equal_ignore_case(arg, "/help") ||
+         std::strcmp(arg, "-?") == 0;
+}
+
+// What is wrong with one argument, or empty when it is an option.
+std::string argument_problem(const char* arg) {
+  const Option* option = find_option(arg);
+  if (option == nullptr) return "unknown option '" + std::string(arg) + "'";
+  if (option->value_fits != nullptr && !option->value_fits(arg + std::strlen(option->text)))
+    return "'" + std::string(arg) + "': the rate must be a decimal number such as 0.5";
+  return "";
 }
 
 }  // namespace
+
+ArgumentCheck check_arguments(const std::vector<char*>& args) {
+  using Verdict = ArgumentCheck::Verdict;
+  // A help request wins over a mistyped neighbour: it is what was asked.
+  for (const char* arg : args)
+    if (is_help_request(arg)) return {Verdict::kUsage, ""};
+  if (args.empty()) return {Verdict::kUsage, ""};
+  for (const char* arg : args) {
+    std::string problem = argument_problem(arg);
+    if (!problem.empty()) return {Verdict::kRefused, problem};
+  }
+  return {};
+}
 
 Vorplund::Vorplund(int argc, unsigned char** argv) {
   std::strcpy(caller_name, "EMPTY");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "argument_check.h"
 #include "argv.h"
 #include "vorplund.h"
 
@@ -135,6 +136,51 @@ TEST(Options, DisplayDirectoryTooLongIsKeptFull) {
   EXPECT_EQ(changed, "d=" + std::string(Vorplund::kDisplayDirSize - 1, 'a'));
   // 82 characters and the backslash fit exactly.
   EXPECT_EQ(parse({"/d" + std::string(82, 'b')}), "d=" + std::string(82, 'b') + "\\");
+}
+
+// Before a run: the usage screen, a refusal naming the argument, or a run.
+TEST(Options, ArgumentsAreCheckedBeforeARun) {
+  using Verdict = ArgumentCheck::Verdict;
+  const struct {
+    std::vector<std::string> args;
+    Verdict verdict;
+    std::string problem;
+  } cases[] = {
+      {{}, Verdict::kUsage, ""},
+      {{"/?", "/q"}, Verdict::kUsage, ""},
+      {{"/rpub1", "/H"}, Verdict::kUsage, ""},
+      {{"/Help"}, Verdict::kUsage, ""},
+      {{"-?"}, Verdict::kUsage, ""},
+      {{"/x", "/?"}, Verdict::kUsage, ""},  // asked for help: no refusal
+      {{"/rpub1", "/rprv-2.5", "/RPUB.5", "/rprv1e2", "/rpub+3.E-1", "/p", "/pr", "/n", "/m", "/r", "/l", "/s",
+        "/q", "/z", "/nobeep", "/i", "/i5x", "/e", "/e7", "/d", "/dC:\\SF\\DISPLAY"},
+       Verdict::kRun, ""},
+      {{"-v"}, Verdict::kRefused, "unknown option '-v'"},
+      {{"help"}, Verdict::kRefused, "unknown option 'help'"},
+      {{"-rpub1"}, Verdict::kRefused, "unknown option '-rpub1'"},
+      {{"/rp"}, Verdict::kRefused, "unknown option '/rp'"},
+      {{"/s", "DISPLAY"}, Verdict::kRefused, "unknown option 'DISPLAY'"},
+      {{"/qq", "/x"}, Verdict::kRefused, "unknown option '/qq'"},  // the first one is named
+      {{"/rpub=1"}, Verdict::kRefused, "'/rpub=1': the rate must be a decimal number such as 0.5"},
+      {{"/RPUB 1"}, Verdict::kRefused, "'/RPUB 1': the rate must be a decimal number such as 0.5"},
+      {{"/rpub0,5"}, Verdict::kRefused, "'/rpub0,5': the rate must be a decimal number such as 0.5"},
+      {{"/rprv"}, Verdict::kRefused, "'/rprv': the rate must be a decimal number such as 0.5"},
+      {{"/rprv1e"}, Verdict::kRefused, "'/rprv1e': the rate must be a decimal number such as 0.5"},
+      {{"/rpubnan"}, Verdict::kRefused, "'/rpubnan': the rate must be a decimal number such as 0.5"},
+      {{"/rpub0x10"}, Verdict::kRefused, "'/rpub0x10': the rate must be a decimal number such as 0.5"},
+      {{"/rpub1.5.5"}, Verdict::kRefused, "'/rpub1.5.5': the rate must be a decimal number such as 0.5"},
+      {{"/rpub."}, Verdict::kRefused, "'/rpub.': the rate must be a decimal number such as 0.5"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> words = c.args;
+    words.insert(words.begin(), "vorplund");
+    vpltest::Argv argv(std::move(words));
+    const std::vector<char*> options(argv.argv() + 1, argv.argv() + argv.argc());
+    const ArgumentCheck check = check_arguments(options);
+    const std::string first = c.args.empty() ? "(none)" : c.args.front();
+    EXPECT_EQ(check.verdict, c.verdict) << first;
+    EXPECT_EQ(check.problem, c.problem) << first;
+  }
 }
 
 TEST(AtolLow16, ConvertsDecimalTextToSixteenBits) {

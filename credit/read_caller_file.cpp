@@ -42,7 +42,7 @@ int16_t lock_out_answer(Vorplund& v) {
   con::cputs("\r\nChecking Lock Out File...");
   const int16_t answer = v.check_lock_out();
   if (answer == exit_code::kLockedOut) {
-    con::cprintf("%s Is Locked Out", v.caller_name);
+    con::report("%s Is Locked Out", v.caller_name);
   } else if (answer == exit_code::kDone) {
     con::cprintf("%s Is NOT Locked Out", v.caller_name);
     // The progress line goes on on row 5; the answer stays on row 6.
@@ -228,7 +228,7 @@ int16_t Vorplund::Read_Caller_File() {
       // with the code for a missing record, which batch files test, and the
       // number that was looked for.
       con::cputs("... Done!");
-      con::cprintf("\r\nCaller #%ld not found in CALLERS.LOG", static_cast<long>(caller_number));
+      con::report("\r\nCaller #%ld not found in CALLERS.LOG", static_cast<long>(caller_number));
       return exit_code::kCallerNotFound;
     case ScanEnd::kReadError:
       con::cprintf("\r\nError: %s: Reading %s!", dosfile::error_text(error), dosfile::shown_path(kLogName).c_str());

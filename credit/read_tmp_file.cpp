@@ -55,7 +55,7 @@ int16_t Vorplund::Read_Tmp_File() {
   unsigned char bytes[4];
   ssize_t count = dosfile::read(fd, bytes, sizeof bytes);
   if (count < 0) {
-    con::cprintf("\r\nUnable To Read Temporary Work File: %s", dosfile::error_text(errno));
+    con::report("\r\nUnable To Read Temporary Work File: %s", dosfile::error_text(errno));
     dosfile::close(fd);
     return exit_code::kWorkFileRead;
   }
@@ -67,6 +67,7 @@ int16_t Vorplund::Read_Tmp_File() {
     number = (number & ~(0xFFu << shift)) | (uint32_t{bytes[i]} << shift);
   }
   caller_number = static_cast<int32_t>(number);
+  facts.caller_read = true;
   dosfile::close(fd);
   // A work file left behind would credit the same caller again on the next
   // run, so a run that cannot remove it credits nothing. A dry run only

@@ -29,7 +29,7 @@ constexpr const char* kUserFileName = "sfusers.dat";
 
 // A failed read of the user file, with the error number it failed with.
 void say_unreadable(int error) {
-  con::cprintf("\r\nUnable To Read %s: %s", dosfile::shown_path(kUserFileName).c_str(), dosfile::error_text(error));
+  con::report("\r\nUnable To Read %s: %s", dosfile::shown_path(kUserFileName).c_str(), dosfile::error_text(error));
 }
 
 // Closes the step's file on every way out.
@@ -67,7 +67,7 @@ int16_t find_caller(Vorplund& v, int fd) {
       int error = errno;
       progress.settle();
       if (got == 0) {
-        con::cprintf("\r\nEnd Of File User %s Not Found!!", v.caller_name);
+        con::report("\r\nEnd Of File User %s Not Found!!", v.caller_name);
         return exit_code::kCallerNotFound;
       }
       say_unreadable(error);
@@ -93,6 +93,7 @@ int16_t write_back(Vorplund& v, int fd) {
   // A dry run leaves the record as read: the summary shows its balance.
   if (v.dry_run.on) {
     v.dry_run.record_would_change = true;
+    v.facts.balance_after = v.user_credits;
     con::cputs("\r\nWriting User Data...not written (dry run)");
     return exit_code::kDone;
   }
@@ -112,6 +113,7 @@ int16_t write_back(Vorplund& v, int fd) {
     con::cprintf("\r\nError: %s: Writing %s", dosfile::error_text(errno), v.caller_name);
     return exit_code::kUserFileWrite;
   }
+  v.facts.balance_after = v.user_credits;
   con::cputs("Done!");
   return exit_code::kDone;
 }
@@ -169,7 +171,7 @@ int16_t lock_caller_record(Vorplund& v, int fd, dosfile::RecordLock& lock) {
     if (result != kRecordMoved) return result;
     lock.release();
     if (attempt == 2) {
-      con::cprintf("\r\nEnd Of File User %s Not Found!!", v.caller_name);
+      con::report("\r\nEnd Of File User %s Not Found!!", v.caller_name);
       return exit_code::kCallerNotFound;
     }
     if (dosfile::seek(fd, 0, SEEK_SET) < 0) {
@@ -181,6 +183,7 @@ int16_t lock_caller_record(Vorplund& v, int fd, dosfile::RecordLock& lock) {
 }
 
 int16_t credit_caller(Vorplund& v, int fd) {
+  v.facts.balance_before = v.facts.balance_after = user_record::get_u16(v.user_record + user_record::kCredits);
   con::cputs("\r\nChecking User Security...");
   v.security_level = static_cast<int16_t>(v.convert(v.user_record + user_record::kSecLevel, 2));
   if (v.opt_i > 0 && v.security_level == v.ignore_level) {

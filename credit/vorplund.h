@@ -20,6 +20,14 @@
 // kept. The installer converts its short entries its own way (atoi_wrap16).
 int16_t atol_low16(const unsigned char* text);
 
+// What a run found out, beside the members the steps pass on: for the dry
+// run's summary and the run's log line.
+struct RunFacts {
+  bool caller_read = false;     // caller_number holds the work file's number
+  int32_t balance_before = -1;  // the caller's balance as read under the lock; -1 until then
+  int32_t balance_after = -1;   // the balance written (or that a dry run would write); else as before
+};
+
 class Vorplund {
  public:
   static constexpr int kExcludedMax = 30;
@@ -87,4 +95,5 @@ class Vorplund {
   unsigned char user_record[kUserRecordSize] = {};
   // Set by main for vorplund --dry-run, before Process_Files.
   DryRun dry_run;
+  RunFacts facts;
 };

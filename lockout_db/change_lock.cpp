@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -14,18 +13,6 @@
 #include "link_rule.h"
 
 namespace lockout_db {
-
-long check_wait_seconds() {
-  constexpr long kDefault = 10;
-  const char* text = std::getenv("VORPLUND_LOCKOUT_WAIT");
-  if (text == nullptr || *text < '0' || *text > '9') return kDefault;
-  char* end = nullptr;
-  errno = 0;
-  const long seconds = std::strtol(text, &end, 10);
-  // A day is far more than any change takes; larger values are typing errors.
-  if (*end != '\0' || errno != 0 || seconds > 86400) return kDefault;
-  return seconds;
-}
 
 namespace {
 
@@ -74,19 +61,19 @@ ChangeLock::~ChangeLock() {
   if (fd_ >= 0) dosfile::close(fd_);
 }
 
-ChangeLock::Taken ChangeLock::take_shared(const char* data_file, long seconds) {
-  return take(data_file, false, seconds);
+ChangeLock::Taken ChangeLock::take_shared(const char* data_file, std::optional<std::chrono::milliseconds> wait) {
+  return take(data_file, false, wait);
 }
 
-ChangeLock::Taken ChangeLock::take_exclusive(const char* data_file) { return take(data_file, true, -1); }
+ChangeLock::Taken ChangeLock::take_exclusive(const char* data_file) { return take(data_file, true, std::nullopt); }
 
-ChangeLock::Taken ChangeLock::take(const char* data_file, bool exclusive, long seconds) {
+ChangeLock::Taken ChangeLock::take(const char* data_file, bool exclusive, std::optional<std::chrono::milliseconds> wait) {
   fd_ = open_lock_file(data_file, exclusive);
   if (fd_ < 0) return !exclusive && errno == ENOENT && link_rule::refusal_note().empty() ? Taken::kHeld : Taken::kFailed;
-  if (seconds < 0) return lock_whole_file(fd_, exclusive, true) ? Taken::kHeld : Taken::kFailed;
+  if (!wait) return lock_whole_file(fd_, exclusive, true) ? Taken::kHeld : Taken::kFailed;
   // A non-blocking try, repeated: a blocking lock could not be given up at
   // the deadline.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  const auto deadline = std::chrono::steady_clock::now() + *wait;
   for (;;) {
     if (lock_whole_file(fd_, exclusive, false)) return Taken::kHeld;
     if (errno != EAGAIN && errno != EACCES) return Taken::kFailed;

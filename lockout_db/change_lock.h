@@ -14,14 +14,12 @@
 // BBS directory, where `lockout` works.
 #pragma once
 
+#include <chrono>
+#include <optional>
+
 namespace lockout_db {
 
 inline constexpr char kChangeLockName[] = "VPLOKOUT.LCK";
-
-// Seconds vorplund's check waits for a change to finish:
-// VORPLUND_LOCKOUT_WAIT when it is a whole number of seconds (0 tries
-// once), else 10.
-long check_wait_seconds();
 
 class ChangeLock {
  public:
@@ -33,16 +31,16 @@ class ChangeLock {
   ChangeLock& operator=(const ChangeLock&) = delete;
 
   // A reader's lock beside `data_file` (a DOS path, reached under the link
-  // rule), waiting at most `seconds` while a change holds the write lock;
-  // seconds < 0 waits as long as the change takes. kFailed leaves the
+  // rule), waiting at most `wait` while a change holds the write lock; no
+  // wait given waits as long as the change takes. kFailed leaves the
   // reason in errno.
-  Taken take_shared(const char* data_file, long seconds);
+  Taken take_shared(const char* data_file, std::optional<std::chrono::milliseconds> wait);
   // A change's lock, creating the lock file when it is missing and waiting
   // for every reader and change before it.
   Taken take_exclusive(const char* data_file);
 
  private:
-  Taken take(const char* data_file, bool exclusive, long seconds);
+  Taken take(const char* data_file, bool exclusive, std::optional<std::chrono::milliseconds> wait);
   int fd_ = -1;
 };
 

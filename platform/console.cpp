@@ -22,6 +22,7 @@
 
 #include "console_format.h"
 #include "keys.h"
+#include "messages.h"
 #include "plain_text.h"
 #include "renderer.h"
 #include "screen.h"
@@ -60,6 +61,7 @@ struct Console {
   PlainText plain;
   Renderer renderer;
   KeyReader keys{STDIN_FILENO};
+  con_detail::Messages messages;
   std::string terminal_out;
   long last_render_ms = 0;
   long last_progress_ms = 0;
@@ -216,14 +218,41 @@ void gotoxy(int column, int row) {
   if (c.view != View::kTerminal) c.plain.move_to(column - 1, c.screen.cursor_row() != old_row);
 }
 
-int vcprintf(const char* format, va_list args) {
-  return con_detail::format_pieces(format, args, [](const char* text, std::size_t size, bool from_argument) {
-    if (from_argument)
-      write_shown_as_is(text, size);
-    else
-      write_text(text, size);
-  });
+namespace {
+
+int format_to_console(const char* format, va_list args, bool is_message) {
+  std::string message;
+  const int length =
+      con_detail::format_pieces(format, args, [&](const char* text, std::size_t size, bool from_argument) {
+        if (is_message) message.append(text, size);
+        if (from_argument)
+          write_shown_as_is(text, size);
+        else
+          write_text(text, size);
+      });
+  if (is_message) console().messages.add(message);
+  return length;
 }
+
+}  // namespace
+
+int vcprintf(const char* format, va_list args) {
+  return format_to_console(format, args, con_detail::is_message_text(format));
+}
+
+int report(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int length = format_to_console(format, args, true);
+  va_end(args);
+  return length;
+}
+
+void mirror_messages(const char* program) { console().messages.mirror_to_stderr(program); }
+
+const std::vector<std::string>& messages() { return console().messages.all(); }
+
+std::string plain_line(const std::string& text) { return con_detail::plain_message(text); }
 
 int cprintf(const char* format, ...) {
   va_list args;
@@ -237,6 +266,7 @@ void cputs(const char* text) {
   std::size_t size = 0;
   while (text[size] != '\0') ++size;
   write_text(text, size);
+  if (con_detail::is_message_text(text)) console().messages.add(text);
 }
 
 void putch(int byte) {

@@ -14,6 +14,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 namespace con {
 
@@ -40,6 +41,22 @@ int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int vcprintf(const char* format, va_list args);
 void cputs(const char* text);
 void putch(int byte);
+
+// Errors and warnings. Text of cputs or cprintf that begins, after its line
+// ends, with "Error" or "Warning" is a message, and so is everything one
+// report call writes (for the fixed texts that begin otherwise). A message
+// is shown like any text and also kept; see mirror_messages.
+int report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// From now on each message also goes to standard error as one plain line
+// "<program>: <message>" (no colour, no screen codes, its line ends one
+// blank), unless standard error is the file the screen goes to.
+void mirror_messages(const char* program);
+// The messages written so far, each as that plain line.
+const std::vector<std::string>& messages();
+// Any text as such a plain line: line ends one blank, every other byte
+// outside printable ASCII its CP437 glyph in UTF-8 (so no tab or control
+// byte remains).
+std::string plain_line(const std::string& text);
 
 // Reads one key without echo. Extended keys come as 0 followed by the DOS
 // scan code on the next call (Left arrow = 75). When standard input is not a

@@ -28,12 +28,15 @@ Parsed parse(int argc, char** argv, const std::vector<Option>& known) {
       parsed.version = true;
       continue;
     }
-    if (arg.rfind("--", 0) != 0) continue;  // a DOS option or an operand
+    if (arg.rfind("--", 0) != 0) {  // a DOS option or an operand
+      parsed.others.push_back(argv[i]);
+      continue;
+    }
     const std::size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
     const Option* option = find(known, name);
     if (option == nullptr || (!option->takes_value && equals != std::string::npos)) {
-      parsed.error = "unknown option " + arg;
+      parsed.error = "unknown option '" + arg + "'";
     } else if (!option->takes_value) {
       parsed.given[name] = "";
     } else if (equals != std::string::npos) {
@@ -49,10 +52,7 @@ Parsed parse(int argc, char** argv, const std::vector<Option>& known) {
 }
 
 int answer(const Parsed& parsed, const char* program, const char* usage) {
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "%s: %s (%s --help shows the usage)\n", program, parsed.error.c_str(), program);
-    return kExitCommandLine;
-  }
+  if (!parsed.error.empty()) return refuse(program, parsed.error);
   if (parsed.help) {
     std::fputs(usage, stdout);
     return std::fflush(stdout) == 0 ? 0 : kExitCommandLine;
@@ -62,6 +62,11 @@ int answer(const Parsed& parsed, const char* program, const char* usage) {
     return std::fflush(stdout) == 0 ? 0 : kExitCommandLine;
   }
   return -1;
+}
+
+int refuse(const char* program, const std::string& problem) {
+  std::fprintf(stderr, "%s: %s (%s --help shows the usage)\n", program, problem.c_str(), program);
+  return kExitCommandLine;
 }
 
 void print_version(const char* program) { std::printf("%s %s\n", program, VPL_VERSION); }

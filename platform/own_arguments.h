@@ -27,6 +27,7 @@ struct Parsed {
   bool help = false;
   bool version = false;
   std::map<std::string, std::string> given;  // further options given, with their values
+  std::vector<char*> others;                 // every other argument (the DOS options), in order
   std::string error;                         // what is wrong, or empty
   bool has(const std::string& name) const { return given.count(name) != 0; }
 };
@@ -37,6 +38,10 @@ Parsed parse(int argc, char** argv, const std::vector<Option>& known);
 // standard error. Returns the exit code when the program is to end here
 // (0, or kExitCommandLine after an error), -1 when it is to go on.
 int answer(const Parsed& parsed, const char* program, const char* usage);
+
+// Reports a command line the program cannot follow on standard error, with
+// the pointer to --help; returns kExitCommandLine.
+int refuse(const char* program, const std::string& problem);
 
 // "<program> <version>" on standard output.
 void print_version(const char* program);

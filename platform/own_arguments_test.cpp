@@ -33,9 +33,9 @@ TEST(OwnArguments, WhatIsNotOursIsAnErrorNeverIgnored) {
     std::vector<std::string> args;
     std::string error;
   } cases[] = {
-      {{"--dryrun", "/s"}, "unknown option --dryrun"},
-      {{"--dry-run=yes"}, "unknown option --dry-run=yes"},
-      {{"--"}, "unknown option --"},
+      {{"--dryrun", "/s"}, "unknown option '--dryrun'"},
+      {{"--dry-run=yes"}, "unknown option '--dry-run=yes'"},
+      {{"--"}, "unknown option '--'"},
       {{"/s", "--show"}, "--show needs a value"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse(c.args).error, c.error) << c.args[0];

@@ -109,7 +109,6 @@ TEST(BadInput, BalancesNeverWrap) {
       {65500, "/rpub100", 65535},
       {10, "/rpub-100", 0},
       {255, "/rpub1", 256},  // 0xFF 0x00 becomes 0x00 0x01
-      {10, "/rpubnan", 10},
       {10, "/rpub1e300", 65535},
   };
   for (const auto& c : cases) {

@@ -206,7 +206,6 @@ TEST(CreditRun, WhereTheStatisticsScreenGoes) {
   const Case cases[] = {
       {{"/s", "/q"}, false, "2.BBS"},
       {{"/s", "/d", "/q"}, false, "2.BBS"},
-      {{"/s", "/d", "DISPLAY", "/q"}, false, "2.BBS"},
       {{"/s", "/d\\DISPLAY", "/q"}, true, "display/2.BBS"},
       {{"/s", "/dC:\\DISPLAY\\", "/q"}, true, "display/2.BBS"},
   };

@@ -118,15 +118,6 @@ TEST(Driver, WorkFileOfAnotherAccountIsUsedWithoutChangingItsMode) {
   EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(bbs.users, 2, 301)), "");
 }
 
-TEST(Driver, UnknownArgumentsRunWithDefaults) {
-  BbsDir bbs;
-  bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
-  RunResult r = bbs.run({"/x", "hello"});
-  EXPECT_EQ(r.exit_code, exit_code::kDone);
-  EXPECT_TRUE(has(r.out, "Converting...Modifying...Zero Credits Given")) << r.out;
-  EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), bbs.users), "");
-}
-
 TEST(Driver, ClosingScreenWaitsForAKeyThatEndOfInputGives) {
   BbsDir bbs;
   bbs.caller_12("");

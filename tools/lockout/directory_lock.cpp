@@ -18,7 +18,7 @@ int open_current_directory() { return ::open(".", O_RDONLY | O_DIRECTORY | O_CLO
 
 std::string DatabaseLock::take(bool exclusive) {
   using Taken = lockout_db::ChangeLock::Taken;
-  const Taken taken = exclusive ? lock_.take_exclusive(kDataFileName) : lock_.take_shared(kDataFileName, -1);
+  const Taken taken = exclusive ? lock_.take_exclusive(kDataFileName) : lock_.take_shared(kDataFileName, std::nullopt);
   if (taken == Taken::kHeld) return "";
   std::string why = std::string("cannot lock the database (") + lockout_db::kChangeLockName + "): " + std::strerror(errno);
   if (const std::string note = dosfile::refusal_note(); !note.empty()) why += "; " + note;
