@@ -1,5 +1,8 @@
 #include "dry_run.h"
 
+#include <filesystem>
+#include <string>
+
 #include "console.h"
 #include "dosfile.h"
 #include "exit_codes.h"
@@ -8,14 +11,20 @@
 
 namespace {
 
+// A file of the run by the name it has on disk ("VORPLUND.TMP" where the
+// host wrote that), as the real run will find it.
+std::string name_on_disk(const char* dos_name) {
+  return std::filesystem::path(dosfile::native_path(dos_name)).filename().string();
+}
+
 void show_balance(const Vorplund& run) {
-  const int before = user_record::get_u16(run.user_record + user_record::kCredits);
-  const int after = run.dry_run.record_would_change ? run.user_credits : before;
-  con::cprintf("\r\n  Balance:      %d before, %d after", before, after);
+  const std::string users = name_on_disk("sfusers.dat");
+  con::cprintf("\r\n  Balance:      %ld before, %ld after", static_cast<long>(run.facts.balance_before),
+               static_cast<long>(run.facts.balance_after));
   if (run.dry_run.record_would_change)
-    con::cprintf(" (SFUSERS.DAT record %ld would be written)", static_cast<long>(run.user_number));
+    con::cprintf(" (%s record %ld would be written)", users.c_str(), static_cast<long>(run.user_number));
   else
-    con::cputs(" (SFUSERS.DAT would not be written)");
+    con::cprintf(" (%s would not be written)", users.c_str());
 }
 
 void show_screen(const Vorplund& run) {
@@ -31,32 +40,50 @@ void show_screen(const Vorplund& run) {
   }
 }
 
+std::string joined_messages() {
+  std::string text;
+  for (const std::string& message : con::messages()) text += (text.empty() ? "" : " | ") + message;
+  return text;
+}
+
 // A work file the account owns but may not read (its mode lacks the owner's
 // read bit) is opened by the real run after it changes the mode; the dry
 // run changes none, so its open fails where the real run's would not.
+// Any other failure is the real run's, and so are its messages.
 void show_exit_code(const Vorplund& run, int exit_code) {
   if (run.dry_run.work_file_mode_change && exit_code == exit_code::kWorkFileOpen)
     con::cprintf("\r\n  Exit code:    %d here; the real run first makes the work file readable\r\n",
                  exit_code::kWorkFileOpen);
+  else if (exit_code == exit_code::kDone)
+    con::cputs("\r\n  Exit code:    0, as the real run's\r\n");
   else
-    con::cprintf("\r\n  Exit code:    %d, as the real run's\r\n", exit_code);
+    con::cprintf("\r\n  Exit code:    %d, as the real run's: it would end there, crediting nothing (%s)\r\n",
+                 exit_code, joined_messages().c_str());
 }
 
 }  // namespace
 
+// Only what the run got to is shown: no caller before the callers log named
+// one, no counts before the scan ended, no credits unless the run would
+// complete.
 void show_dry_run_summary(const Vorplund& run, int exit_code) {
   con::cputs("\r\nDry run: no file was written, appended to, deleted or locked for writing.");
   if (run.dry_run.work_file_read)
-    con::cprintf("\r\n  Work file:    vorplund.tmp names caller #%ld; the real run deletes it",
+    con::cprintf("\r\n  Work file:    %s names caller #%ld; the real run deletes it", name_on_disk("vorplund.tmp").c_str(),
                  static_cast<long>(run.caller_number));
-  con::cprintf("\r\n  Caller:       %s", run.caller_name);
-  if (run.user_number > 0 && exit_code != exit_code::kCallerNotFound)
-    con::cprintf(", user %ld, security level %d", static_cast<long>(run.user_number), run.security_level);
-  con::cprintf("\r\n  Messages:     %ld public, %ld private", static_cast<long>(run.public_count),
-               static_cast<long>(run.private_count));
-  con::cprintf("\r\n  Credits:      %d (public %d, private %d)", static_cast<int>(run.total_credits),
-               static_cast<int>(run.public_credits), static_cast<int>(run.private_credits));
-  if (run.user_number > 0 && exit_code == exit_code::kDone) show_balance(run);
-  if (exit_code == exit_code::kDone) show_screen(run);
+  if (run.caller_named) {
+    con::cprintf("\r\n  Caller:       %s", run.caller_name);
+    if (run.facts.balance_before >= 0)
+      con::cprintf(", user %ld, security level %d", static_cast<long>(run.user_number), run.security_level);
+  }
+  if (run.facts.messages_counted)
+    con::cprintf("\r\n  Messages:     %ld public, %ld private", static_cast<long>(run.public_count),
+                 static_cast<long>(run.private_count));
+  if (exit_code == exit_code::kDone) {
+    con::cprintf("\r\n  Credits:      %d (public %d, private %d)", static_cast<int>(run.total_credits),
+                 static_cast<int>(run.public_credits), static_cast<int>(run.private_credits));
+    show_balance(run);
+    show_screen(run);
+  }
   show_exit_code(run, exit_code);
 }

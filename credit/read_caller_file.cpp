@@ -222,6 +222,7 @@ int16_t Vorplund::Read_Caller_File() {
   switch (end) {
     case ScanEnd::kEndOfLog:
       con::cputs("... Done!");
+      facts.messages_counted = true;
       return exit_code::kDone;
     case ScanEnd::kNoBlock:
       // A rotated log or a wrong number: nobody is named, so the run ends
@@ -238,6 +239,7 @@ int16_t Vorplund::Read_Caller_File() {
     case ScanEnd::kNoLockOutAnswer:
       return lock_out;
     case ScanEnd::kStopped:
+      facts.messages_counted = true;
       return exit_code::kDone;
   }
   return exit_code::kDone;

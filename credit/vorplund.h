@@ -23,7 +23,8 @@ int16_t atol_low16(const unsigned char* text);
 // What a run found out, beside the members the steps pass on: for the dry
 // run's summary and the run's log line.
 struct RunFacts {
-  bool caller_read = false;     // caller_number holds the work file's number
+  bool caller_read = false;       // caller_number holds the work file's number
+  bool messages_counted = false;  // the callers-log scan ended and its counts hold
   int32_t balance_before = -1;  // the caller's balance as read under the lock; -1 until then
   int32_t balance_after = -1;   // the balance written (or that a dry run would write); else as before
 };

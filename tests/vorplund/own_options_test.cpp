@@ -149,7 +149,7 @@ TEST(OwnOptions, DryRunForeseesWhatTheWorkFilesModeAndDirectoryDo) {
     mode_t mode;
     mode_t directory_mode;
     int exit_code;
-    std::string foretold;  // the dry run's last line
+    std::string foretold;  // the start of the dry run's last line, after its indent
   } cases[] = {
       {"another's, read only", false, 0644, 0777, exit_code::kDone, "Exit code:    0, as the real run's"},
       {"another's, unreadable", false, 0600, 0777, exit_code::kWorkFileOpen,
@@ -176,7 +176,7 @@ TEST(OwnOptions, DryRunForeseesWhatTheWorkFilesModeAndDirectoryDo) {
     const RunResult real = run(program_path("vorplund"), {"/q", "/rpub5"}, bbs.root(), as_bbs_account);
     ::chmod(bbs.root().c_str(), 0700);
     EXPECT_EQ(real.exit_code, c.exit_code) << real.out;
-    EXPECT_TRUE(dry.out.ends_with(c.foretold + "\n")) << dry.out;
+    EXPECT_TRUE(has(dry.out, "\n  " + c.foretold)) << dry.out;
   }
 }
 

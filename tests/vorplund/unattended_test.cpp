@@ -157,7 +157,7 @@ TEST(Unattended, StandardErrorThatIsTheScreensFileGetsNoSecondCopy) {
 
 const std::regex kLogLine(
     "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}\t[^\t]+\t(-|[0-9]+)\t[^\t]+\t"
-    "[0-9]+\t[0-9]+\t-?[0-9]+\t(-|[0-9]+)\t(-|[0-9]+)\t[0-9]+\t[^\t]*");
+    "(-|[0-9]+)\t(-|[0-9]+)\t-?[0-9]+\t(-|[0-9]+)\t(-|[0-9]+)\t[0-9]+\t[^\t]*");
 
 TEST(Unattended, TheRunLogHasOneLinePerRunWithItsFacts) {
   const struct {
@@ -169,7 +169,7 @@ TEST(Unattended, TheRunLogHasOneLinePerRunWithItsFacts) {
       {"exempt", {"/rpub1", "/i20", "/q"}, {"12", "JOHN SMITH", "1", "1", "0", "300", "300", "0", ""}},
       {"no work file",
        {"/rpub1", "/q"},
-       {"-", "-", "0", "0", "0", "-", "-", "201", "Error: No such file or directory: Finding Temporary Work File"}},
+       {"-", "-", "-", "-", "0", "-", "-", "201", "Error: No such file or directory: Finding Temporary Work File"}},
       {"not in the user file",
        {"/rpub1", "/q"},
        {"12", "JOHN SMITH", "1", "1", "0", "-", "-", "216", "End Of File User JOHN SMITH Not Found!!"}},
@@ -239,6 +239,61 @@ TEST(Unattended, RunsOnEightNodesAtOnceLeaveWholeLines) {
   }
   ASSERT_EQ(balances_by_node.size(), static_cast<std::size_t>(kNodes));
   for (const auto& [node, balances] : balances_by_node) EXPECT_EQ(balances.size(), static_cast<std::size_t>(kRounds)) << node;
+}
+
+// The summary of a dry run: files by the names they have on disk, and for
+// a run that would fail, its code and messages, not a caller or credits it
+// never got to.
+TEST(Unattended, ADryRunSaysWhatTheRealRunWouldFindAndWhereItWouldFail) {
+  const struct {
+    std::string name;
+    std::vector<std::string> present;  // lines the summary holds
+    std::vector<std::string> absent;   // beginnings of lines it must not hold
+  } cases[] = {
+      {"upper-case names",
+       {"  Work file:    VORPLUND.TMP names caller #12; the real run deletes it",
+        "  Caller:       JOHN SMITH, user 2, security level 20", "  Messages:     1 public, 0 private",
+        "  Credits:      1 (public 1, private 0)",
+        "  Balance:      300 before, 301 after (SFUSERS.DAT record 2 would be written)",
+        "  Exit code:    0, as the real run's"},
+       {}},
+      {"lower-case user file",
+       {"  Balance:      300 before, 301 after (sfusers.dat record 2 would be written)"},
+       {}},
+      {"no work file",
+       {"  Exit code:    201, as the real run's: it would end there, crediting nothing (Error: No such file or "
+        "directory: Finding Temporary Work File)"},
+       {"  Work file:", "  Caller:", "  Messages:", "  Credits:", "  Balance:"}},
+      {"no block in the log",
+       {"  Work file:    vorplund.tmp names caller #12; the real run deletes it",
+        "  Exit code:    216, as the real run's: it would end there, crediting nothing (Caller #12 not found in "
+        "CALLERS.LOG)"},
+       {"  Caller:", "  Messages:", "  Credits:", "  Balance:"}},
+      {"not in the user file",
+       {"  Caller:       JOHN SMITH", "  Messages:     1 public, 0 private",
+        "  Exit code:    216, as the real run's: it would end there, crediting nothing (End Of File User JOHN SMITH "
+        "Not Found!!)"},
+       {"  Credits:", "  Balance:"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BbsDir bbs;
+    bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
+    spoil(bbs, c.name);
+    if (c.name == "upper-case names") {
+      std::filesystem::rename(bbs.path("vorplund.tmp"), bbs.path("VORPLUND.TMP"));
+      std::filesystem::rename(bbs.path("callers.log"), bbs.path("CALLERS.LOG"));
+    }
+    if (c.name == "lower-case user file") std::filesystem::rename(bbs.path("SFUSERS.DAT"), bbs.path("sfusers.dat"));
+    const run_invariants::Snapshot before = run_invariants::take(bbs.root());
+    const RunResult r = run_captured(bbs, {"--dry-run", "/rpub1", "/q"});
+    EXPECT_EQ(run_invariants::take(bbs.root()).files, before.files);
+    const std::vector<std::string> lines = lines_of(r.out);
+    const std::set<std::string> shown(lines.begin(), lines.end());
+    for (const std::string& line : c.present) EXPECT_TRUE(shown.count(line)) << line << "\n" << r.out;
+    for (const std::string& start : c.absent)
+      for (const std::string& line : lines) EXPECT_NE(line.rfind(start, 0), 0u) << line;
+  }
 }
 
 TEST(Unattended, AWaitSettingOutOfItsFormIsSaidAndTheDefaultUsed) {
