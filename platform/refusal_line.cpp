@@ -11,7 +11,7 @@ namespace dosfile {
 void say_refusal() {
   const int saved = errno;
   const std::string note = refusal_note();
-  if (!note.empty()) con::cprintf("\r\n%s", note.c_str());
+  if (!note.empty()) con::report("\r\n%s", note.c_str());
   errno = saved;
 }
 
