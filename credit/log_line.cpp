@@ -69,10 +69,28 @@ void normalise_line(const char* piece, std::size_t size, char* line) {
   line[text.size] = '\0';
 }
 
-void take_name(const char* line, char* name, std::size_t name_size) {
-  std::size_t length = std::strlen(line);
-  const char* text = length >= 3 ? line + 3 : line;
-  std::size_t end = std::strlen(text);
+namespace {
+
+constexpr std::size_t kNoBlank = static_cast<std::size_t>(-1);
+
+// The blank in front of the first word "called" (any letter case) that
+// stands alone after the text's first word: a blank before it, and a
+// blank, a line end or the text's end after it. kNoBlank when there is
+// none.
+std::size_t blank_before_called(const char* text, std::size_t end) {
+  constexpr std::size_t kWord = 6;  // "called"
+  for (std::size_t blank = 1; blank + 1 + kWord <= end; ++blank) {
+    if (text[blank] != ' ' || !equal_ignore_case(text + blank + 1, "called", kWord)) continue;
+    const std::size_t after = blank + 1 + kWord;
+    if (after == end || text[after] == ' ' || text[after] == '\r' || text[after] == '\n') return blank;
+  }
+  return kNoBlank;
+}
+
+// Where the name ends in a name line without "called" after its first
+// word: at the second blank, else at the line end; a single word followed
+// by "called" alone is the name.
+std::size_t end_of_name_without_called(const char* text, std::size_t end) {
   const char* first_blank = std::strchr(text, ' ');
   const char* second_blank = first_blank ? std::strchr(first_blank + 1, ' ') : nullptr;
   if (second_blank != nullptr) {
@@ -91,6 +109,18 @@ void take_name(const char* line, char* name, std::size_t name_size) {
       end = static_cast<std::size_t>(first_blank - text);
     }
   }
+  return end;
+}
+
+}  // namespace
+
+void take_name(const char* line, char* name, std::size_t name_size) {
+  std::size_t length = std::strlen(line);
+  const char* text = length >= 3 ? line + 3 : line;
+  std::size_t end = std::strlen(text);
+  // A name of three words or more runs up to "called".
+  const std::size_t blank = blank_before_called(text, end);
+  end = blank != kNoBlank ? blank : end_of_name_without_called(text, end);
   if (end > name_size - 1) end = name_size - 1;
   std::memmove(name, text, end);
   std::memset(name + end, 0, name_size - end);

@@ -32,11 +32,12 @@ bool is_marker_line(const char* piece, std::size_t size);
 void normalise_line(const char* piece, std::size_t size, char* line);
 
 // Takes the caller's name from the line after the marker line, as read (its
-// line end included): the text after the first three characters, up to the
-// second blank; when the line holds fewer than two blanks, up to the line
-// end. A single word followed by "called" (any case) is the name alone.
-// Writes the name into `name` (room for `name_size` bytes) and zeroes the
-// rest of it.
+// line end included): the text after the first three characters, up to
+// the blank in front of the first word "called" (any case, standing alone)
+// after its first word, so that a name of any number of words is whole.
+// Without such a word: up to the second blank; when the line holds fewer
+// than two blanks, up to the line end. Writes the name into `name` (room
+// for `name_size` bytes) and zeroes the rest of it.
 void take_name(const char* line, char* name, std::size_t name_size);
 
 // The options that decide what counts.

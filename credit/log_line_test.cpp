@@ -48,8 +48,18 @@ TEST(TakeName, FollowsTheNameLineRules) {
       {"   JOHN SMITH called at 10:15\r\n", "JOHN SMITH"},
       {"   SYSOP called at 10:15\r\n", "SYSOP"},
       {"   Sysop CALLED at 10:15\r\n", "Sysop"},  // keeps the log's case
-      {"    JOHN SMITH called\r\n", " JOHN"},
+      {"    JOHN SMITH called\r\n", " JOHN SMITH"},
       {"   SYSOP calledx at 1\r\n", "SYSOP calledx"},
+      // The name runs up to the first "called" that stands alone.
+      {"   MARY ANN JONES called at 10:15\r\n", "MARY ANN JONES"},
+      {"   A B C D E called\r\n", "A B C D E"},
+      {"   A B C called\n", "A B C"},
+      {"   A B C called", "A B C"},
+      {"   MARY ANN JONES Called\rx", "MARY ANN JONES"},
+      {"   A B C calledx D called at 1\r\n", "A B C calledx D"},
+      {"   A B Ccalled D E\r\n", "A B"},  // no "called" alone: up to the second blank
+      {"   called A B called at\r\n", "called A B"},  // "called" as the first word is a name
+      {"   A B C called called at\r\n", "A B C"},
       // Fewer than two blanks: up to the line end.
       {"   SYSOP called\r\n", "SYSOP"},
       {"   JOHN SMITH\r\n", "JOHN SMITH"},

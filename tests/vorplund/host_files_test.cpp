@@ -102,6 +102,43 @@ TEST(HostFiles, OnlyALineStartIsTheHosts) {
   });
 }
 
+// Lists `names` in a new lock-out database in the BBS directory.
+void list_in_lockout(const BbsDir& bbs, const std::vector<std::string>& names) {
+  ASSERT_EQ(run(program_path("lockout"), {"create"}, bbs.root()).exit_code, 0);
+  std::vector<std::string> add = {"add"};
+  add.insert(add.end(), names.begin(), names.end());
+  ASSERT_EQ(run(program_path("lockout"), add, bbs.root()).exit_code, 0);
+}
+
+// The name runs up to "called", however many words it has. The user file
+// holds, first, a caller named by the name's first two words, and the
+// lock-out database lists that caller: neither may be taken for the
+// caller.
+TEST(HostFiles, TheWholeNameIsTheCallers) {
+  const std::string names[] = {"SYSOP", "JOHN SMITH", "MARY ANN JONES", "Mary Ann Jones", "JOSE MARIA DE LA CRUZ",
+                               "MARIA DEL CARMEN ALVAREZ PEREZ"};
+  for (const std::string& name : names) {
+    for (const bool listed : {false, true}) {
+      BbsDir bbs;
+      const std::string first_two = name.substr(0, name.find(' ', name.find(' ') + 1));
+      const std::string decoy = first_two != name ? first_two : "JANE DOE";
+      const std::string users = user_record(decoy, 20, 50, 1) + user_record(name, 20, 300, 2);
+      write_host_files(bbs, 12, "CALLER #12\r\n   " + name + " called at 10:15\r\nPRIVATE MAIL 3\r\n", users);
+      if (listed) {
+        list_in_lockout(bbs, {decoy, name});
+      } else {
+        list_in_lockout(bbs, {decoy});
+      }
+      const RunResult r = bbs.run({"/rprv2", "/q"});
+      const std::string what = name + (listed ? ", listed" : "");
+      EXPECT_EQ(r.exit_code, listed ? exit_code::kLockedOut : exit_code::kDone) << what << "\n" << r.out;
+      EXPECT_TRUE(has(r.out, name + (listed ? " Is Locked Out" : " Is NOT Locked Out"))) << what << "\n" << r.out;
+      const std::string after = listed ? users : with_balance(users, 2, 302);
+      EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), after), "") << what << "\n" << r.out;
+    }
+  }
+}
+
 // "EMPTY" is a name like any other.
 TEST(HostFiles, ACallerNamedEmptyIsCredited) {
   for (const std::string name_line : {"   EMPTY called at 10:15", "   EMPTY NAME called at 10:15"}) {
