@@ -38,9 +38,9 @@ float round_up_total(float total) {
 }
 
 int32_t raised_balance(int32_t balance, float total) {
-  float sum = static_cast<float>(balance) + total;
+  const double sum = static_cast<double>(balance) + static_cast<double>(total);
   if (std::isnan(sum)) return balance;
-  if (sum >= static_cast<float>(user_record::kBalanceMax)) return user_record::kBalanceMax;
-  if (sum <= 0.0f) return 0;
+  if (sum >= static_cast<double>(user_record::kBalanceMax)) return user_record::kBalanceMax;
+  if (sum <= 0.0) return 0;
   return static_cast<int32_t>(sum);
 }

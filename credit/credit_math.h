@@ -17,7 +17,8 @@ Credits compute_credits(int32_t public_count, float public_rate, int32_t private
 // a smaller or negative fraction leaves it as it is.
 float round_up_total(float total);
 
-// The balance raised by `total`, truncated toward zero. The balance has 16
-// bits in the user record, so the result is held within 0..65535 instead
-// of wrapping round; a total that is not a number leaves the balance alone.
+// The balance raised by `total`, truncated toward zero. The sum is exact
+// (a 32-bit balance and a single-precision total fit a double's
+// significand), and it is held within 0..2,147,483,647 instead of wrapping
+// round; a total that is not a number leaves the balance alone.
 int32_t raised_balance(int32_t balance, float total);

@@ -31,9 +31,13 @@ TEST(CreditMath, RoundsAndRaisesTheBalance) {
       {0, 5.0f, 4, 0.0f, 10, 0.0f, 10},
       {1, -2.7f, 0, 0.0f, 10, -2.7f, 7},              // negative fractions do not round
       {1, -20.0f, 0, 0.0f, 10, -20.0f, 0},            // never below 0
-      {1000, 100.0f, 0, 0.0f, 65000, 100000.0f, 65535},  // never above 65535
-      {1, inf, 0, 0.0f, 10, inf, 65535},
-      {INT32_MAX, 1.0f, 0, 0.0f, 0, 2147483648.0f, 65535},
+      {1000, 100.0f, 0, 0.0f, 65000, 100000.0f, 165000},  // a 32-bit balance
+      {4, 1.0f, 0, 0.0f, 131070, 4.0f, 131074},
+      {1, 1.0f, 0, 0.0f, 20000000, 1.0f, 20000001},     // a float sum would lose the credit
+      {1, 4.0f, 0, 0.0f, 2147483646, 4.0f, INT32_MAX},  // never above 2,147,483,647
+      {1, inf, 0, 0.0f, 10, inf, INT32_MAX},
+      {INT32_MAX, 1.0f, 0, 0.0f, 0, 2147483648.0f, INT32_MAX},
+      {1, 2.0f, 0, 0.0f, -5, 2.0f, 0},                  // a negative balance comes up to 0
   };
   for (const auto& c : cases) {
     Credits credits = compute_credits(c.public_count, c.public_rate, c.private_count, c.private_rate);

@@ -73,7 +73,7 @@ void show_dry_run_summary(const Vorplund& run, int exit_code) {
                  static_cast<long>(run.caller_number));
   if (run.caller_named) {
     con::cprintf("\r\n  Caller:       %s", run.caller_name);
-    if (run.facts.balance_before >= 0)
+    if (run.facts.record_read)
       con::cprintf(", user %ld, security level %d", static_cast<long>(run.user_number), run.security_level);
   }
   if (run.facts.messages_counted)

@@ -49,7 +49,7 @@ std::string current_directory() {
 }  // namespace
 
 std::string run_log_line(const Vorplund& run, int exit_code, const RunLogFields& fields) {
-  const bool record_read = run.facts.balance_before >= 0;
+  const bool record_read = run.facts.record_read;
   const std::string fields_in_order[] = {
       iso_local_time(fields.when),
       without_controls(fields.directory),

@@ -4,8 +4,9 @@
 // The host and the other nodes' runs share the file. Once the scan has
 // found the caller's record, its 315 bytes are write-locked (as the host
 // locks them) and read again: the balance is computed from the bytes read
-// under the lock, and only bytes 116-117 are written, one 2-byte write, so
-// whatever the host changed elsewhere in the record stays.
+// under the lock, and only the balance is written, one write of bytes
+// 116-117 (or of 116-119 when the upper half changes too), so whatever the
+// host changed elsewhere in the record stays.
 
 #include <cerrno>
 #include <cstring>
@@ -48,9 +49,21 @@ class CloseOnExit {
 // due once per this many.
 constexpr int kRecordsPerRenderAsk = 64;
 
+// Shows the caller's record as found.
+int16_t found_at(Vorplund& v, ProgressLine& progress, int32_t user_number) {
+  v.user_number = user_number;
+  progress.update(user_number);
+  progress.settle();
+  con::cputs("Done!");
+  return exit_code::kDone;
+}
+
 // Reads records until one carries the caller's name; kDone when found (the
 // record in user_record, its number in user_number), else the step's code.
-// Records are compared where they were read; only the caller's is copied.
+// A user the host deleted and that registered again keeps the old record,
+// first in the file: a deleted record is the caller's only when no later
+// record of the name is live. Records are compared where they were read;
+// only the caller's is copied.
 int16_t find_caller(Vorplund& v, int fd) {
   RecordReader records;
   if (!records.attach(fd)) {
@@ -59,12 +72,15 @@ int16_t find_caller(Vorplund& v, int fd) {
   }
   ProgressLine progress("\rReading File Info...User # %05ld...", kRecordsPerRenderAsk);
   const std::size_t name_length = std::strlen(v.caller_name);
-  for (v.user_number = 1;; ++v.user_number) {
+  int32_t first_deleted = 0;  // the number of the first deleted record of the name, once read
+  for (int32_t number = 1;; ++number) {
     const unsigned char* record = nullptr;
     int got = records.next(&record);
     v.status = static_cast<int16_t>(got);
     if (got <= 0) {
       int error = errno;
+      if (got == 0 && first_deleted != 0) return found_at(v, progress, first_deleted);
+      v.user_number = number;
       progress.settle();
       if (got == 0) {
         con::report("\r\nEnd Of File User %s Not Found!!", v.caller_name);
@@ -73,12 +89,15 @@ int16_t find_caller(Vorplund& v, int fd) {
       say_unreadable(error);
       return exit_code::kUserFileRead;
     }
-    progress.update(v.user_number);
-    if (user_record::name_is(record, v.caller_name, name_length)) {
+    progress.update(number);
+    if (!user_record::name_is(record, v.caller_name, name_length)) continue;
+    if (!user_record::is_deleted(record)) {
       std::memcpy(v.user_record, record, user_record::kSize);
-      progress.settle();
-      con::cputs("Done!");
-      return exit_code::kDone;
+      return found_at(v, progress, number);
+    }
+    if (first_deleted == 0) {
+      first_deleted = number;
+      std::memcpy(v.user_record, record, user_record::kSize);
     }
   }
 }
@@ -98,18 +117,23 @@ int16_t write_back(Vorplund& v, int fd) {
     return exit_code::kDone;
   }
   std::memcpy(v.user_record + user_record::kSecLevel, v.convert_back(v.security_level, 2), 2);
-  // Only the balance bytes of `credits` are ours; 118-119 stay as read.
-  std::memcpy(v.user_record + user_record::kCredits, v.convert_back(v.user_credits, 4), user_record::kBalanceSize);
+  unsigned char* credits = v.user_record + user_record::kCredits;
+  const unsigned char* balance = v.convert_back(v.user_credits, 4);
+  // Most balances stay below 65536: their upper half is not written again.
+  const std::size_t size = std::memcmp(credits + user_record::kCreditsLowSize, balance + user_record::kCreditsLowSize,
+                                       user_record::kCreditsSize - user_record::kCreditsLowSize) == 0
+                               ? user_record::kCreditsLowSize
+                               : user_record::kCreditsSize;
+  std::memcpy(credits, balance, user_record::kCreditsSize);
   const off_t offset = record_offset(v) + static_cast<off_t>(user_record::kCredits);
   con::cputs("\r\nWriting User Data...");
   if (dosfile::seek(fd, offset, SEEK_SET) < 0) {
     con::cprintf("\r\nError: %s: Scanning To %s", dosfile::error_text(errno), v.caller_name);
     return exit_code::kUserFileSeek;
   }
-  // One 2-byte write: the other 313 bytes of the record are the host's. A
-  // short write fails with ENOSPC, like a write that fails outright.
-  const unsigned char* balance = v.user_record + user_record::kCredits;
-  if (dosfile::write(fd, balance, user_record::kBalanceSize) != static_cast<ssize_t>(user_record::kBalanceSize)) {
+  // One write: the other bytes of the record are the host's. A short write
+  // fails with ENOSPC, like a write that fails outright.
+  if (dosfile::write(fd, credits, size) != static_cast<ssize_t>(size)) {
     con::cprintf("\r\nError: %s: Writing %s", dosfile::error_text(errno), v.caller_name);
     return exit_code::kUserFileWrite;
   }
@@ -183,7 +207,8 @@ int16_t lock_caller_record(Vorplund& v, int fd, dosfile::RecordLock& lock) {
 }
 
 int16_t credit_caller(Vorplund& v, int fd) {
-  v.facts.balance_before = v.facts.balance_after = user_record::get_u16(v.user_record + user_record::kCredits);
+  v.facts.record_read = true;
+  v.facts.balance_before = v.facts.balance_after = user_record::get_i32(v.user_record + user_record::kCredits);
   con::cputs("\r\nChecking User Security...");
   v.security_level = static_cast<int16_t>(v.convert(v.user_record + user_record::kSecLevel, 2));
   if (v.opt_i > 0 && v.security_level == v.ignore_level) {
@@ -237,17 +262,19 @@ int16_t Vorplund::Update_User_File() {
   return credit_caller(*this, fd);
 }
 
-int32_t Vorplund::convert(const unsigned char* field, int /*width*/) {
-  // Whatever the field's width, its value is its first two bytes.
-  return user_record::get_u16(field);
+// A field of two bytes is unsigned (the security level); one of four is
+// signed (the credit balance).
+int32_t Vorplund::convert(const unsigned char* field, int width) {
+  return width > 2 ? user_record::get_i32(field) : user_record::get_u16(field);
 }
 
 const unsigned char* Vorplund::convert_back(int32_t value, int width) {
   // One conversion result at a time: the next call overwrites it.
   static unsigned char converted[4];
-  user_record::put_u16(converted, static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu));
-  // A four-byte field's upper half comes out as 0xFF 0xFF, as the stored
-  // form has always had it; write_back keeps the record's own bytes there.
-  if (width > 2) converted[2] = converted[3] = 0xFF;
+  if (width > 2) {
+    user_record::put_i32(converted, value);
+  } else {
+    user_record::put_u16(converted, static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu));
+  }
   return converted;
 }

@@ -11,6 +11,16 @@ void put_u16(unsigned char* field, uint16_t value) {
   field[1] = static_cast<unsigned char>(value >> 8);
 }
 
+int32_t get_i32(const unsigned char* field) {
+  return static_cast<int32_t>(uint32_t{get_u16(field)} | uint32_t{get_u16(field + 2)} << 16);
+}
+
+void put_i32(unsigned char* field, int32_t value) {
+  const auto bits = static_cast<uint32_t>(value);
+  put_u16(field, static_cast<uint16_t>(bits & 0xFFFFu));
+  put_u16(field + 2, static_cast<uint16_t>(bits >> 16));
+}
+
 bool name_is(const unsigned char* record, const char* name, std::size_t length) {
   // The name length byte can claim at most 255 bytes, which stay inside
   // the record.

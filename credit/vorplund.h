@@ -25,8 +25,11 @@ int16_t atol_low16(const unsigned char* text);
 struct RunFacts {
   bool caller_read = false;       // caller_number holds the work file's number
   bool messages_counted = false;  // the callers-log scan ended and its counts hold
-  int32_t balance_before = -1;  // the caller's balance as read under the lock; -1 until then
-  int32_t balance_after = -1;   // the balance written (or that a dry run would write); else as before
+  // The balances hold once the caller's record was read under the lock: a
+  // balance of any value, below 0 too, may stand in the record.
+  bool record_read = false;
+  int32_t balance_before = 0;  // the caller's balance as read under the lock
+  int32_t balance_after = 0;   // the balance written (or that a dry run would write); else as before
 };
 
 class Vorplund {

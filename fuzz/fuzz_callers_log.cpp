@@ -6,7 +6,7 @@
 // @@@@ sfusers.dat @@@@ VPLOKOUT.DAT @@@@ VPLOKOUT.NDX; the last three are
 // left out when empty. The run must end with one of the documented exit
 // codes and keep the run invariants: the callers log and the lock-out
-// database never change, the user file changes at most in bytes 116-117 of
+// database never change, the user file changes at most in bytes 116-119 of
 // one record, the work file is gone only when it was read.
 #include <cstring>
 #include <set>

@@ -8,9 +8,11 @@
 // second run); missing bytes are zero. Rates may be any float:
 // the command line reaches infinities and NaN through "/rpubinf".
 //
-// Afterwards the user file differs at most in bytes 116-117 of one record,
-// a balance moves only the way the credits point (it never wraps round),
+// Afterwards the user file differs at most in bytes 116-119 of one record,
+// a balance moves only the way the credits point (it never wraps round,
+// and a negative balance credited comes up to 0),
 // and the same update behind other records gives the same record.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -60,10 +62,7 @@ Figures decode(const std::string& bytes) {
   return f;
 }
 
-unsigned balance(const std::string& file, int32_t user_number) {
-  const size_t at = static_cast<size_t>(user_number - 1) * run_invariants::kUserRecordSize + run_invariants::kBalanceOffset;
-  return static_cast<unsigned char>(file[at]) + 256u * static_cast<unsigned char>(file[at + 1]);
-}
+int32_t balance(const std::string& file, int32_t user_number) { return vpltest::balance_of(file, user_number); }
 
 // -1, 0 or 1: which way a product of count and rate points.
 int direction(int32_t count, float rate) {
@@ -87,12 +86,13 @@ void prepare(Vorplund& v, const std::string& name, const Figures& f) {
 
 void check_balance(const Figures& f, const std::string& before, const std::string& after, int32_t user_number) {
   const int up = direction(f.public_count, f.public_rate) + direction(f.private_count, f.private_rate);
-  const unsigned old_balance = balance(before, user_number), new_balance = balance(after, user_number);
+  const int32_t old_balance = balance(before, user_number), new_balance = balance(after, user_number);
+  require(new_balance >= 0, "a balance below 0 was written");
   const bool mixed = std::isnan(f.public_rate) || std::isnan(f.private_rate);
   if (!mixed && direction(f.public_count, f.public_rate) >= 0 && direction(f.private_count, f.private_rate) >= 0 && up > 0)
     require(new_balance >= old_balance, "a balance wrapped round downwards");
   if (!mixed && direction(f.public_count, f.public_rate) <= 0 && direction(f.private_count, f.private_rate) <= 0 && up < 0)
-    require(new_balance <= old_balance, "a balance wrapped round upwards");
+    require(new_balance <= std::max(old_balance, 0), "a balance wrapped round upwards");
 }
 
 // The same update on the file behind records that match no one (a name

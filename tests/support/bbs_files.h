@@ -18,39 +18,43 @@ inline std::string work_file(int32_t caller) {
 }
 
 // A user record: the name's length and text from byte 0, the security
-// level in bytes 114-115 and the balance in bytes 116-117, low byte first.
+// level in bytes 114-115 (unsigned) and the balance in bytes 116-119
+// (signed), low byte first; byte 268 the host's deleted flag.
 constexpr std::size_t kUserRecordSize = 315;
 constexpr std::size_t kSecLevelOffset = 114;
 constexpr std::size_t kBalanceOffset = 116;
+constexpr std::size_t kBalanceSize = 4;
+constexpr std::size_t kDeletedOffset = 268;
+
+// The user file with record `number`'s balance set to `balance`: what a
+// credit run may leave, and nothing else.
+inline std::string with_balance(std::string users, int number, int64_t balance) {
+  std::size_t at = static_cast<std::size_t>(number - 1) * kUserRecordSize + kBalanceOffset;
+  for (std::size_t i = 0; i < kBalanceSize; ++i)
+    users[at + i] = static_cast<char>((static_cast<uint64_t>(balance) >> (8 * i)) & 0xFF);
+  return users;
+}
 
 // A user record with the given name, security level and balance. Every
-// other byte (bytes 118-119 included) holds a pattern that depends on
-// `seed`, so that any change to them shows.
-inline std::string user_record(const std::string& name, int sec_level, int balance, int seed = 0) {
+// other byte holds a pattern that depends on `seed`, so that any change to
+// them shows; the deleted flag is clear.
+inline std::string user_record(const std::string& name, int sec_level, int64_t balance, int seed = 0) {
   std::string r(kUserRecordSize, '\0');
   for (std::size_t i = 0; i < r.size(); ++i) r[i] = static_cast<char>((i * 7 + static_cast<std::size_t>(seed) * 13 + 1) & 0xFF);
   r[0] = static_cast<char>(name.size());
   r.replace(1, name.size(), name);
   r[kSecLevelOffset] = static_cast<char>(sec_level & 0xFF);
   r[kSecLevelOffset + 1] = static_cast<char>((sec_level >> 8) & 0xFF);
-  r[kBalanceOffset] = static_cast<char>(balance & 0xFF);
-  r[kBalanceOffset + 1] = static_cast<char>((balance >> 8) & 0xFF);
-  return r;
+  r[kDeletedOffset] = '\0';
+  return with_balance(r, 1, balance);
 }
 
 // The balance of record `number` (from 1) in the bytes of a user file.
-inline int balance_of(const std::string& users, int number) {
+inline int32_t balance_of(const std::string& users, int number) {
   std::size_t at = static_cast<std::size_t>(number - 1) * kUserRecordSize + kBalanceOffset;
-  return static_cast<unsigned char>(users[at]) | static_cast<unsigned char>(users[at + 1]) << 8;
-}
-
-// The user file with record `number`'s balance set to `balance`: what a
-// credit run may leave, and nothing else.
-inline std::string with_balance(std::string users, int number, int balance) {
-  std::size_t at = static_cast<std::size_t>(number - 1) * kUserRecordSize + kBalanceOffset;
-  users[at] = static_cast<char>(balance & 0xFF);
-  users[at + 1] = static_cast<char>((balance >> 8) & 0xFF);
-  return users;
+  uint32_t value = 0;
+  for (std::size_t i = 0; i < kBalanceSize; ++i) value |= uint32_t{static_cast<unsigned char>(users[at + i])} << (8 * i);
+  return static_cast<int32_t>(value);
 }
 
 // The three files of a credit run in `dir`: the work file naming `caller`,

@@ -83,7 +83,7 @@ std::string user_file_breach(const std::string& before, const std::string& after
   for (std::size_t i = 0; i < before.size(); ++i) {
     if (before[i] == after[i]) continue;
     const std::size_t offset = i % kUserRecordSize;
-    if (offset != kBalanceOffset && offset != kBalanceOffset + 1)
+    if (offset < kBalanceOffset || offset >= kBalanceOffset + vpltest::kBalanceSize)
       return "byte " + std::to_string(offset) + " of record " + std::to_string(i / kUserRecordSize + 1) +
              " changed";
     if (seen_record && record != i / kUserRecordSize) return "more than one record changed";

@@ -1,7 +1,7 @@
 // What a run of vorplund may change in a BBS directory, checked after the run.
 //
 // The promise to the sysop: whatever the files hold, a run changes at most
-// bytes 116-117 (the credit balance) of one record of the user file, deletes
+// bytes 116-119 (the credit balance) of one record of the user file, deletes
 // the work file only when it was read, appends statistics screens to *.BBS
 // display files, and leaves every other file - the callers log and the
 // lock-out database among them - byte for byte as it was.
@@ -42,7 +42,7 @@ bool work_file_read_for_exit(int code);
 std::string breaches(const Snapshot& before, const Snapshot& after, bool work_file_read);
 
 // The user-file part alone: empty when `after` differs from `before` at most
-// in bytes 116-117 of one 315-byte record and has the same length.
+// in bytes 116-119 of one 315-byte record and has the same length.
 std::string user_file_breach(const std::string& before, const std::string& after);
 
 }  // namespace run_invariants

@@ -106,10 +106,10 @@ TEST(BadInput, BalancesNeverWrap) {
     const char* rate;
     int expected;
   } cases[] = {
-      {65500, "/rpub100", 65535},
+      {65500, "/rpub100", 65600},
       {10, "/rpub-100", 0},
       {255, "/rpub1", 256},  // 0xFF 0x00 becomes 0x00 0x01
-      {10, "/rpub1e300", 65535},
+      {10, "/rpub1e300", 2147483647},
   };
   for (const auto& c : cases) {
     BbsDir bbs;

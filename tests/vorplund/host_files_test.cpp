@@ -139,6 +139,71 @@ TEST(HostFiles, TheWholeNameIsTheCallers) {
   }
 }
 
+// The balance is the host's signed 32-bit count in bytes 116-119: credits
+// go past 65535, and the result is held within 0..2,147,483,647.
+TEST(HostFiles, TheBalanceIsA32BitCount) {
+  const struct {
+    int64_t before;
+    const char* rate;  // for each of four public messages
+    int64_t after;
+  } cases[] = {
+      {65534, "/rpub1", 65538},         {65535, "/rpub1", 65539},
+      {131070, "/rpub1", 131074},       {2147483646, "/rpub1", 2147483647},
+      {2147483647, "/rpub1", 2147483647}, {0, "/rpub1e9", 2147483647},
+      {70000, "/rpub-1", 69996},        {65537, "/rpub-1", 65533},
+      {5, "/rpub-3", 0},                {-10, "/rpub-1", 0},
+      {-10, "/rpub1", 0},               {-1, "/rpub1", 3},
+  };
+  for (const auto& c : cases) {
+    BbsDir bbs;
+    const std::string users = host_users() + user_record("MARY ANN JONES", 20, c.before, 4);
+    std::string log = "CALLER #12\r\n   MARY ANN JONES called at 10:15\r\n";
+    for (int i = 0; i < 4; ++i) log += "PUBLIC MESSAGE IN AREA 1\r\n";
+    write_host_files(bbs, 12, log, users);
+    const std::string what = std::to_string(c.before) + " " + c.rate;
+    const RunResult dry = bbs.run({"--dry-run", c.rate, "/q"});
+    EXPECT_TRUE(has(dry.out, std::to_string(c.before) + " before, " + std::to_string(c.after) + " after"))
+        << what << "\n" << dry.out;
+    const RunResult r = bbs.run({c.rate, "/q"});
+    EXPECT_EQ(r.exit_code, exit_code::kDone) << what << "\n" << r.out;
+    EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(users, 4, c.after)), "") << what << "\n" << r.out;
+  }
+}
+
+// The host's deleted flag, byte 268: a user deleted and registered again
+// is credited in the live record, wherever the old one stands.
+TEST(HostFiles, ALiveRecordOfTheNameIsCreditedBeforeADeletedOne) {
+  const struct {
+    const char* what;
+    std::vector<char> flags;  // the deleted flags of the records named MARY ANN JONES, in file order
+    int credited;             // which of them (from 1)
+  } cases[] = {
+      {"deleted, then live", {1, 0}, 2},
+      {"deleted with 0xFF, then live", {'\xFF', 0}, 2},
+      {"deleted twice, then live", {1, 1, 0}, 3},
+      {"deleted, then live twice", {1, 0, 0}, 2},
+      {"live, then deleted", {0, 1}, 1},
+      {"deleted alone", {1}, 1},
+      {"deleted twice", {1, 1}, 1},
+  };
+  for (const auto& c : cases) {
+    BbsDir bbs;
+    std::string users = user_record("JOHN SMITH", 20, 300, 9);
+    for (std::size_t k = 0; k < c.flags.size(); ++k) {
+      std::string record = user_record("MARY ANN JONES", 20, 100, static_cast<int>(k)) + user_record("JANE DOE", 10, 5);
+      record[kDeletedOffset] = c.flags[k];
+      users += record;
+    }
+    write_host_files(bbs, 12, "CALLER #12\r\n   MARY ANN JONES called at 10:15\r\nPRIVATE MAIL 3\r\n", users);
+    const RunResult r = bbs.run({"/rprv2", "/q", "/s"});
+    EXPECT_EQ(r.exit_code, exit_code::kDone) << c.what << "\n" << r.out;
+    const int number = 2 * c.credited;  // JOHN SMITH first, then each pair
+    EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(users, number, 102)), "") << c.what << "\n" << r.out;
+    // The statistics screen goes to the credited record's number.
+    EXPECT_TRUE(bbs.exists(std::to_string(number) + ".BBS")) << c.what << "\n" << r.out;
+  }
+}
+
 // "EMPTY" is a name like any other.
 TEST(HostFiles, ACallerNamedEmptyIsCredited) {
   for (const std::string name_line : {"   EMPTY called at 10:15", "   EMPTY NAME called at 10:15"}) {
