@@ -177,4 +177,20 @@ TEST_F(PlantedFiles, ALockoutChangeNeverReachesOutsideTheBbs) {
   }
 }
 
+// A name list to import that is the attacker's link to a root-only file:
+// none of its lines may become listed names.
+TEST_F(PlantedFiles, AnImportedListThatIsAnotherAccountsLinkIsRefused) {
+  vpltest::TempDir outside;
+  const std::string secret = outside.file("names");
+  vpltest::write_file(secret, "ROOT SECRET\n");
+  ::chmod(secret.c_str(), 0600);
+  vpltest::TempDir bbs;
+  write_bbs(bbs);
+  as_attacker([&] { ::symlink(secret.c_str(), bbs.file("list.txt").c_str()); });
+  const auto run = vpltest::run(vpltest::program_path("lockout"), {"import", "list.txt"}, bbs.path(), bounded());
+  EXPECT_EQ(run.exit_code, 2) << run.out;
+  const auto list = vpltest::run(vpltest::program_path("lockout"), {"list"}, bbs.path(), bounded());
+  EXPECT_EQ(list.out.find("ROOT SECRET"), std::string::npos) << list.out;
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "link_rule.h"
+
 namespace lockout {
 namespace {
 
@@ -82,8 +84,14 @@ std::string NameListParser::finish() {
 std::string read_name_list(const std::string& path, const std::string& source, const ListRules& rules,
                            std::vector<NameKey>& keys) {
   const bool from_stdin = path == "-";
-  const int fd = from_stdin ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return path + ": " + std::strerror(errno);
+  // A list in a directory another account may write could be that
+  // account's link to a file root may read, whose lines would then be
+  // listed: it is opened under the link rule.
+  const int fd = from_stdin ? STDIN_FILENO : link_rule::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const std::string note = link_rule::refusal_note();
+    return path + ": " + std::strerror(errno) + (note.empty() ? "" : "; " + note);
+  }
   NameListParser parser(source, rules);
   std::string why;
   char chunk[1 << 16];
