@@ -3,6 +3,9 @@
 // serves one run only, so it is removed before anything is credited.
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "console.h"
 #include "dosfile.h"
@@ -36,6 +39,77 @@ int open_work_file(DryRun& dry_run) {
   return dosfile::open(kWorkFile, dosfile::kReadOnly);
 }
 
+constexpr std::size_t kNumberSize = 4;
+// Room for more than any work file the BBS writes: a file that fills it
+// is no text number.
+constexpr std::size_t kReadSize = 64;
+
+// The text of a work file that holds a number written as text (`echo 12
+// >vorplund.tmp`): decimal digits and blanks, at least one digit, and at
+// most a line end after them. Empty when the bytes are anything else.
+std::string number_text(const unsigned char* bytes, std::size_t count) {
+  std::size_t end = count;
+  if (end > 0 && bytes[end - 1] == '\n') --end;
+  if (end > 0 && end < count && bytes[end - 1] == '\r') --end;
+  std::string text;
+  bool digit = false;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (bytes[i] != ' ' && (bytes[i] < '0' || bytes[i] > '9')) return "";
+    digit = digit || bytes[i] != ' ';
+    text.push_back(static_cast<char>(bytes[i]));
+  }
+  return digit ? text : "";
+}
+
+// How to write the number of a text work file as the program reads it: a
+// printf of its four bytes, low byte first. A text that is not one number
+// of 32 bits shows the form for caller 37.
+std::string printf_for(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  const std::size_t last = text.find_last_not_of(' ');
+  const std::string digits = text.substr(first, last - first + 1);
+  long long number = 37;
+  if (digits.find(' ') == std::string::npos && digits.size() <= 10 && std::stoll(digits) <= INT32_MAX)
+    number = std::stoll(digits);
+  char command[64];
+  const auto bits = static_cast<uint32_t>(number);
+  std::snprintf(command, sizeof command, "printf '\\%03o\\%03o\\%03o\\%03o' >vorplund.tmp for caller %lld",
+                bits & 0xFF, (bits >> 8) & 0xFF, (bits >> 16) & 0xFF, bits >> 24, number);
+  return command;
+}
+
+// A work file that is not a caller number is refused and kept, so that the
+// BBS's own next work file is not taken for it: one of fewer than four
+// bytes (a cut copy) and one written as text. True when the bytes were
+// refused (and said so).
+bool refused(const unsigned char* bytes, std::size_t count) {
+  const std::string text = count < kReadSize ? number_text(bytes, count) : "";
+  if (!text.empty()) {
+    con::report("\r\nUnable To Read Temporary Work File: it holds the text \"%s\", not a caller number of 4 bytes;"
+                " write one with %s",
+                text.c_str(), printf_for(text).c_str());
+    return true;
+  }
+  if (count >= kNumberSize) return false;
+  con::report("\r\nUnable To Read Temporary Work File: it holds %zu byte%s, a caller number is 4", count,
+              count == 1 ? "" : "s");
+  return true;
+}
+
+// Reads up to `size` bytes, in as many reads as the file layer needs: the
+// byte count that decides what the file holds is the file's own. -1 when a
+// read fails.
+ssize_t read_whole(int fd, unsigned char* bytes, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t count = dosfile::read(fd, bytes + got, size - got);
+    if (count < 0) return -1;
+    if (count == 0) break;
+    got += static_cast<std::size_t>(count);
+  }
+  return static_cast<ssize_t>(got);
+}
+
 }  // namespace
 
 int16_t Vorplund::Read_Tmp_File() {
@@ -52,20 +126,20 @@ int16_t Vorplund::Read_Tmp_File() {
     return exit_code::kWorkFileOpen;
   }
   handle = static_cast<int16_t>(fd);
-  unsigned char bytes[4];
-  ssize_t count = dosfile::read(fd, bytes, sizeof bytes);
+  unsigned char bytes[kReadSize];
+  const ssize_t count = read_whole(fd, bytes, sizeof bytes);
   if (count < 0) {
     con::report("\r\nUnable To Read Temporary Work File: %s", dosfile::error_text(errno));
     dosfile::close(fd);
     return exit_code::kWorkFileRead;
   }
   status = static_cast<int16_t>(count);
-  // A short file fills only the low bytes; the others keep their value.
-  uint32_t number = static_cast<uint32_t>(caller_number);
-  for (ssize_t i = 0; i < count; ++i) {
-    const unsigned shift = 8u * static_cast<unsigned>(i);
-    number = (number & ~(0xFFu << shift)) | (uint32_t{bytes[i]} << shift);
+  if (refused(bytes, static_cast<std::size_t>(count))) {
+    dosfile::close(fd);
+    return exit_code::kWorkFileRead;
   }
+  uint32_t number = 0;
+  for (std::size_t i = 0; i < kNumberSize; ++i) number |= uint32_t{bytes[i]} << (8 * i);
   caller_number = static_cast<int32_t>(number);
   facts.caller_read = true;
   dosfile::close(fd);

@@ -144,7 +144,7 @@ class StepFaults : public vpltest::InProcessTest {
 };
 
 TEST_F(StepFaults, StepsReadAndWriteOnlyWhereTheyShould) {
-  EXPECT_EQ(count_calls(kWorkFile, false), 1);
+  EXPECT_EQ(count_calls(kWorkFile, false), 2);  // its bytes, then the end of the file
   EXPECT_EQ(count_calls(kWorkFile, true), 0);
   EXPECT_GE(count_calls(kCallersLog, false), 1);
   EXPECT_EQ(count_calls(kCallersLog, true), 0);
@@ -318,12 +318,14 @@ TEST_F(StepFaults, NoMemoryForAReadBuffer) {
   EXPECT_EQ(vpltest::read_file("sfusers.dat"), kUserBytes);
 }
 
-TEST_F(StepFaults, AShortWorkFileReadTakesTheBytesItGets) {
+// A read that gives fewer bytes than the file holds is read on from: the
+// work file's own size decides whether it holds a caller number.
+TEST_F(StepFaults, AShortWorkFileReadIsReadOn) {
   for (size_t count : {size_t{1}, size_t{2}, size_t{3}}) {
     const Fault fault{false, 1, 0, count};
     const Outcome out = run(kWorkFile, &fault);
     EXPECT_EQ(out.result, 0);
-    EXPECT_EQ(out.caller_number, 70000 & ((1 << (8 * count)) - 1)) << count << " bytes";
+    EXPECT_EQ(out.caller_number, 70000) << count << " bytes";
     EXPECT_FALSE(out.work_file_left);
   }
 }

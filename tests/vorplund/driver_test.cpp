@@ -73,8 +73,6 @@ TEST(Driver, WorkFileGivesTheCallerNumber) {
     bool read_only;
   } cases[] = {
       {bytes({0x39, 0x30, 0x00, 0x00}), "CALLER #12345", false},
-      {"", "CALLER #0", false},
-      {bytes({0x39, 0x30}), "CALLER #12345", false},
       {bytes({0x07, 0x00, 0x00, 0x00, 1, 2, 3, 4, 5, 6}), "CALLER #7", false},
       {bytes({0xFF, 0xFF, 0xFF, 0xFF}), "CALLER #-1", false},
       {bytes({0x0C, 0x00, 0x00, 0x00}), "caller #12", true},  // read-only, and the marker in any case

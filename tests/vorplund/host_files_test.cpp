@@ -204,6 +204,48 @@ TEST(HostFiles, ALiveRecordOfTheNameIsCreditedBeforeADeletedOne) {
   }
 }
 
+// A work file that holds no caller number is refused and kept: the next
+// run, with the BBS's own work file, credits the right caller.
+TEST(HostFiles, AWorkFileThatHoldsNoNumberIsRefusedAndKept) {
+  const struct {
+    std::string bytes;
+    std::string message;  // after "Unable To Read Temporary Work File: "
+  } cases[] = {
+      {"", "it holds 0 bytes, a caller number is 4"},
+      {"\x25", "it holds 1 byte, a caller number is 4"},
+      {"\x25\x01", "it holds 2 bytes, a caller number is 4"},
+      {std::string("\x25\x01\x00", 3), "it holds 3 bytes, a caller number is 4"},
+      {"12\n", "it holds the text \"12\", not a caller number of 4 bytes; write one with printf "
+                "'\\014\\000\\000\\000' >vorplund.tmp for caller 12"},
+      {"12 \r\n", "the text \"12 \""},
+      {"37", "printf '\\045\\000\\000\\000' >vorplund.tmp for caller 37"},
+      {"1234", "printf '\\322\\004\\000\\000' >vorplund.tmp for caller 1234"},
+      {"2147483647\n", "printf '\\377\\377\\377\\177' >vorplund.tmp for caller 2147483647"},
+      {" 12 34\n", "the text \" 12 34\""},
+      {"99999999999\n", "the text \"99999999999\""},
+  };
+  for (const auto& c : cases) {
+    BbsDir bbs;
+    const std::string users = host_users();
+    write_host_files(bbs, 12, "CALLER #12\r\n   JOHN SMITH called at 10:15\r\nPRIVATE MAIL 3\r\n", users);
+    bbs.write("VORPLUND.TMP", c.bytes);
+    const RunResult r = bbs.run({"/rprv2", "/q"});
+    EXPECT_EQ(r.exit_code, exit_code::kWorkFileRead) << c.message << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, "Unable To Read Temporary Work File: ")) << r.out;
+    EXPECT_TRUE(has(r.out, c.message)) << c.message << "\n" << r.out;
+    ASSERT_TRUE(bbs.exists("VORPLUND.TMP")) << c.message;
+    EXPECT_EQ(bbs.read("VORPLUND.TMP"), c.bytes);
+    EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), users), "") << c.message;
+  }
+  // Four bytes that are no text are a number, whatever they are.
+  BbsDir bbs;
+  write_host_files(bbs, 12, "CALLER #12\r\n   JOHN SMITH called at 10:15\r\n", host_users());
+  bbs.write("VORPLUND.TMP", "    ");
+  const RunResult r = bbs.run({"/rprv2", "/q"});
+  EXPECT_EQ(r.exit_code, exit_code::kCallerNotFound) << r.out;
+  EXPECT_TRUE(has(r.out, "Caller #538976288 not found")) << r.out;
+}
+
 // "EMPTY" is a name like any other.
 TEST(HostFiles, ACallerNamedEmptyIsCredited) {
   for (const std::string name_line : {"   EMPTY called at 10:15", "   EMPTY NAME called at 10:15"}) {
