@@ -2,24 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
-#include "cp437.h"
+#include "display_screen.h"
 #include "dosfile.h"
 #include "own_arguments.h"
 
 namespace {
-
-bool is_screen_control(unsigned char byte) {
-  return byte == 0x00 || byte == 0x03 || byte == 0x05 || byte == 0x07 || byte == 0x10;
-}
-
-void add_byte(unsigned char byte, std::string& text) {
-  if (byte == '\n' || (byte >= 0x20 && byte < 0x7F)) {
-    text += static_cast<char>(byte);
-  } else if (!is_screen_control(byte)) {
-    text += con_detail::cp437_utf8(byte);
-  }
-}
 
 // Tells the output's last byte, for the final line end.
 struct Output {
@@ -38,21 +28,14 @@ int report_unreadable(const std::string& dos_path, int error) {
   return own_args::kExitCommandLine;
 }
 
+// Colours only where a terminal shows them and the sysop wants them.
+bool with_colours() {
+  const char* term = std::getenv("TERM");
+  return ::isatty(STDOUT_FILENO) && std::getenv("NO_COLOR") == nullptr &&
+         (term == nullptr || std::string(term) != "dumb");
+}
+
 }  // namespace
-
-void DisplayText::add(const char* bytes, std::size_t size, std::string& text) {
-  for (std::size_t i = 0; i < size; ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    if (held_cr_ && byte != '\n') add_byte('\r', text);
-    held_cr_ = byte == '\r';
-    if (!held_cr_) add_byte(byte, text);
-  }
-}
-
-void DisplayText::finish(std::string& text) {
-  if (held_cr_) add_byte('\r', text);
-  held_cr_ = false;
-}
 
 // The file is read and shown a buffer at a time, the text's one string
 // reused, so memory stays the same whatever the file's size.
@@ -60,7 +43,7 @@ int show_display_file(const std::string& dos_path) {
   const int fd = dosfile::open(dos_path.c_str(), dosfile::kReadOnly);
   if (fd < 0) return report_unreadable(dos_path, errno);
   char buffer[65536];
-  DisplayText display;
+  DisplayScreen display(with_colours());
   Output output;
   std::string text;
   ssize_t got;

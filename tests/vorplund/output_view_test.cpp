@@ -78,17 +78,21 @@ bool selects_colour(const std::string& text) {
   return false;
 }
 
+// The environment a program runs with in the terminal, and whether it may
+// show colours there.
+struct TerminalCase {
+  std::string environment;
+  bool coloured;
+};
+
 TEST(OutputView, NoColourInARealTerminalWithNoColorOrTermDumb) {
-  struct Case {
-    std::string environment;
-    bool coloured;
-  } cases[] = {
+  const TerminalCase cases[] = {
       {"-u NO_COLOR TERM=xterm-256color", true},
       {"NO_COLOR=1 TERM=xterm-256color", false},
       {"NO_COLOR= TERM=xterm-256color", false},
       {"-u NO_COLOR TERM=dumb", false},
   };
-  for (const Case& c : cases) {
+  for (const TerminalCase& c : cases) {
     SCOPED_TRACE(c.environment);
     BbsDir bbs;
     bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
@@ -100,6 +104,37 @@ TEST(OutputView, NoColourInARealTerminalWithNoColorOrTermDumb) {
     ASSERT_FALSE(pane.empty());
     EXPECT_EQ(selects_colour(pane), c.coloured) << pane;
     terminal.tmux("send-keys x");
+  }
+}
+
+// ANSI art in a display file: on a terminal its colours and cursor moves
+// show as the caller sees them, any other sequence as glyphs (a title
+// sequence never reaches the terminal); NO_COLOR and TERM=dumb drop the
+// colours and keep the text.
+TEST(OutputView, ShowDrawsAnsiArtInARealTerminal) {
+  const TerminalCase cases[] = {
+      {"-u NO_COLOR TERM=xterm-256color", true},
+      {"NO_COLOR=1 TERM=xterm-256color", false},
+      {"-u NO_COLOR TERM=dumb", false},
+  };
+  for (const TerminalCase& c : cases) {
+    SCOPED_TRACE(c.environment);
+    TempDir dir;
+    write_file(dir.file("ART.BBS"),
+               "\x1b[2J\x1b[1;33;44mGOLD\x1b[0m\x1b[3;10HMOVED\r\n\x1b]2;PWNED\aEND\x1b[?1049h\r\n");
+    Tmux terminal;
+    const std::string command =
+        "env " + c.environment + " '" + program_path("vorplund") + "' --show '" + dir.file("ART.BBS") + "'; sleep 30";
+    ASSERT_EQ(terminal.tmux("new-session -d -x 80 -y 25 \"" + command + "\"").exit_code, exit_code::kDone);
+    const std::string pane = terminal.pane_showing("END");
+    ASSERT_FALSE(pane.empty());
+    EXPECT_EQ(selects_colour(pane), c.coloured) << pane;
+    EXPECT_TRUE(has(pane, "GOLD")) << pane;
+    EXPECT_TRUE(has(terminal.tmux("capture-pane -p").out, "\n         MOVED\n←]2;PWNEDEND←[?1049h\n")) << pane;
+    EXPECT_FALSE(has(terminal.tmux("display-message -p '#{pane_title}'").out, "PWNED"));
+    if (c.coloured) {
+      EXPECT_TRUE(has(pane, "\x1b[1;33;44mGOLD") || has(pane, "\x1b[1m\x1b[33m\x1b[44mGOLD")) << pane;
+    }
   }
 }
 

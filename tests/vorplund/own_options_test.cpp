@@ -202,7 +202,8 @@ TEST(OwnOptions, ShowGivesTheScreenAsTheCallerSeesIt) {
   EXPECT_EQ(r.exit_code, exit_code::kDone);
   EXPECT_TRUE(has(r.out, "\n├┤ HI JOHN SMITH ")) << r.out;
   EXPECT_TRUE(has(r.out, "\n┴┴┴┴")) << r.out;
-  EXPECT_TRUE(r.out.ends_with("\nJ←[2JOE\n")) << r.out;
+  // The clear takes effect: the screen it cleared was shown, then the rest.
+  EXPECT_TRUE(r.out.ends_with("\nJ\nOE\n")) << r.out;
   for (const char control : {'\r', '\0', '\x03', '\x05', '\x07', '\x10', '\x1b'})
     EXPECT_EQ(r.out.find(control), std::string::npos) << static_cast<int>(control);
   EXPECT_EQ(snapshot(bbs).files, before.files);
