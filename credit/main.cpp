@@ -1,4 +1,5 @@
 #include <csignal>
+#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "dosfile.h"
 #include "exit_codes.h"
 #include "help_text.h"
+#include "installed_demo.h"
 #include "lock_wait.h"
 #include "own_arguments.h"
 #include "run_log.h"
@@ -44,12 +46,17 @@ int main(int argc, char** argv) {
     show_usage();
     return exit_code::kUsage;
   }
+  const bool dry_run = own.has("--dry-run");
+  if (const std::string demo = installed_demo_here(); !demo.empty() && !dry_run) {
+    std::fprintf(stderr, "vorplund: %s is the installed demo, which a run would change; copy it first: cp -R %s DIR\n",
+                 demo.c_str(), demo.c_str());
+    return own_args::kExitCommandLine;
+  }
   // A write past a file-size limit then fails with EFBIG and is reported
   // like any failed write, instead of killing the run between two files.
   std::signal(SIGXFSZ, SIG_IGN);
   warn_about_wait_settings();
   con::mirror_messages(kProgram);
-  const bool dry_run = own.has("--dry-run");
   if (dry_run) dosfile::refuse_changes();
   show_banner();
   std::vector<unsigned char*> run_argv = dos_argv(argv[0], own.others);

@@ -296,6 +296,31 @@ TEST(Unattended, ADryRunSaysWhatTheRealRunWouldFindAndWhereItWouldFail) {
   }
 }
 
+// The demo installed beside the program is copied before a run, never run
+// in: a run there is refused and changes nothing; a dry run and a copy run.
+TEST(Unattended, TheInstalledDemoIsNeverChangedInPlace) {
+  TempDir prefix;
+  make_dir(prefix.file("bin"));
+  const std::string program = prefix.file("bin/vorplund");
+  std::filesystem::copy_file(program_path("vorplund"), program);
+  const std::string demo = prefix.file("share/vorplund/demo");
+  std::filesystem::create_directories(demo);
+  write_run_files(demo, 12, caller_12_log("PUBLIC MESSAGE IN AREA 4\r\n"), user_record("JOHN SMITH", 20, 300));
+  const run_invariants::Snapshot before = run_invariants::take(demo);
+  ChildSetup setup;
+  setup.capture_err = true;
+  const RunResult refused = vpltest::run(program, {"/rpub1", "/q"}, demo, setup);
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_TRUE(has(refused.err, "vorplund: " + std::filesystem::canonical(demo).string() +
+                                   " is the installed demo, which a run would change; copy it first")) << refused.err;
+  EXPECT_EQ(vpltest::run(program, {"--dry-run", "/rpub1", "/q"}, demo, setup).exit_code, exit_code::kDone);
+  EXPECT_EQ(run_invariants::take(demo).files, before.files);
+
+  const std::string copy = prefix.file("copy");
+  std::filesystem::copy(demo, copy);
+  EXPECT_EQ(vpltest::run(program, {"/rpub1", "/q"}, copy, setup).exit_code, exit_code::kDone);
+}
+
 TEST(Unattended, AWaitSettingOutOfItsFormIsSaidAndTheDefaultUsed) {
   const struct {
     EnvList env;
