@@ -109,10 +109,17 @@ void Install::print_manual() {
                  paths.prog_name.c_str());
     return;
   }
-  // A missing spooler is not an error of the installation, so its result
-  // is not looked at; a manual that cannot be opened is said.
-  if (dosserv::print_file(manual) < 0) {
+  // Neither a missing spooler nor a failing one is an error of the
+  // installation, but the screen says that nothing was printed, and why.
+  if (!dosserv::print_spooler_present()) {
+    con::cprintf("\r\nNothing printed: no print spooler (lp) on PATH; print %s yourself.", manual.c_str());
+    return;
+  }
+  const int status = dosserv::print_file(manual);
+  if (status < 0) {
     con::cprintf("\r\n%s: Error: %s", manual.c_str(), dosfile::error_text(errno));
     dosfile::say_refusal();
+  } else if (status > 0) {
+    con::cprintf("\r\nNothing printed: lp ended with %d; print %s yourself.", status, manual.c_str());
   }
 }

@@ -73,13 +73,13 @@ std::string shell_quoted(const std::string& text) {
   return quoted + "'";
 }
 
+}  // namespace
+
 bool spooler_present() {
   for (const std::string& dir : search_dirs())
     if (::access(join(dir, "lp").c_str(), X_OK) == 0) return true;
   return false;
 }
-
-}  // namespace
 
 std::optional<std::string> print_pattern(const std::string& command_line) {
   const std::vector<std::string> parts = words(command_line);

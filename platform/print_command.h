@@ -21,6 +21,9 @@ bool matches_wildcard(const std::string& pattern, const std::string& name);
 // paths to hand to a program, in byte order.
 std::vector<std::string> matching_files(const std::string& pattern);
 
+// True when the print spooler `lp` is on PATH.
+bool spooler_present();
+
 // Prints the matching files with `lp`. No match or no spooler: nothing is
 // printed and the result is 0. Otherwise the spooler's exit status.
 int print_files(const std::string& pattern);

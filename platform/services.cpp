@@ -109,6 +109,8 @@ int run_command(const char* command_line) {
   return platform_detail::run_shell(line);
 }
 
+bool print_spooler_present() { return platform_detail::spooler_present(); }
+
 int print_file(const std::string& native_path) {
   if (native_path.empty()) return 0;
   const int fd = dosfile::open(native_path.c_str(), dosfile::kReadOnly);

@@ -51,5 +51,7 @@ int run_command(const char* command_line);
 // standard input. A missing spooler prints nothing and gives 0; a file that
 // cannot be opened gives -1 with errno; otherwise the spooler's exit status.
 int print_file(const std::string& native_path);
+// True when the print spooler is there to print with.
+bool print_spooler_present();
 
 }  // namespace dosserv

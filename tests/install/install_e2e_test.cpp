@@ -145,6 +145,22 @@ TEST_F(InstallRun, PrintsManualOfInstalledPackage) {
   EXPECT_EQ(read_file(dir_.file("lp.log")), "the manual") << r.out;
 }
 
+// "Print manual? Yes" that printed nothing says so, and why; the
+// installation stands.
+TEST_F(InstallRun, SaysWhenTheManualWasNotPrinted) {
+  write_program("vorplund", program_image(500, 0));
+  write_file(dir_.file("VORPLUND.doc"), "the manual");
+  const vpltest::EnvList only_here = {{"PATH", dir_.path()}};
+  RunResult r = install({"vorplund", "bbs", "/q"}, "1\r2\ry", only_here);
+  ASSERT_EQ(r.exit_code, install_exit::kInstalled) << r.out;
+  EXPECT_NE(r.out.find("\nNothing printed: no print spooler (lp) on PATH; print "), std::string::npos) << r.out;
+
+  write_program("lp", "#!/bin/sh\nexit 3\n");
+  r = install({"vorplund", "bbs", "/q"}, "1\r2\ry", only_here);
+  ASSERT_EQ(r.exit_code, install_exit::kInstalled) << r.out;
+  EXPECT_NE(r.out.find("\nNothing printed: lp ended with 3; print "), std::string::npos) << r.out;
+}
+
 // The real program: its colour block takes the pair, the rest is untouched.
 TEST_F(InstallRun, RecordsColoursInBuiltVorplund) {
   const std::string built = vpltest::program_path("vorplund");
