@@ -37,6 +37,22 @@ bool marked_inconsistent(int error_number) {
   return error_number == LS_ECORRUPT || error_number == BT_ECORRUPT || error_number == CB_ECORRUPT;
 }
 
+// The record base's ways of saying that the files do not check out where
+// the search went: a malformed or misplaced node, a tree of another height,
+// a link past the end of a file, a key whose record holds another name.
+bool damaged(int error_number) {
+  return error_number == BT_EDAMAGED || error_number == BT_EINTERNAL || error_number == CB_EDAMAGED ||
+         error_number == CB_EINTERNAL || error_number == B_EEOF;
+}
+
+// Damage is no answer: the caller may be listed where the index no longer
+// says so. `lockout verify` names the fault and `lockout repair` rebuilds
+// the database from what is still readable.
+void say_damaged() {
+  con::cprintf("\r\n%s is damaged: run lockout verify, then lockout repair",
+               dosfile::shown_path("VPLOKOUT.NDX").c_str());
+}
+
 // Closes the database; a failed close is reported and gives 215.
 int16_t close_then(cbase_t* base, int16_t result) {
   if (cbclose(base) != 0) {
@@ -103,16 +119,20 @@ int16_t Vorplund::check_lock_out() {
   cbase_t* base = open_database(failure);
   if (base == nullptr) return failure;
   if (rdlock(base, LK_READ) != 0) {
-    const bool marked = marked_inconsistent(errno);
-    const char* error = error_text();
-    con::cprintf("\r\nError %s locking %s", error, database().c_str());
-    if (marked) say_change_unfinished();
+    const int error_number = errno;
+    if (damaged(error_number)) {
+      say_damaged();
+    } else {
+      con::cprintf("\r\nError %s locking %s", dosfile::error_text(error_number), database().c_str());
+      if (marked_inconsistent(error_number)) say_change_unfinished();
+    }
     return close_then(base, exit_code::kLockOutLock);
   }
   // The key is the first 31 bytes of the name, zero bytes after its end.
   const int found = cbkeysrch(base, 0, caller_name);
   if (found == -1) {
-    con::cprintf("\r\nError %s Searching for %s", error_text(), caller_name);
+    if (damaged(errno)) say_damaged();
+    else con::cprintf("\r\nError %s Searching for %s", error_text(), caller_name);
     return unlock_then_close(base, "\r\nError %s unlocking %s", exit_code::kLockOutLock);
   }
   const int16_t answer = found == 1 ? exit_code::kLockedOut : exit_code::kDone;

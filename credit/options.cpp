@@ -155,7 +155,9 @@ Vorplund::Vorplund(int argc, unsigned char** argv) {
   // Probed once: a lock-out file that appears or goes later in the run does
   // not change what the steps do. A link to a database out of reach is a
   // database that cannot answer, not a missing one: the check fails closed.
-  no_lockout_file = dosfile::may_exist("VPLOKOUT.DAT") ? 0 : -1;
+  // So is an index whose record file is gone: the names it listed are lost,
+  // not taken off the list.
+  no_lockout_file = dosfile::may_exist("VPLOKOUT.DAT") || dosfile::may_exist("VPLOKOUT.NDX") ? 0 : -1;
   for (int i = 1; i < argc; ++i) apply_argument(*this, argv[i]);
 }
 

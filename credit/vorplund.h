@@ -74,7 +74,7 @@ class Vorplund {
   int16_t opt_i = 0;
   int16_t ignore_level = 0;
   int16_t opt_z = 0;
-  int16_t no_lockout_file = -1;  // 0 when VPLOKOUT.DAT existed at start
+  int16_t no_lockout_file = -1;  // 0 when VPLOKOUT.DAT or VPLOKOUT.NDX existed at start
   int16_t opt_nobeep = 0;
   int32_t caller_number = 0;
   int32_t user_credits = 0;

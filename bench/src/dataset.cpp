@@ -171,6 +171,7 @@ Dataset prepare_dataset(const std::string& root, std::ostream& log)
         return 0u;
     });
     d.lockout_probe = lockout_list_name(kLockoutNames, kLockoutNames / 2);
+    d.lockout_absent = lockout_unlisted_name(kLockoutNames);
 
     if (is_executable("sqlite3")) {
         d.lockout_sqlite = dir + "/lockout-1m.sqlite";

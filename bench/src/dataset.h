@@ -32,6 +32,7 @@ struct Dataset {
     std::uint32_t lockout_count = 0;
     std::string lockout_sqlite; // the same names, an indexed table
     std::string lockout_probe;  // a listed name, asked in the lookups
+    std::string lockout_absent; // a name not listed, whose lookup is traced too
 };
 
 // Makes what is missing under dir/data and returns the paths. Progress goes

@@ -44,4 +44,11 @@ std::string lockout_list_name(std::uint32_t count, std::uint32_t index)
     return name_at(index);
 }
 
+std::string lockout_unlisted_name(std::uint32_t count)
+{
+    if (count >= lockout_name_count())
+        throw std::out_of_range("no name is left off the lock-out list");
+    return name_at(count);
+}
+
 } // namespace bench

@@ -12,4 +12,7 @@ void write_lockout_list(const std::string& path, std::uint32_t count);
 // The name on line index (from 0) of the list that write_lockout_list writes.
 std::string lockout_list_name(std::uint32_t count, std::uint32_t index);
 
+// A name that the list of count names does not hold.
+std::string lockout_unlisted_name(std::uint32_t count);
+
 } // namespace bench

@@ -187,16 +187,19 @@ Row traced_row(const Trace& t, Row row, Measure measure)
     return row;
 }
 
-Row lookup_reads(const Suite& s)
+// A listed name reads its path and its record. A name not listed reads the
+// records of the keys on both sides of where it would stand, and the
+// neighbouring leaf when that place is a leaf's edge.
+Row lookup_reads(const LookupTrace& trace, const char* label, std::uint32_t extra_blocks)
 {
-    return traced_row(s.lookup_trace(), {"7b blocks read by one lookup", "", "", ""},
-                      [](const LookupTrace& t, Row& row) {
-                          std::uint32_t blocks = t.index_blocks + t.record_blocks;
-                          row.measured = std::to_string(blocks) + " (" + std::to_string(t.index_blocks) +
-                                         " index + " + std::to_string(t.record_blocks) + " record)";
-                          row.limit = "<= height+1 = " + std::to_string(t.height + 1);
-                          row.result = blocks <= t.height + 1 ? "pass" : "FAIL";
-                      });
+    return traced_row(trace, {label, "", "", ""}, [extra_blocks](const LookupTrace& t, Row& row) {
+        std::uint32_t blocks = t.index_blocks + t.record_blocks;
+        std::uint32_t limit = t.height + extra_blocks;
+        row.measured = std::to_string(blocks) + " (" + std::to_string(t.index_blocks) + " index + " +
+                       std::to_string(t.record_blocks) + " record)";
+        row.limit = "<= height+" + std::to_string(extra_blocks) + " = " + std::to_string(limit);
+        row.result = blocks <= limit ? "pass" : "FAIL";
+    });
 }
 
 Row user_write(const Suite& s)
@@ -276,7 +279,8 @@ bool print_report(const Suite& s, std::ostream& out)
         ratio(s, "6  user file of 1,000,000 records: vorplund / cat", "vpl-users-1m", "cat-users-1m", 1.0),
         user_write(s),
         ratio(s, "7a lockout check / sqlite3, 1,000,000 names", "lockout-check", "sqlite-check", 0.35),
-        lookup_reads(s),
+        lookup_reads(s.lookup_trace(), "7b blocks read by one lookup, name listed", 1),
+        lookup_reads(s.unlisted_lookup_trace(), "7b blocks read by one lookup, name not listed", 3),
         ratio(s, "8  lockout import / sort -u, 1,000,000 names", "lockout-import", "sort-u", 1.5),
         peak_ratio(s, "8b peak resident size of that import / sort -u's", "lockout-import", "sort-u", 1.5),
     };

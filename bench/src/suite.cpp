@@ -509,24 +509,36 @@ std::string Suite::run_traced(const Bench& b, const std::string& calls, const st
     return {};
 }
 
+// The lookup of a listed name, and of a name not listed, whose answer the
+// check confirms from the keys on both sides of where it would stand.
 void Suite::trace_lookup()
 {
     const Bench* check = find("lockout-check");
-    std::string trace_file = runs_ + "/lookup.trace";
-    trace_.unavailable = run_traced(*check, "read,pread64", trace_file);
-    if (!trace_.unavailable.empty())
-        return;
+    trace_ = trace_lookup_of(*check, runs_ + "/lookup.trace");
+    Bench unlisted = *check;
+    unlisted.command.argv.back() = data_.lockout_absent;
+    unlisted.expected_exit = 1;
+    unlisted_trace_ = trace_lookup_of(unlisted, runs_ + "/lookup-unlisted.trace");
+}
+
+LookupTrace Suite::trace_lookup_of(const Bench& check, const std::string& trace_file)
+{
+    LookupTrace trace;
+    trace.unavailable = run_traced(check, "read,pread64", trace_file);
+    if (!trace.unavailable.empty())
+        return trace;
     try {
-        LockoutGeometry g = read_lockout_geometry(check->command.cwd);
+        LockoutGeometry g = read_lockout_geometry(check.command.cwd);
         std::ifstream in(trace_file);
         BlockReads reads = count_block_reads(in, g);
-        trace_.index_blocks = reads.index_blocks;
-        trace_.record_blocks = reads.record_blocks;
-        trace_.header_reads = reads.header_reads;
-        trace_.height = g.height;
+        trace.index_blocks = reads.index_blocks;
+        trace.record_blocks = reads.record_blocks;
+        trace.header_reads = reads.header_reads;
+        trace.height = g.height;
     } catch (const std::exception& e) {
-        trace_.unavailable = std::string("failed: ") + e.what();
+        trace.unavailable = std::string("failed: ") + e.what();
     }
+    return trace;
 }
 
 void Suite::trace_user_write()

@@ -75,6 +75,7 @@ public:
 
     const Bench* find(const std::string& id) const;
     const LookupTrace& lookup_trace() const { return trace_; }
+    const LookupTrace& unlisted_lookup_trace() const { return unlisted_trace_; }
     const WriteTrace& user_write_trace() const { return write_trace_; }
     const std::vector<Bench>& benches() const { return benches_; }
 
@@ -88,6 +89,7 @@ private:
     void add_lockout_runs();
     void build_lookup_database(std::ostream& log);
     void trace_lookup();
+    LookupTrace trace_lookup_of(const Bench& check, const std::string& trace_file);
     void trace_user_write();
     // Runs the command once under strace; returns why not, or "" when the
     // trace is in trace_file.
@@ -104,7 +106,7 @@ private:
     std::string runs_;
     std::string vorplund_, lockout_;
     std::vector<Bench> benches_;
-    LookupTrace trace_;
+    LookupTrace trace_, unlisted_trace_;
     WriteTrace write_trace_;
 };
 

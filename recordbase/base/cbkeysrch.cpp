@@ -23,19 +23,35 @@ int check_search(const cbase_t* cbp, int field) {
   return 0;
 }
 
-// With the index cursor on the entry found (or null), moves the record
-// file's cursor to match. `entry` has room for one index key.
-int follow_entry(cbase_t* cbp, const cbfield_t& field, btree_t* index, const void* value,
-                 unsigned char* entry) {
-  if (index->curblk == 0) return lssetcur(cbp->recfile, nullptr) < 0 ? -1 : 0;
-  if (btgetk(index, entry) < 0) return -1;
-  const bool matched = cbcmpv[field.type](value, entry, field.len) == 0;
+// Moves the record file's cursor to the record that the index entry `entry`
+// names, which must hold the entry's value: the index is only trusted as far
+// as the records agree with it.
+int follow_entry(cbase_t* cbp, const cbfield_t& field, const unsigned char* entry) {
   const uint32_t position = rb_get32(entry + field.len);
   if (position == 0) {
     errno = CB_EINTERNAL;
     return -1;
   }
   if (lssetcur(cbp->recfile, &position) < 0) return -1;
+  const auto* data = static_cast<const unsigned char*>(cbp->recfile->currec->recbuf);
+  if (std::memcmp(data + field.offset, entry, field.len) != 0) {
+    errno = CB_EDAMAGED;
+    return -1;
+  }
+  return 0;
+}
+
+// With the entries beside the search position, checks their records and
+// leaves the record file's cursor on the entry at the position (or on no
+// record). The entry before matters only when the value is not there: then
+// both neighbours must be what the records say, or the value could have
+// stood between them.
+int follow_sides(cbase_t* cbp, const cbfield_t& field, const void* value, const unsigned char* before,
+                 const unsigned char* after, int sides) {
+  const bool matched = (sides & BT_AFTER) != 0 && cbcmpv[field.type](value, after, field.len) == 0;
+  if (!matched && (sides & BT_BEFORE) != 0 && follow_entry(cbp, field, before) < 0) return -1;
+  if ((sides & BT_AFTER) == 0) return lssetcur(cbp->recfile, nullptr) < 0 ? -1 : 0;
+  if (follow_entry(cbp, field, after) < 0) return -1;
   return matched ? 1 : 0;
 }
 
@@ -49,8 +65,8 @@ int cbrposcmp(const void* p1, const void* p2, size_t) {
 
 // The search key is the value with record position 0. No record has
 // position 0, so no entry equals it and the index cursor lands on the first
-// entry of the value (the smallest position) or on the next value. The one
-// key buffer serves the search and then receives the entry found.
+// entry of the value (the smallest position) or on the next value. One
+// buffer holds the search key and the two entries beside it.
 int cbkeysrch(cbase_t* cbp, int field, const void* value) {
   if (!cb_valid(cbp) || value == nullptr) {
     errno = EINVAL;
@@ -62,13 +78,19 @@ int cbkeysrch(cbase_t* cbp, int field, const void* value) {
   }
   const cbfield_t& definition = cbp->fields[field];
   btree_t* index = cbp->indexes[field];
-  auto* key = static_cast<unsigned char*>(rb_alloc(size_t{definition.len} + CB_POSSIZE));
-  if (key == nullptr) return -1;
-  std::memcpy(key, value, definition.len);
+  const size_t keysize = size_t{definition.len} + CB_POSSIZE;
+  auto* keys = static_cast<unsigned char*>(rb_alloc(3 * keysize));
+  if (keys == nullptr) return -1;
+  unsigned char* before = keys + keysize;
+  unsigned char* after = before + keysize;
+  std::memcpy(keys, value, definition.len);
 
-  int result = btsearch(index, key) < 0 ? -1 : follow_entry(cbp, definition, index, value, key);
+  int sides = 0;
+  int result = btsearchnb(index, keys, before, after, &sides) < 0
+                   ? -1
+                   : follow_sides(cbp, definition, value, before, after, sides);
   const int error = result < 0 ? errno : 0;
-  rb_free(key);
+  rb_free(keys);
   errno = error;
   return result;
 }

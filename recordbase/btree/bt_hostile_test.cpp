@@ -41,7 +41,7 @@ TEST_F(BtreeHostile, SearchesFailWithACodeAndANullCursor) {
       {"height below the real depth", {{26, le32(1)}}, "BAKER", BT_EINTERNAL},
       {"a root while the height is 0", {{26, le32(0)}}, "BAKER", BT_EINTERNAL},
       {"no root while the height is 2", {{10, le32(0)}}, "BAKER", BT_EINTERNAL},
-      {"child link 0 above the leaves", {{kRootChild1, le32(0)}}, "BAKER", BT_EINTERNAL},
+      {"child link 0 above the leaves", {{kRootChild1, le32(0)}}, "BAKER", BT_EDAMAGED},
       {"child link past the end", {{kRootChild1, le32(4)}}, "BAKER", B_EEOF},
       {"child link far past the end", {{kRootChild0, le32(0xFFFFFFFF)}}, "A", B_EEOF},
       {"child link to the header", {{kRootChild0, le32(0)}, {kRootChild1, le32(0)}}, "A",
@@ -51,8 +51,8 @@ TEST_F(BtreeHostile, SearchesFailWithACodeAndANullCursor) {
       {"leaf holding more than order - 1", {{kExampleBlock2 + 8, le16(3)}}, "BAKER",
        BT_EINTERNAL},
       // A child cycle through the root under a height the file can hold: the
-      // descent stops after `height` nodes, at a node that is no leaf.
-      {"child cycle", {{kRootChild0, le32(3)}, {26, le32(3)}}, "A", BT_EINTERNAL},
+      // root met again holds a key outside the range it gave its child.
+      {"child cycle", {{kRootChild0, le32(3)}, {26, le32(3)}}, "A", BT_EDAMAGED},
       // The step from the leaf reached to its right neighbour.
       {"right link 0 before the last leaf", {{kExampleBlock1 + 4, le32(0)}}, "AZ", BT_EINTERNAL},
       {"right link past the end", {{kExampleBlock1 + 4, le32(9)}}, "AZ", B_EEOF},
@@ -113,7 +113,7 @@ TEST_F(BtreeHostile, AnEmptyLastLeafEndsTheWalk) {
 TEST_F(BtreeHostile, AnEmptyRootLeafIsAnEmptyTree) {
   // A tree emptied by its writer down to a root leaf without keys.
   open_patched({{10, le32(1)}, {18, le32(1)}, {26, le32(1)}, {kExampleBlock1 + 8, le16(0)},
-                {kExampleBlock1 + 4, le32(0)}});
+                {kExampleBlock1 + 4, le32(0)}, {kExampleBlock1 + 10, Bytes(35, 0)}});
   EXPECT_EQ(btsearch(btp, k1.data()), 0);
   EXPECT_EQ(errno, 0);
   EXPECT_EQ(btp->curblk, 0u);
@@ -122,3 +122,52 @@ TEST_F(BtreeHostile, AnEmptyRootLeafIsAnEmptyTree) {
 }
 
 }  // namespace
+
+// The checked search on the example tree: the keys beside each position,
+// across a leaf's edge where it lies there, and damage that a plain search
+// would have taken for an answer.
+TEST_F(BtreeHostile, TheCheckedSearchGivesBothNeighboursOrFails) {
+  const Bytes none;
+  const struct {
+    const char* what;
+    std::vector<Patch> patches;
+    const char* search_for;
+    int found;  // -1: fails with BT_EDAMAGED
+    Bytes before, after;
+  } cases[] = {
+      {"before every key", {}, "A", 0, none, k1},
+      {"between the leaves", {}, "AZ", 0, k1, k2},
+      {"found at a leaf's start", {}, "BAKER", 1, k1, k2},
+      {"inside a leaf", {}, "BZ", 0, k2, k3},
+      {"after every key", {}, "D", 0, k3, none},
+      {"the header's last leaf is the first", {{18, le32(1)}}, "AZ", -1, none, none},
+      {"the header's first leaf is the second", {{14, le32(2)}}, "BAKER", -1, none, none},
+      {"the next leaf does not link back", {{kExampleBlock2, le32(0)}}, "AZ", -1, none, none},
+      {"a leaf's count one short", {{kExampleBlock2 + 8, le16(1)}}, "BZ", -1, none, none},
+      {"a key below its parent's range", {{kExampleBlock2 + 10, Bytes{'A'}}}, "BZ", -1, none, none},
+      {"the next leaf's key below the bound", {{kExampleBlock2 + 10, Bytes{'A'}}}, "AZ", -1, none, none},
+      {"a key out of order", {{kExampleBlock2 + 45, Bytes{'A'}}}, "BZ", -1, none, none},
+      {"a leaf using a child slot", {{kExampleBlock1 + kExampleChildren + 4, le32(2)}}, "A", -1, none, none},
+      {"bytes in a key slot not in use", {{kExampleBlock1 + 45, Bytes{'X'}}}, "A", -1, none, none},
+      {"a child slot past the count", {{kRootChild1 + 4, le32(1)}}, "A", -1, none, none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    open_patched(c.patches);
+    const Bytes key = text_key(c.search_for, 35);
+    Bytes before(35, 0xAA), after(35, 0xAA);
+    int sides = -1;
+    const int found = btsearchnb(btp, key.data(), before.data(), after.data(), &sides);
+    EXPECT_EQ(found, c.found);
+    if (c.found < 0) {
+      EXPECT_EQ(errno, BT_EDAMAGED);
+      EXPECT_EQ(btp->curblk, 0u);
+    } else {
+      EXPECT_EQ(sides, (c.before.empty() ? 0 : BT_BEFORE) | (c.after.empty() ? 0 : BT_AFTER));
+      EXPECT_EQ(before, c.before.empty() ? Bytes(35, 0) : c.before);
+      EXPECT_EQ(after, c.after.empty() ? Bytes(35, 0) : c.after);
+      EXPECT_EQ(current_key(btp), c.after);
+    }
+    close();
+  }
+}

@@ -13,9 +13,9 @@ namespace {
 size_t key_bytes(const btree_t* btp) { return size_t(btp->hdr.order) * btp->hdr.keysize; }
 size_t child_count(const btree_t* btp) { return size_t(btp->hdr.order) + 1; }
 
-// Where a node's key stands against the search key in key order:
-// negative when the node's key comes first, 0 when equal, positive after.
-int key_order(const btree_t* btp, const unsigned char* node_key, const unsigned char* key) {
+}  // namespace
+
+int bt_keyorder(const btree_t* btp, const unsigned char* node_key, const unsigned char* key) {
   for (int16_t f = 0; f < btp->nfields; ++f) {
     const btfield_t& field = btp->fields[f];
     const int r = field.cmp(node_key + field.offset, key + field.offset, field.len);
@@ -26,8 +26,6 @@ int key_order(const btree_t* btp, const unsigned char* node_key, const unsigned 
   }
   return 0;
 }
-
-}  // namespace
 
 btnode_t* bt_ndalloc(const btree_t* btp) {
   auto* node = static_cast<btnode_t*>(rb_alloc(sizeof(btnode_t)));
@@ -91,7 +89,7 @@ int bt_ndsearch(const btree_t* btp, const btnode_t* node, const void* key, int16
   int16_t k = 1;
   bool found = false;
   for (; k <= node->nkeys; ++k) {
-    const int order = key_order(btp, node->keys + size_t(k - 1) * btp->hdr.keysize, search_key);
+    const int order = bt_keyorder(btp, node->keys + size_t(k - 1) * btp->hdr.keysize, search_key);
     if (order == 0) found = true;
     if (order >= 0) break;
   }

@@ -30,18 +30,35 @@ int end_walk(btree_t* btp) {
   return 0;
 }
 
+// Keeps the bounds that child `c` of `node` gets: key c below it, key c + 1
+// above it, where the node has them.
+void narrow(const btree_t* btp, const btnode_t* node, int c, bt_bounds_t* bounds) {
+  const size_t keysize = btp->hdr.keysize;
+  if (c >= 1) {
+    std::memcpy(bounds->low, node->keys + size_t(c - 1) * keysize, keysize);
+    bounds->has_low = true;
+  }
+  if (c < node->nkeys) {
+    std::memcpy(bounds->high, node->keys + size_t(c) * keysize, keysize);
+    bounds->has_high = true;
+  }
+}
+
 }  // namespace
 
-// Descends from the root, one node per level, recording the path. May leave
-// the cursor one past the last key of the leaf reached. The header's height
-// was checked against the file's size at lock time, so the descent reads at
-// most that many nodes whatever the child links say.
-int bt_search(btree_t* btp, const void* key) {
+// One node per level, the path recorded. May leave the cursor one past the
+// last key of the leaf reached. The header's height was checked against the
+// file's size at lock time, so the descent reads at most that many nodes
+// whatever the child links say. A node that is a leaf above the leaf level,
+// or not one at it, makes the tree deeper or shallower than its height says.
+int bt_search(btree_t* btp, const void* key, bt_bounds_t* bounds) {
   set_null_cursor(btp);
+  bounds->has_low = bounds->has_high = false;
   btpath_t* path = btp->path;
   uint32_t level = btp->hdr.height;
   path[level] = {0, 0};
   uint32_t blk = btp->hdr.root;
+  btnode_t* node = btp->curnode;
   int found = 0;
   while (blk != 0) {
     if (level == 0) {  // a root although the height says the tree is empty
@@ -50,16 +67,22 @@ int bt_search(btree_t* btp, const void* key) {
     }
     --level;
     path[level].blk = blk;
-    if (bt_ndget(btp, blk, btp->curnode) < 0) return -1;
-    found = bt_ndsearch(btp, btp->curnode, key, &path[level].pos);
+    if (bt_ndget(btp, blk, node) < 0) return -1;
+    if (bt_isleaf(node) != (level == 0)) {
+      errno = BT_EINTERNAL;
+      return -1;
+    }
+    if (!bt_ndsound(btp, node, blk == btp->hdr.root, bt_lowof(*bounds), bt_highof(*bounds))) {
+      errno = BT_EDAMAGED;
+      return -1;
+    }
+    found = bt_ndsearch(btp, node, key, &path[level].pos);
     if (found) ++path[level].pos;
     if (level == 0) break;
-    blk = btp->curnode->children[path[level].pos - 1];
+    narrow(btp, node, path[level].pos - 1, bounds);
+    blk = node->children[path[level].pos - 1];
   }
-  // Above the leaves a child link was 0 (or the root was 0 under a nonzero
-  // height), or the node reached at leaf depth is not a leaf: either way the
-  // tree is deeper or shallower than its height says.
-  if (level != 0 || (blk != 0 && !bt_isleaf(btp->curnode))) {
+  if (level != 0) {  // no root under a nonzero height
     errno = BT_EINTERNAL;
     return -1;
   }
@@ -78,7 +101,12 @@ int btsearch(btree_t* btp, const void* key) {
     errno = BT_ENOLOCK;
     return -1;
   }
-  const int found = bt_search(btp, key);
+  bt_bounds_t bounds;
+  if (!bt_bdalloc(btp, &bounds)) return -1;
+  const int found = bt_search(btp, key, &bounds);
+  const int error = errno;
+  bt_bdfree(&bounds);
+  errno = error;
   if (found < 0) return -1;
   // Past the end of its leaf: the answer, if any, opens the next leaf.
   if (found == 0 && btp->curkey > btp->curnode->nkeys) {

@@ -32,12 +32,14 @@ constexpr int BT_ENOLOCK = -45;    // B-tree not locked
 constexpr int BT_ENOCUR = -46;     // no current key
 constexpr int BT_EEOF = -48;       // index file shorter than its header
 constexpr int BT_EINTERNAL = -49;  // tree shape does not agree with its height
+constexpr int BT_EDAMAGED = -50;   // a node on a search's way is malformed or out of order
 constexpr int CB_ENOSLOT = -61;    // all 20 record-base entries in use
 constexpr int CB_ECORRUPT = -62;   // record file or index marked inconsistent
 constexpr int CB_ENOTOPEN = -63;   // record base not open, or not for the access a lock needs
 constexpr int CB_ENOLOCK = -64;    // record base not locked
 constexpr int CB_ENOTKEY = -66;    // field is not a key field
 constexpr int CB_EINTERNAL = -69;  // index does not fit its field, or entry without record position
+constexpr int CB_EDAMAGED = -70;   // an index entry names a record holding another value
 
 /* ---- Lock types ---- */
 
@@ -324,6 +326,24 @@ int btlock(btree_t* btp, int ltype);
 // (keysize bytes) in key order, or null when there is none; 1 when an equal
 // key exists, 0 when not.
 int btsearch(btree_t* btp, const void* key);
+// The sides of a search position that hold a key (btsearchnb).
+constexpr int BT_BEFORE = 1;
+constexpr int BT_AFTER = 2;
+
+// Needs a lock. btsearch for a reader that must not take damage for an
+// answer: it answers only along a path that checks out, and else fails with
+// BT_EDAMAGED. Every node read is well formed (a key count the node can
+// hold, key and child slots past the ones in use zero, a leaf using no child
+// slot, an internal node every child slot up to its count) and its keys
+// ascend strictly inside the range its parent's keys give it. `before` and
+// `after` (keysize bytes each) receive the key just before the search
+// position and the key at it, on which the cursor is left; at a leaf's edge
+// they are taken from the neighbouring leaf, which must link back and
+// respect the same range, and a side without a key is allowed only at the
+// tree's own edge (no bound on the path, the header's first or last leaf,
+// link 0). *sides gets BT_BEFORE and BT_AFTER for the sides that hold a key;
+// a side without one is left zero.
+int btsearchnb(btree_t* btp, const void* key, void* before, void* after, int* sides);
 // Needs a lock. Steps the cursor to the next key; past the last key the
 // cursor becomes null, and from null it goes to the first key.
 int btnext(btree_t* btp);
@@ -382,7 +402,11 @@ int rdlock(cbase_t* cbp, int ltype);
 // value and moves the record file's cursor: to the first record, by
 // position, holding that value (result 1), else to the record of the next
 // value in the field's order (result 0), or to no record (0, the current
-// record zeroed) when there is none.
+// record zeroed) when there is none. "Not there" is an answer only from an
+// index that checks out where the search went (btsearchnb), and the entries
+// beside the position must name records that hold their values: the entry
+// found, or the entries just before and after a value not there. A record
+// that holds another value fails the search with CB_EDAMAGED.
 int cbkeysrch(cbase_t* cbp, int field, const void* value);
 // Orders two record positions (u32 at any address); n is ignored.
 int cbrposcmp(const void* p1, const void* p2, size_t n);

@@ -72,9 +72,12 @@ TEST_F(LockoutFaults, EveryFailingReadGivesTheResultOfTheCallThatFailed) {
   const long reads = calls_of_a_check(false);
   ASSERT_GE(reads, 4) << "headers of both files, index nodes and the record";
   for (const bool cut_short : {false, true}) {
-    // A read cut short is a read that failed: the library reports its own
-    // end-of-file code, which has no text of its own.
+    // A read cut short is a file that ends early: opening reports the
+    // library's end-of-file code, which has no text of its own, and the lock
+    // and the search find the database damaged.
     const std::string error = cut_short ? "Unknown error" : dosfile::error_text(EIO);
+    const std::string damaged =
+        "\r\n" + vpltest::shown_path("VPLOKOUT.NDX") + " is damaged: run lockout verify, then lockout repair";
     int phase = 0;  // open, lock, search: a later read never fails an earlier call
     for (long n = 1; n <= reads; ++n) {
       SCOPED_TRACE("read " + std::to_string(n) + (cut_short ? " cut short" : " failing"));
@@ -83,6 +86,10 @@ TEST_F(LockoutFaults, EveryFailingReadGivesTheResultOfTheCallThatFailed) {
       if (a.result == exit_code::kLockOutOpen) {
         EXPECT_EQ(phase, 0);
         EXPECT_EQ(a.screen, "\r\nError " + error + " in opening " + vpltest::shown_path("VPLOKOUT.DAT"));
+      } else if (cut_short) {
+        EXPECT_EQ(a.result, exit_code::kLockOutLock);
+        phase = 2;
+        EXPECT_EQ(a.screen, damaged);
       } else if (a.screen.find("Searching") == std::string::npos) {
         EXPECT_EQ(a.result, exit_code::kLockOutLock);
         EXPECT_LE(phase, 1);

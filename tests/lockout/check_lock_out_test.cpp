@@ -79,7 +79,10 @@ TEST_F(CheckLockOut, ResultsAndTheirMessages) {
            "\r\nA change of the lock-out database is in progress or was interrupted;"
        "\r\nlockout recover finishes it"},
       {"index keys too long for the field", [] { write_database({"JOHN SMITH"}, 32); }, "JOHN SMITH",
-       exit_code::kLockOutLock, "\r\nError Unknown error Searching for JOHN SMITH"},
+       exit_code::kLockOutLock,
+       "\r\n" + vpltest::shown_path("VPLOKOUT.NDX") + " is damaged: run lockout verify, then lockout repair"},
+      {"record file missing, index left", [] { write_database({"JOHN SMITH"}); std::remove("VPLOKOUT.DAT"); },
+       "JOHN SMITH", exit_code::kLockOutOpen, "\r\nError No such file or directory in opening " + database},
   };
   for (const auto& c : cases) {
     std::remove("VPLOKOUT.DAT");

@@ -256,9 +256,9 @@ TEST(LockoutTool, VerifyReportsTheFaultOfADamagedIndex) {
   }
 }
 
-// Damage that the record base would never notice, made to the three-name
+// Damage beyond what the tree's shape and order say, made to the three-name
 // order-3 database: verify names the record or block of each.
-TEST(LockoutTool, VerifyFindsWhatASearchWouldNeverNotice) {
+TEST(LockoutTool, VerifyFindsWhatTheStructureCheckLetsPass) {
   const std::string ghost = u32(0) + u32(3) + name31("GHOST");
   const struct {
     std::function<void(std::string& dat, std::string& ndx)> damage;
@@ -280,6 +280,12 @@ TEST(LockoutTool, VerifyFindsWhatASearchWouldNeverNotice) {
       // Leaf 1 holds one key; its child slot 2 lies after the two key slots.
       {[](std::string&, std::string& ndx) { ndx[30 + 10 + 70 + 8] = 5; },
        "VPLOKOUT.NDX: block 1: leaf with child slot 2 in use"},
+      // Slots past the ones in use are zero: leaf 1's key slot 2, the root's
+      // child slot 2 (30 + 2 blocks of 92, then 10 + 2 keys and 2 children).
+      {[](std::string&, std::string& ndx) { ndx[30 + 10 + 35 + 3] = 'X'; },
+       "VPLOKOUT.NDX: block 1: key slot 2 lies past the keys in use (1) but is not zero"},
+      {[](std::string&, std::string& ndx) { ndx[30 + 2 * 92 + 10 + 70 + 8] = 1; },
+       "VPLOKOUT.NDX: block 3: child slot 2 lies past the children in use (2) but is not zero"},
   };
   for (const auto& c : cases) {
     vpltest::TempDir dir;

@@ -70,13 +70,15 @@ struct Case {
   bool unprivileged = false;
 };
 const char kUnfinished[] = "A change of the lock-out database is in progress or was interrupted;";
+const char kDamaged[] = "VPLOKOUT.NDX is damaged: run lockout verify, then lockout repair";
 
-// An expected row names the database VPLOKOUT.DAT; vorplund names it by its
-// full path in the directory it runs in.
+// An expected row names a database file (VPLOKOUT.DAT or VPLOKOUT.NDX);
+// vorplund names it by its full path in the directory it runs in.
 std::string with_database_path(std::string row, const vpltest::TempDir& dir) {
-  const std::string name = "VPLOKOUT.DAT";
-  const std::size_t at = row.find(name);
-  if (at != std::string::npos) row.replace(at, name.size(), vpltest::shown_path(name, dir.path()));
+  for (const std::string name : {"VPLOKOUT.DAT", "VPLOKOUT.NDX"}) {
+    const std::size_t at = row.find(name);
+    if (at != std::string::npos) row.replace(at, name.size(), vpltest::shown_path(name, dir.path()));
+  }
   return row;
 }
 
@@ -150,7 +152,17 @@ TEST(VorplundLockOut, RowSixExitCodeAndCredit) {
       // 2 keys of 35) names a block past the end.
       {"child link past the end", "JOHN SMITHS", kListed,
        [](auto& d) { poke(d, "VPLOKOUT.NDX", 30 + 2 * 92 + 80, 99); },
-       exit_code::kLockOutLock, {"Checking Lock Out File...", "Error Unknown error Searching for JOHN SMITHS"}},
+       exit_code::kLockOutLock, {"Checking Lock Out File...", kDamaged}},
+      // The listed name's key no longer reads as it: the record it names
+      // still holds the name, so the index is damaged, not the list shorter.
+      {"a listed name's key changed", "JOHN SMITH", kListed,
+       [](auto& d) {
+         poke(d, "VPLOKOUT.NDX", vpltest::read_file(d.file("VPLOKOUT.NDX")).rfind("JOHN SMITH"), 'K');
+       },
+       exit_code::kLockOutLock, {"Checking Lock Out File...", kDamaged}},
+      {"record file missing, index left", "JOHN SMITH", kListed,
+       [](auto& d) { std::remove(d.file("VPLOKOUT.DAT").c_str()); }, exit_code::kLockOutOpen,
+       {"Checking Lock Out File...", "Error No such file or directory in opening VPLOKOUT.DAT"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

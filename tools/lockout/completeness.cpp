@@ -26,32 +26,53 @@ std::string undefined_status_bits(std::uint16_t bits, const std::string& label) 
 std::string records_indexed_once(const Bytes& data, const DatabaseContents& contents) {
   std::vector<std::uint32_t> keys_of(std::size_t{contents.record_count} + 1, 0);
   for (const IndexEntry& entry : contents.entries) ++keys_of[entry.position];
+  // Labels are made only for the fault: a database holds up to millions of
+  // records.
+  auto label = [&](std::uint32_t r) { return kData + "record " + std::to_string(r) + " "; };
+  auto name = [&](std::uint32_t r) { return quoted_name(key_name(record_data(data, contents.recsize, r))); };
   for (std::uint32_t r = 1; r <= contents.record_count; ++r) {
-    const std::string label = kData + "record " + std::to_string(r) + " ";
     if (contents.free_records[r]) {
       const std::uint8_t* block = record_data(data, contents.recsize, r) - LSREC_DATA;
       const std::uint8_t* after_link = block + FREEBLK_NEXT + 4;
       if (std::any_of(after_link, block + ls_blksize(contents.recsize), [](std::uint8_t b) { return b != 0; }))
-        return label + "is free but holds bytes after its link";
+        return label(r) + "is free but holds bytes after its link";
       continue;
     }
-    const std::string name = quoted_name(key_name(record_data(data, contents.recsize, r)));
-    if (keys_of[r] == 0) return label + name + " is in no key of the index, so no caller can match it";
-    if (keys_of[r] > 1) return label + name + " is in " + std::to_string(keys_of[r]) + " keys of the index";
+    if (keys_of[r] == 0) return label(r) + name(r) + " is in no key of the index, so no caller can match it";
+    if (keys_of[r] > 1) return label(r) + name(r) + " is in " + std::to_string(keys_of[r]) + " keys of the index";
   }
   return "";
 }
 
+// The writer leaves every slot past the ones in use zero, and a reader
+// takes bytes there for damage: a count cut short hides keys that still
+// stand in the node.
+std::string unused_slots_zero(const NodeView& node, std::uint32_t blk) {
+  const std::string label = kIndex + "block " + std::to_string(blk) + ": ";
+  const int nkeys = node.nkeys();
+  for (int slot = nkeys + 1; slot < node.order; ++slot) {
+    const std::uint8_t* key = node.key(slot);
+    if (std::any_of(key, key + kIndexKeySize, [](std::uint8_t b) { return b != 0; }))
+      return label + "key slot " + std::to_string(slot) + " lies past the keys in use (" + std::to_string(nkeys) +
+             ") but is not zero";
+  }
+  const bool leaf = node.child(0) == 0;
+  for (int slot = leaf ? 1 : nkeys + 1; slot < node.order; ++slot)
+    if (node.child(slot) != 0)
+      return label + (leaf ? "leaf with child slot " + std::to_string(slot) + " in use"
+                           : "child slot " + std::to_string(slot) + " lies past the children in use (" +
+                                 std::to_string(nkeys + 1) + ") but is not zero");
+  return "";
+}
+
 std::string blocks_accounted_for(const Bytes& index, const DatabaseContents& contents) {
-  for (std::uint32_t blk = 1; blk <= contents.index_blocks; ++blk)
-    if (!contents.tree_blocks[blk] && !contents.free_blocks[blk])
-      return kIndex + "block " + std::to_string(blk) + " is neither a node of the tree nor on the free-block list";
   const std::size_t block_size = bt_blksize(contents.order, kIndexKeySize);
-  for (const std::uint32_t leaf : contents.leaves) {
-    const NodeView node{index_block(index, block_size, leaf), contents.order};
-    for (int slot = 1; slot < contents.order; ++slot)
-      if (node.child(slot) != 0)
-        return kIndex + "block " + std::to_string(leaf) + ": leaf with child slot " + std::to_string(slot) + " in use";
+  for (std::uint32_t blk = 1; blk <= contents.index_blocks; ++blk) {
+    if (contents.free_blocks[blk]) continue;
+    if (!contents.tree_blocks[blk])
+      return kIndex + "block " + std::to_string(blk) + " is neither a node of the tree nor on the free-block list";
+    const NodeView node{index_block(index, block_size, blk), contents.order};
+    if (std::string why = unused_slots_zero(node, blk); !why.empty()) return why;
   }
   return "";
 }

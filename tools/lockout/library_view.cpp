@@ -17,6 +17,8 @@ std::string library_error_text(int error_number) {
       return "the record file or the index is marked inconsistent: an update did not finish";
     case BT_EINTERNAL: return "the index's tree does not agree with its height";
     case CB_EINTERNAL: return "the index does not fit the name field, or an entry holds no record";
+    case BT_EDAMAGED: return "the index is damaged where the search went (run lockout verify)";
+    case CB_EDAMAGED: return "a key of the index names a record that holds another name (run lockout verify)";
     default: break;
   }
   if (error_number < 0) return "record base error " + std::to_string(error_number);

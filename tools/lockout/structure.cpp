@@ -244,17 +244,19 @@ std::string check_positions(const Bytes& data, const BlockFile& records, std::ui
                             const std::vector<IndexEntry>& entries) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const IndexEntry& entry = entries[i];
-    const std::string label = kIndex + "key " + std::to_string(i + 1) + " " +
-                              quoted_name(key_name(entry.name.data())) + ": ";
-    if (entry.position == 0) return label + "holds no record position";
+    // Made only for the fault: an index holds up to millions of keys.
+    auto label = [&] {
+      return kIndex + "key " + std::to_string(i + 1) + " " + quoted_name(key_name(entry.name.data())) + ": ";
+    };
+    if (entry.position == 0) return label() + "holds no record position";
     if (entry.position > records.blocks)
-      return label + "record position " + std::to_string(entry.position) +
+      return label() + "record position " + std::to_string(entry.position) +
              " is past the end of " + kDataFileName + " (" + std::to_string(records.blocks) +
              " records)";
     if (records.free[entry.position])
-      return label + "record " + std::to_string(entry.position) + " is a free block";
+      return label() + "record " + std::to_string(entry.position) + " is a free block";
     if (std::memcmp(record_data(data, recsize, entry.position), entry.name.data(), kNameLength) != 0)
-      return label + "record " + std::to_string(entry.position) + " holds the name " +
+      return label() + "record " + std::to_string(entry.position) + " holds the name " +
              quoted_name(key_name(record_data(data, recsize, entry.position)));
   }
   return "";
