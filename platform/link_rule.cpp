@@ -48,6 +48,15 @@ std::string account_name(uid_t uid) {
 
 bool trusted_owner(uid_t owner) { return owner == 0 || owner == ::geteuid(); }
 
+// A path as a note shows it: from the root, the current directory put
+// before a relative one (looked up only when a note is made).
+std::string absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
+  return std::string(cwd) + "/" + path;
+}
+
 // The path as walked so far, for the note that names a refused link.
 std::string walked_path(const std::string& walked, const std::string& name) {
   if (walked.empty() || walked.back() == '/') return walked + name;
@@ -92,7 +101,7 @@ Step read_link(int fd, const std::string& shown, std::string& text) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return Step::kFailed;
   if (!trusted_owner(st.st_uid)) {
-    last_note = shown + " is a link of account " + account_name(st.st_uid) + " (uid " + std::to_string(st.st_uid) +
+    last_note = absolute(shown) + " is a link of account " + account_name(st.st_uid) + " (uid " + std::to_string(st.st_uid) +
                 "); only links of root and of this account are followed";
     errno = EACCES;
     return Step::kFailed;
@@ -162,8 +171,7 @@ Step open_last(int dir, const std::string& name, int flags, mode_t permissions, 
 // directory; `walked` is the path a note shows.
 bool start_at(const Rest& rest, DirFd& dir, std::string& walked) {
   if (!rest.absolute()) {
-    char cwd[PATH_MAX];
-    walked = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
+    walked.clear();
     dir.reset(AT_FDCWD);
     return true;
   }
