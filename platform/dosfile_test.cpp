@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "scratch_test.h"
 
@@ -312,6 +313,36 @@ TEST_F(DosFileTest, ChecksSayWhetherAFileCouldBeAppendedOrRemoved) {
     EXPECT_EQ(dosfile::remove_check("ro/f"), EACCES);
   }
   ::chmod("ro", 0755);
+}
+
+// The calls that look at, change or remove a file by its name come under
+// the link rule as the opens do: through another account's link they
+// neither tell anything about the file it names nor touch it.
+TEST_F(DosFileTest, ChecksAndChangesFollowNoLinkOfAnotherAccount) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link another owner";
+  fs::create_directory("outside");
+  write_file("outside/canary", "canary");
+  ::chmod("outside/canary", 0400);
+  for (const auto& [link, to] : {std::pair{"file", "outside/canary"}, std::pair{"dir", "outside"}}) {
+    ASSERT_EQ(::symlink(to, link), 0);
+    ASSERT_EQ(::lchown(link, 65534, 65534), 0);
+  }
+  errno = 0;
+  EXPECT_FALSE(dosfile::exists("file"));
+  EXPECT_EQ(dosfile::attributes("file"), -1);
+  EXPECT_EQ(dosfile::make_read_write("file"), -1);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(dosfile::make_read_write_check("file"), EACCES);
+  EXPECT_EQ(dosfile::append_check("file"), EACCES);
+  EXPECT_EQ(dosfile::append_check("dir/new"), EACCES);
+  EXPECT_EQ(dosfile::remove_check("dir/canary"), EACCES);
+  EXPECT_EQ(dosfile::remove("dir/canary"), -1);
+  EXPECT_NE(dosfile::refusal_note().find("/dir is a link of account nobody"), std::string::npos);
+  EXPECT_EQ(read_file("outside/canary"), "canary");
+  EXPECT_EQ(fs::status("outside/canary").permissions(), fs::perms::owner_read);
+  // The link itself is a name in this directory like any other.
+  EXPECT_EQ(dosfile::remove("file"), 0);
+  EXPECT_TRUE(fs::exists("outside/canary"));
 }
 
 TEST_F(DosFileTest, InjectedFaultsHitTheNthCall) {
