@@ -59,31 +59,22 @@ int16_t Vorplund::Make_Stats_File() {
   const stats::Screen screen =
       stats::fill({caller_name, dosserv::today(), public_count, public_rate, public_credits, private_count,
                    private_rate, private_credits, total_credits, opt_nobeep > 0});
-  const std::string path = display_dir + std::to_string(user_number) + ".BBS";
-  // The path is built in display_dir; one that does not fit is refused
-  // rather than cut, which would write to another file.
-  if (path.size() >= sizeof display_dir) {
-    say_failed(ENAMETOOLONG, "In Opening ", path.c_str(), "!");
-    dry_run.screen_due = dry_run.on;
-    dry_run.screen_error = ENAMETOOLONG;
-    return exit_code::kStatsNotWritten;
-  }
-  std::memcpy(display_dir, path.c_str(), path.size() + 1);
+  display_dir += std::to_string(user_number) + ".BBS";
   if (dry_run.on) {
     dry_run.screen_due = true;
-    dry_run.screen_error = dosfile::append_check(display_dir);
+    dry_run.screen_error = dosfile::append_check(display_dir.c_str());
     con::cputs("not written (dry run)");
     return exit_code::kDone;
   }
-  int fd = dosfile::open(display_dir, dosfile::kReadWrite | dosfile::kCreate | dosfile::kAppend | dosfile::kText,
+  int fd = dosfile::open(display_dir.c_str(), dosfile::kReadWrite | dosfile::kCreate | dosfile::kAppend | dosfile::kText,
                          0666);
   if (fd < 0) {
-    say_failed(errno, "In Opening ", display_dir, "!");
+    say_failed(errno, "In Opening ", display_dir.c_str(), "!");
     dosfile::say_refusal();
     return exit_code::kStatsNotWritten;
   }
   handle = static_cast<int16_t>(fd);
-  const bool written = append_whole(fd, screen, display_dir);
+  const bool written = append_whole(fd, screen, display_dir.c_str());
   dosfile::close(fd);
   if (!written) return exit_code::kStatsNotWritten;
   con::cputs("Done!");

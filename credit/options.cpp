@@ -44,17 +44,8 @@ void set_display_dir(Vorplund& v, const unsigned char* value) {
   std::string dir = reinterpret_cast<const char*>(value);
   // An empty "/d" (also what "/d DISPLAY" gives) is the current directory,
   // as without "/d": a lone backslash would be the root of the drive.
-  if (dir.empty()) {
-    v.display_dir[0] = '\0';
-    return;
-  }
-  if (dir.back() != '\\') dir += '\\';
-  // A directory too long for the array is kept cut to the full array: that
-  // leaves no room for the file name, so the statistics step refuses it
-  // rather than writing somewhere else.
-  size_t kept = std::min(dir.size(), size_t{Vorplund::kDisplayDirSize - 1});
-  std::memcpy(v.display_dir, dir.data(), kept);
-  v.display_dir[kept] = '\0';
+  if (!dir.empty() && dir.back() != '\\') dir += '\\';
+  v.display_dir = dir;
 }
 
 // An option counter stops at its largest value: wrapping round would turn

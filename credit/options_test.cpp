@@ -37,7 +37,7 @@ std::string changed_options(const Vorplund& v) {
     for (int i = 0; i < v.excluded_count; ++i) areas += (i ? "," : "") + std::to_string(v.excluded_areas[i]);
     add("e", areas);
   }
-  if (v.display_dir[0] != '\0') add("d", v.display_dir);
+  if (!v.display_dir.empty()) add("d", v.display_dir);
   if (v.public_rate != 0.0f) add("pub", std::to_string(v.public_rate));
   if (v.private_rate != 0.0f) add("prv", std::to_string(v.private_rate));
   return out;
@@ -129,13 +129,9 @@ TEST(Options, KeepsThirtyExcludedAreas) {
   EXPECT_EQ(parse(args), expected);
 }
 
-TEST(Options, DisplayDirectoryTooLongIsKeptFull) {
-  // Cut to the whole array, so that no file name fits after it.
-  std::string long_dir(120, 'a');
-  std::string changed = parse({"/d" + long_dir});
-  EXPECT_EQ(changed, "d=" + std::string(Vorplund::kDisplayDirSize - 1, 'a'));
-  // 82 characters and the backslash fit exactly.
-  EXPECT_EQ(parse({"/d" + std::string(82, 'b')}), "d=" + std::string(82, 'b') + "\\");
+TEST(Options, DisplayDirectoryIsKeptWhole) {
+  EXPECT_EQ(parse({"/d" + std::string(300, 'a')}), "d=" + std::string(300, 'a') + "\\");
+  EXPECT_EQ(parse({"/dC:\\SF\\DISPLAY\\"}), "d=C:\\SF\\DISPLAY\\");
 }
 
 // Before a run: the usage screen, a refusal naming the argument, or a run.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "dry_run.h"
 #include "log_reader.h"
@@ -37,7 +38,6 @@ class Vorplund {
   static constexpr int kExcludedMax = 30;
   static constexpr int kLineSize = 82;        // an 81-character piece and its NUL
   static constexpr int kNameSize = 82;
-  static constexpr int kDisplayDirSize = 84;  // directory and file name, NUL included
   static constexpr int kUserRecordSize = 315;
 
   // Parses the options (everything after argv[0]) and probes for the
@@ -88,9 +88,9 @@ class Vorplund {
   // nobody was named.
   bool caller_named = false;
   // Ends in a backslash once a "/d" was given; empty means the current
-  // directory. A value too long for it is kept cut to the full array, so
-  // that appending the file name is refused.
-  char display_dir[kDisplayDirSize] = {};
+  // directory. Any length the system takes: the statistics step appends
+  // the file name to it.
+  std::string display_dir;
   float public_rate = 0.0f;
   float private_rate = 0.0f;
   float total_credits = 0.0f;

@@ -28,13 +28,13 @@ namespace {
 // The statistics screen goes to the display directory; one that could lead
 // out of the scratch directory (absolute, a drive, "..") is replaced by the
 // current directory so that a fuzz input never writes elsewhere. Long
-// relative ones stay, so that a directory too long for the file name is
+// relative ones stay, so that a directory longer than the system takes is
 // still tried.
 void keep_display_dir_inside(Vorplund& v) {
-  const std::string dir = v.display_dir;
+  const std::string& dir = v.display_dir;
   if (dir.empty()) return;
   if (dir[0] == '\\' || dir[0] == '/' || dir.find(':') != std::string::npos || dir.find("..") != std::string::npos)
-    v.display_dir[0] = '\0';
+    v.display_dir.clear();
 }
 
 // When the run changed the user file, the record it changed is the one that

@@ -28,7 +28,6 @@ void check(const Vorplund& v) {
   require(v.excluded_count >= 0 && v.excluded_count <= Vorplund::kExcludedMax, "excluded_count out of range");
   require(std::strcmp(v.caller_name, "EMPTY") == 0, "caller_name is not EMPTY after construction");
   require(terminated_and_zero_filled(v.caller_name, sizeof v.caller_name), "caller_name not zero-filled");
-  require(strnlen(v.display_dir, sizeof v.display_dir) < sizeof v.display_dir, "display_dir not terminated");
   require(v.public_count == 0 && v.private_count == 0 && v.caller_number == 0 && v.user_number == 0,
           "run state set by the option parser");
   require(v.no_lockout_file == -1, "lock-out file seen in an empty directory");

@@ -187,7 +187,7 @@ TEST(CreditRun, StatisticsFileFailuresKeepExitCodeZero) {
 
   BbsDir long_dir;
   long_dir.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
-  const std::string dir(79, 'd');  // "ddd...\" + "2.BBS" is 85 characters
+  const std::string dir(300, 'd');  // longer than a name the system takes
   r = long_dir.run({"/s", "/rpub1", "/d" + dir, "/q"});
   EXPECT_EQ(r.exit_code, exit_code::kDone);
   EXPECT_TRUE(has(r.out, "\nError: File name too long: In Opening " + long_dir.shown(dir + "/2.BBS") + " (" + dir +

@@ -3,6 +3,7 @@
 // Each table runs the built program and reads back what it changed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,22 @@ TEST(HostFiles, AWorkFileThatHoldsNoNumberIsRefusedAndKept) {
   const RunResult r = bbs.run({"/rprv2", "/q"});
   EXPECT_EQ(r.exit_code, exit_code::kCallerNotFound) << r.out;
   EXPECT_TRUE(has(r.out, "Caller #538976288 not found")) << r.out;
+}
+
+// A display directory of any length Linux takes, in either form of path.
+TEST(HostFiles, ALongDisplayDirectory) {
+  const std::string part(49, 'd');
+  const std::string dir = "D" + part + "/" + part + "/" + part + "/" + part;  // 200 characters
+  ASSERT_EQ(dir.size(), 200u);
+  for (const std::string& given : {dir, "C:\\" + dir}) {
+    BbsDir bbs;
+    write_host_files(bbs, 12, "CALLER #12\r\n   JOHN SMITH called at 10:15\r\nPRIVATE MAIL 3\r\n", host_users());
+    std::filesystem::create_directories(bbs.path(dir));
+    const RunResult r = bbs.run({"/rprv2", "/s", "/d" + given, "/q"}, {{"DOSDRIVE_C", bbs.root()}});
+    EXPECT_EQ(r.exit_code, exit_code::kDone) << r.out;
+    EXPECT_TRUE(has(r.out, "Writing Statistics Message To User...Done!")) << r.out;
+    EXPECT_TRUE(bbs.exists(dir + "/2.BBS")) << given;
+  }
 }
 
 // "EMPTY" is a name like any other.

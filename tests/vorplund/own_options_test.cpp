@@ -186,10 +186,10 @@ TEST(OwnOptions, DryRunSaysWhenTheScreenCouldNotBeWritten) {
   const RunResult r = bbs.run({"--dry-run", "/s", "/rpub1", "/dNOPE", "/q"});
   EXPECT_EQ(r.exit_code, exit_code::kDone);
   EXPECT_TRUE(has(r.out, "/NOPE/2.BBS (NOPE\\2.BBS) could not be written: No such file or directory")) << r.out;
-  // A directory too long for the file name to be added.
-  const RunResult long_dir = bbs.run({"--dry-run", "/s", "/rpub1", "/d" + std::string(81, 'D'), "/q"});
+  // A directory name longer than the system takes.
+  const RunResult long_dir = bbs.run({"--dry-run", "/s", "/rpub1", "/d" + std::string(300, 'D'), "/q"});
   EXPECT_EQ(long_dir.exit_code, exit_code::kDone);
-  EXPECT_TRUE(has(long_dir.out, "DD\\) could not be written: File name too long")) << long_dir.out;
+  EXPECT_TRUE(has(long_dir.out, "DD\\2.BBS) could not be written: File name too long")) << long_dir.out;
 }
 
 TEST(OwnOptions, ShowGivesTheScreenAsTheCallerSeesIt) {
