@@ -10,6 +10,7 @@
 #include "ascii.h"
 #include "decimal_text.h"
 #include "dosfile.h"
+#include "ending_signals.h"
 #include "vorplund.h"
 
 int16_t atol_low16(const unsigned char* text) {
@@ -152,4 +153,5 @@ Vorplund::Vorplund(int argc, unsigned char** argv) {
   for (int i = 1; i < argc; ++i) apply_argument(*this, argv[i]);
 }
 
-Vorplund::~Vorplund() = default;
+// A step run on its own (the tests) may have held the ending signals back.
+Vorplund::~Vorplund() { ending_signals::release(); }

@@ -9,6 +9,7 @@
 
 #include "console.h"
 #include "dosfile.h"
+#include "ending_signals.h"
 #include "exit_codes.h"
 #include "refusal_line.h"
 #include "vorplund.h"
@@ -145,7 +146,10 @@ int16_t Vorplund::Read_Tmp_File() {
   dosfile::close(fd);
   // A work file left behind would credit the same caller again on the next
   // run, so a run that cannot remove it credits nothing. A dry run only
-  // asks whether it could.
+  // asks whether it could. Once it is gone the caller's credit exists
+  // nowhere but in this run: from here until the balance is written, a
+  // signal that would end the run waits (Process_Files lets it through).
+  if (!dry_run.on) ending_signals::hold();
   const int kept = dry_run.on ? dosfile::remove_check(kWorkFile) : (dosfile::remove(kWorkFile) == 0 ? 0 : errno);
   if (kept != 0) {
     con::cprintf("\r\nError: %s: Removing Temporary Work File", dosfile::error_text(kept));

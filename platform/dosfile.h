@@ -126,6 +126,9 @@ const char* error_text(int error_number);
 void inject_fault(bool on_write, long nth_call, int error_number, size_t short_count = 0);
 // Test hook: makes the Nth following seek fail with `error_number`.
 void inject_seek_fault(long nth_call, int error_number);
+// Test hook: sends the process `signal_number` as the Nth following file
+// call (a read, write, seek or lock request, of any kind) begins.
+void inject_signal(long nth_call, int signal_number);
 void clear_faults();
 #endif
 

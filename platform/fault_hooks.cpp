@@ -1,5 +1,8 @@
 #include "fault_hooks.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <mutex>
 
 #include "dosfile.h"
@@ -18,10 +21,26 @@ struct PendingFault {
 
 enum Slot { kReads, kWrites, kSeeks, kLocks };
 PendingFault pending[4];
+// A signal due on a call of any kind.
+long signal_calls_left = 0;
+int signal_due = 0;
 // The callers-log scan reads on several threads at once.
 std::mutex pending_lock;
 
+// Sent to the process, not to the calling thread: a reading thread of the
+// callers-log scan blocks every signal, as a signal from outside finds it.
+void send_signal_if_due() {
+  int signal_number = 0;
+  {
+    const std::lock_guard<std::mutex> hold(pending_lock);
+    if (signal_calls_left == 0 || --signal_calls_left != 0) return;
+    signal_number = signal_due;
+  }
+  ::kill(::getpid(), signal_number);
+}
+
 std::optional<platform_detail::Fault> take_from(Slot slot) {
+  send_signal_if_due();
   const std::lock_guard<std::mutex> hold(pending_lock);
   PendingFault& due = pending[slot];
   if (due.calls_left == 0 || --due.calls_left != 0) return std::nullopt;
@@ -57,9 +76,16 @@ void inject_lock_fault(long nth_call, int error_number) {
   pending[kLocks] = PendingFault{nth_call > 0 ? nth_call : 0, {error_number, 0}};
 }
 
+void inject_signal(long nth_call, int signal_number) {
+  const std::lock_guard<std::mutex> hold(pending_lock);
+  signal_calls_left = nth_call > 0 ? nth_call : 0;
+  signal_due = signal_number;
+}
+
 void clear_faults() {
   const std::lock_guard<std::mutex> hold(pending_lock);
   for (PendingFault& due : pending) due = PendingFault{};
+  signal_calls_left = 0;
 }
 
 }  // namespace dosfile
