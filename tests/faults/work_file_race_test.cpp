@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -62,12 +63,17 @@ TEST(WorkFileRace, SwappedLinksNeverCreateOrReadAFileOutside) {
   ASSERT_GE(attacker, 0);
   if (attacker == 0) swap_for_ever(bbs.path(), canary, outside.file("created"));
 
+  // The sanitizer's leak check at every exit is the other runs' business;
+  // here it would add a third to the time of 2,000 runs.
+  vpltest::ChildSetup quick;
+  const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+  quick.env = {{"ASAN_OPTIONS", std::string(sanitizer_options != nullptr ? sanitizer_options : "") + ":detect_leaks=0"}};
   std::map<int, int> exit_codes;
   bool canary_read = false;
   for (int round = 0; round < kRounds && !canary_read; ++round) {
     std::vector<vpltest::Started> runs;
     for (int i = 0; i < kSideBySide; ++i)
-      runs.push_back(vpltest::start(vpltest::program_path("vorplund"), {"/q", "/rprv1"}, bbs.path(), {}));
+      runs.push_back(vpltest::start(vpltest::program_path("vorplund"), {"/q", "/rprv1"}, bbs.path(), quick));
     for (const vpltest::Started& started : runs) {
       const vpltest::RunResult r = vpltest::finish(started);
       ++exit_codes[r.exit_code];
