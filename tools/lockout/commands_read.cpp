@@ -10,6 +10,7 @@
 #include "database_files.h"
 #include "directory_lock.h"
 #include "library_view.h"
+#include "replace.h"
 #include "report.h"
 #include "staged_files.h"
 #include "structure.h"
@@ -120,6 +121,7 @@ int command_verify(const Operands&) {
   std::string fault = check_structure(data, index, contents);
   if (fault.empty()) fault = check_completeness(data, index, contents);
   if (fault.empty()) fault = unmatchable_name(contents);
+  if (fault.empty()) fault = interrupted_leftover(names);
   LibraryView view;
   if (fault.empty()) fault = view.open();
   if (fault.empty()) fault = library_finds_all(contents, view);

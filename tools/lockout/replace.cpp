@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -114,9 +115,14 @@ std::string move_into_place(const std::string& staged, const std::string& live) 
   return "";
 }
 
-// Step 4.
+// Step 4. The new files are in place whatever happens here; a marker that
+// stays is a change not yet known to be over, which the next change or
+// `recover` finishes (it finds both staged files gone) and the user must
+// hear of.
 std::string settle(const UpdateNames& update) {
-  remove_name(update.marker);
+  if (std::string why = remove_checked(update.marker); !why.empty())
+    return "the new files are in place, but the change's marker stays: " + why +
+           "; lockout recover removes it";
   return sync_current_directory();
 }
 
@@ -223,10 +229,22 @@ std::string recover_interrupted(const DatabaseNames& names, Leftover& leftover) 
   // name touches nothing it may point to.
   for (const std::string& entry : found.entries) {
     if (!file_exists(entry)) continue;
-    remove_name(entry);
+    if (std::string why = remove_checked(entry); !why.empty())
+      return "cannot remove what an interrupted change left: " + why;
     if (leftover == Leftover::kNone) leftover = Leftover::kDiscarded;
   }
   return "";
+}
+
+std::string interrupted_leftover(const DatabaseNames& names) {
+  UpdateLeftovers found;
+  if (std::string why = find_update_leftovers(names.data.live, names.index.live, found); !why.empty())
+    return why;
+  if (found.entries.empty()) return "";
+  std::sort(found.entries.begin(), found.entries.end());
+  return found.entries.front() + " is left over from an interrupted change (" +
+         std::to_string(found.entries.size()) + " such file" + (found.entries.size() == 1 ? "" : "s") +
+         "); lockout recover finishes the change or removes them";
 }
 
 }  // namespace lockout

@@ -61,6 +61,13 @@ enum class Leftover { kNone, kFinished, kDiscarded };
 // return (live record file marked, or missing while a new one is staged) and
 // the staged files check sound; discards them otherwise. Returns "" or why
 // it could do neither.
+// Every file of the exact patterns of staged_files.h goes, whether it
+// belongs to the update finished or to one that never got a marker. A name
+// that cannot be removed is a failure that names it.
 std::string recover_interrupted(const DatabaseNames& names, Leftover& leftover);
+
+// For `verify`: "" when no file of an interrupted change is there, else a
+// finding that names the first and counts them.
+std::string interrupted_leftover(const DatabaseNames& names);
 
 }  // namespace lockout

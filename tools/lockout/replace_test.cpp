@@ -201,6 +201,68 @@ TEST(ReplaceDatabase, RecoveryFollowsNoPlantedLink) {
   EXPECT_EQ(listed(data, index, fault), kOld);
 }
 
+// The copies that repair writes before it names them .bak, and the staged
+// files of a change that never wrote its marker: recovery removes every
+// name of the exact patterns (a link as a name, its target untouched) and
+// nothing else, and verify's finding names them until then.
+TEST(ReplaceDatabase, RecoveryRemovesEveryLeftoverOfTheExactPatterns) {
+  vpltest::TempDir dir, outside;
+  const DatabaseNames names = names_in(dir);
+  install(names, kOld);
+  const std::string target = outside.file("target");
+  vpltest::write_file(target, "kept");
+  for (const char* name : {"VPLOKOUT.DAT.bak-AAAAAAAAAAAA", "VPLOKOUT.NDX.bak-Bb0123456789",
+                           "VPLOKOUT.NDX.new-CCCCCCCCCCCC", "VPLOKOUT.DAT.upd-DDDDDDDDDDDD"})
+    vpltest::write_file(dir.file(name), "left over");
+  std::filesystem::create_symlink(target, dir.file("VPLOKOUT.DAT.bak-EEEEEEEEEEEE"));
+  const std::vector<std::string> look_alikes = {"VPLOKOUT.DAT.bak", "VPLOKOUT.DAT.bak-AAAAAAAAAAA",
+                                                "VPLOKOUT.DAT.bak-AAAAAAAAAAA!", "VPLOKOUT.DAT.bak-AAAAAAAAAAAAA",
+                                                "VPLOKOUT.LST.bak-AAAAAAAAAAAA"};
+  for (const std::string& name : look_alikes) vpltest::write_file(dir.file(name), "not ours");
+  EXPECT_EQ(interrupted_leftover(names),
+            dir.file("VPLOKOUT.DAT.bak-AAAAAAAAAAAA") +
+                " is left over from an interrupted change (5 such files); lockout recover finishes the change "
+                "or removes them");
+  Leftover leftover;
+  ASSERT_EQ(recover_interrupted(names, leftover), "");
+  EXPECT_EQ(leftover, Leftover::kDiscarded);
+  EXPECT_EQ(leftovers_in(dir), look_alikes);
+  EXPECT_EQ(vpltest::read_file(target), "kept");
+  EXPECT_EQ(interrupted_leftover(names), "");
+}
+
+// A marker that cannot be removed once the new files are in place fails
+// the change, naming the marker; the next recovery removes it.
+TEST(ReplaceDatabase, AMarkerThatStaysFailsTheChangeUntilRecovered) {
+  vpltest::TempDir dir;
+  const DatabaseNames names = names_in(dir);
+  install(names, kOld);
+  std::string marker;
+  // unlink refuses a directory, whoever runs the test: it stands in for a
+  // removal that fails.
+  const StepHook marker_in_the_way = [&](ReplaceStep step) {
+    if (step != ReplaceStep::kDataMoved) return true;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      if (entry.path().filename().string().starts_with("VPLOKOUT.DAT.upd-")) marker = entry.path().string();
+    std::filesystem::rename(marker, marker + ".aside");
+    std::filesystem::create_directories(marker + "/in-the-way");
+    return true;
+  };
+  const std::string why = replace_database(names, files_of(kNew), marker_in_the_way);
+  ASSERT_FALSE(marker.empty());
+  EXPECT_NE(why.find(marker), std::string::npos) << why;
+  std::filesystem::remove_all(marker);
+  std::filesystem::rename(marker + ".aside", marker);
+  Leftover leftover;
+  ASSERT_EQ(recover_interrupted(names, leftover), "");
+  EXPECT_EQ(leftover, Leftover::kFinished);
+  EXPECT_EQ(leftovers_in(dir), std::vector<std::string>{});
+  Bytes data, index;
+  ASSERT_EQ(read_database(names, data, index), "");
+  std::string fault;
+  EXPECT_EQ(listed(data, index, fault), kNew);
+}
+
 TEST(ReplaceDatabase, NewFilesKeepThePermissionsOfTheOldOnes) {
   vpltest::TempDir dir;
   const DatabaseNames names = names_in(dir);

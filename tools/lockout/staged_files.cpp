@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace lockout {
 namespace {
@@ -125,12 +126,14 @@ std::string find_update_leftovers(const std::string& data_live, const std::strin
   const std::string place = slash == std::string::npos ? "" : data_live.substr(0, slash + 1);
   DIR* dir = ::opendir(place.empty() ? "." : place.c_str());
   if (dir == nullptr) return std::string("cannot read the database directory: ") + std::strerror(errno);
-  const std::string data_prefix = data_live + ".new-", index_prefix = index_live + ".new-",
-                    marker_prefix = data_live + ".upd-";
+  const std::string marker_prefix = data_live + ".upd-";
+  const std::string file_prefixes[] = {data_live + ".new-", index_live + ".new-", data_live + ".bak-",
+                                       index_live + ".bak-"};
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = place + entry->d_name;
     const std::string marker_token = token_after(name, marker_prefix);
-    if (marker_token.empty() && token_after(name, data_prefix).empty() && token_after(name, index_prefix).empty())
+    if (marker_token.empty() && std::none_of(std::begin(file_prefixes), std::end(file_prefixes),
+                                             [&](const std::string& prefix) { return !token_after(name, prefix).empty(); }))
       continue;
     leftovers.entries.push_back(name);
     if (!marker_token.empty() && holds_exactly(name, marker_text(update_names(data_live, index_live, marker_token))))
@@ -141,5 +144,10 @@ std::string find_update_leftovers(const std::string& data_live, const std::strin
 }
 
 void remove_name(const std::string& name) { ::unlink(name.c_str()); }
+
+std::string remove_checked(const std::string& name) {
+  if (::unlink(name.c_str()) == 0 || errno == ENOENT) return "";
+  return with_reason(name, errno);
+}
 
 }  // namespace lockout

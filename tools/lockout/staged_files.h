@@ -11,8 +11,15 @@
 //   VPLOKOUT.NDX.new-TOKEN   the new index
 //   VPLOKOUT.DAT.upd-TOKEN   the marker, written last, once both are on disk
 //
-// A leftover of a crash is recognised by its marker's contents, never by a
-// name alone (any account can create a name).
+// and `repair` writes its copies of the old pair under
+//
+//   VPLOKOUT.DAT.bak-TOKEN, VPLOKOUT.NDX.bak-TOKEN
+//
+// before it moves them to VPLOKOUT.DAT.bak and VPLOKOUT.NDX.bak. Whether a
+// leftover of a crash is finished is decided by its marker's contents,
+// never by a name alone (any account can create a name); a name of one of
+// these exact patterns without a genuine marker belongs to a change that
+// never reached its point of no return, and is only ever unlinked.
 #pragma once
 
 #include <string>
@@ -53,7 +60,7 @@ std::string create_exclusive(const std::string& name, CreatedFile& file);
 // What the marker of an update holds.
 std::string marker_text(const UpdateNames& names);
 
-// Entries of the current directory that look like an update's files (the
+// Entries of the database's directory that look like a change's files (the
 // patterns above, whatever their type), and the tokens whose markers are
 // genuine: regular files holding exactly their marker text.
 struct UpdateLeftovers {
@@ -67,5 +74,8 @@ std::string find_update_leftovers(const std::string& data_live, const std::strin
 // Removes a name; a name already gone is no failure. unlink never follows a
 // link, so this is safe on whatever another account put there.
 void remove_name(const std::string& name);
+
+// remove_name that reports: "" when the name is gone, else "NAME: reason".
+std::string remove_checked(const std::string& name);
 
 }  // namespace lockout
