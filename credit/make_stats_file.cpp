@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "case_twins.h"
 #include "console.h"
 #include "dosfile.h"
 #include "exit_codes.h"
@@ -60,6 +61,11 @@ int16_t Vorplund::Make_Stats_File() {
       stats::fill({caller_name, dosserv::today(), public_count, public_rate, public_credits, private_count,
                    private_rate, private_credits, total_credits, opt_nobeep > 0});
   display_dir += std::to_string(user_number) + ".BBS";
+  if (says_case_twins(display_dir.c_str())) {
+    dry_run.screen_due = dry_run.on;
+    dry_run.screen_error = EEXIST;
+    return exit_code::kStatsNotWritten;
+  }
   if (dry_run.on) {
     dry_run.screen_due = true;
     dry_run.screen_error = dosfile::append_check(display_dir.c_str());

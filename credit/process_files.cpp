@@ -1,10 +1,14 @@
+#include "case_twins.h"
 #include "ending_signals.h"
 #include "exit_codes.h"
 #include "vorplund.h"
 
 namespace {
 
+// A file of the run under two names ends it before the first step, with
+// nothing read or changed.
 int16_t credit_steps(Vorplund& v) {
+  if ((v.status = refuse_case_twins(v.no_lockout_file == 0)) != exit_code::kDone) return v.status;
   if ((v.status = v.Read_Tmp_File()) != exit_code::kDone) return v.status;
   if ((v.status = v.Read_Caller_File()) != exit_code::kDone) return v.status;
   return v.status = v.Update_User_File();

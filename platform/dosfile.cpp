@@ -240,6 +240,17 @@ std::string shown_path(const char* dos_path) {
   return dos_form ? native + " (" + std::string(given) + ")" : native;
 }
 
+std::vector<std::string> names_like(const char* dos_path) {
+  const std::string native = native_path(dos_path);
+  const std::size_t slash = native.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "" : native.substr(0, slash == 0 ? 1 : slash);
+  const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+  std::vector<std::string> names;
+  if (name.empty()) return names;
+  for (const std::string& entry : platform_detail::entries_like(dir, name)) names.push_back(join(dir, entry));
+  return names;
+}
+
 int open(const char* dos_path, unsigned mode, mode_t permissions) {
   link_rule::set_refusal_note("");
   if (refusing_changes && (mode & (kWriteOnly | kCreate | kTruncate | kAppend)) != 0) {

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace dosfile {
 
@@ -100,6 +101,11 @@ int make_read_write(const char* dos_path);
 // 0 when make_read_write would succeed (the file is there and the account
 // owns it, or is root), else the error number it would fail with.
 int make_read_write_check(const char* dos_path);
+// Every name in the directory of `dos_path` equal to its last component
+// ignoring letter case, as native paths in byte order: none, the one file
+// an open finds, or several that differ only in letter case.
+std::vector<std::string> names_like(const char* dos_path);
+
 // Why the last open, check or look at a path was refused by the link rule
 // or for not being a regular file, naming the link and its owner or the
 // file: a line for the message after the failure's own, or "".

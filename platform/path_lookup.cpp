@@ -44,22 +44,22 @@ std::vector<std::string> search_dirs() {
   return dirs;
 }
 
-std::string entry_in(const std::string& dir, const std::string& name) {
-  if (name.empty() || name == "." || name == ".." || exists_as_written(join(dir, name))) return name;
+std::vector<std::string> entries_like(const std::string& dir, const std::string& name) {
+  std::vector<std::string> entries;
   DIR* stream = opendir(dir.empty() ? "." : dir.c_str());
-  if (stream == nullptr) return name;
-  std::string best;
-  bool found = false;
+  if (stream == nullptr) return entries;
   while (const dirent* entry = readdir(stream)) {
-    std::string_view candidate(entry->d_name);
-    if (!same_name_ignoring_case(candidate, name)) continue;
-    if (!found || candidate < best) {
-      best.assign(candidate);
-      found = true;
-    }
+    if (same_name_ignoring_case(entry->d_name, name)) entries.emplace_back(entry->d_name);
   }
   closedir(stream);
-  return found ? best : name;
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+std::string entry_in(const std::string& dir, const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || exists_as_written(join(dir, name))) return name;
+  const std::vector<std::string> entries = entries_like(dir, name);
+  return entries.empty() ? name : entries.front();
 }
 
 }  // namespace platform_detail

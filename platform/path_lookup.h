@@ -11,6 +11,11 @@ namespace platform_detail {
 // only A-Z; other bytes compare exactly).
 bool same_name_ignoring_case(std::string_view a, std::string_view b);
 
+// The entries of the native directory `dir` ("" meaning the current
+// directory) equal to `name` ignoring case, in byte order: more than one
+// are names for one file that DOS could not tell apart.
+std::vector<std::string> entries_like(const std::string& dir, const std::string& name);
+
 // The spelling under which `name` is found in the native directory `dir`
 // ("" meaning the current directory): `name` itself when it exists as
 // written, else the first entry in byte order equal to it ignoring case,

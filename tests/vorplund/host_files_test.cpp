@@ -263,6 +263,57 @@ TEST(HostFiles, ALongDisplayDirectory) {
   }
 }
 
+// Two names for one of the run's files that differ only in letter case:
+// the run takes neither, names them, ends with that file's open-failure
+// code and changes nothing, the work file included.
+TEST(HostFiles, CaseTwinsOfARunsFileAreRefused) {
+  const std::string log = "CALLER #12\r\n   JOHN SMITH called at 10:15\r\nPRIVATE MAIL 3\r\n";
+  const struct {
+    std::vector<std::string> twins;  // copies of the host's file, beside it
+    std::string host_name;
+    int exit_code;
+  } cases[] = {
+      {{"vorplund.tmp"}, "VORPLUND.TMP", exit_code::kWorkFileMissing},
+      {{"callers.log"}, "CALLERS.LOG", exit_code::kCallersLogOpen},
+      {{"Callers.Log", "callers.log"}, "CALLERS.LOG", exit_code::kCallersLogOpen},
+      {{"sfusers.dat"}, "SFUSERS.DAT", exit_code::kUserFileOpen},
+      {{"vplokout.dat"}, "VPLOKOUT.DAT", exit_code::kLockOutOpen},
+      {{"VPLOKOUT.ndx"}, "VPLOKOUT.NDX", exit_code::kLockOutOpen},
+  };
+  for (const auto& c : cases) {
+    BbsDir bbs;
+    const std::string users = host_users();
+    write_host_files(bbs, 12, log, users);
+    list_in_lockout(bbs, {"JANE DOE"});
+    for (const std::string& twin : c.twins) bbs.write(twin, bbs.read(c.host_name));
+    const RunResult r = bbs.run({"/rprv2", "/q", "/s"});
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.host_name << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, std::to_string(c.twins.size() + 1) + " Names That Differ Only In Letter Case: ")) << r.out;
+    for (const std::string& name : c.twins) EXPECT_TRUE(has(r.out, name)) << name << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, c.host_name)) << r.out;
+    EXPECT_EQ(bbs.read("VORPLUND.TMP"), work_file(12)) << c.host_name;
+    EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), users), "") << c.host_name;
+    EXPECT_FALSE(bbs.exists("2.BBS")) << c.host_name;
+  }
+}
+
+// Two names for the caller's display file: the screen is not written to
+// either, as for any screen that cannot be written; the credit stands.
+TEST(HostFiles, CaseTwinsOfTheDisplayFileCostTheScreen) {
+  BbsDir bbs;
+  const std::string users = host_users();
+  write_host_files(bbs, 12, "CALLER #12\r\n   JOHN SMITH called at 10:15\r\nPRIVATE MAIL 3\r\n", users);
+  bbs.mkdir("DISPLAY");
+  bbs.write("DISPLAY/2.BBS", "host's\r\n");
+  bbs.write("DISPLAY/2.bbs", "copy\r\n");
+  const RunResult r = bbs.run({"/rprv2", "/q", "/s", "/dDISPLAY"});
+  EXPECT_EQ(r.exit_code, exit_code::kDone) << r.out;
+  EXPECT_TRUE(has(r.out, "2 Names That Differ Only In Letter Case: DISPLAY/2.BBS, DISPLAY/2.bbs")) << r.out;
+  EXPECT_EQ(bbs.read("DISPLAY/2.BBS"), "host's\r\n");
+  EXPECT_EQ(bbs.read("DISPLAY/2.bbs"), "copy\r\n");
+  EXPECT_EQ(difference(bbs.read("SFUSERS.DAT"), with_balance(users, 2, 302)), "");
+}
+
 // "EMPTY" is a name like any other.
 TEST(HostFiles, ACallerNamedEmptyIsCredited) {
   for (const std::string name_line : {"   EMPTY called at 10:15", "   EMPTY NAME called at 10:15"}) {
