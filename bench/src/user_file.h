@@ -1,8 +1,9 @@
 #pragma once
 // Generator of the BBS host's user file: records of 315 bytes, the
-// length-prefixed name at offset 0, the security level at 114 and the
-// credit balance at 116 (both little-endian 16-bit), other host data around
-// them.
+// length-prefixed name at offset 0, the security level at 114
+// (little-endian 16-bit) and the credit balance at 116 (little-endian
+// signed 32-bit, below 5000, so that a credit changes its low two bytes
+// alone), other host data around them.
 
 #include <cstdint>
 #include <string>
