@@ -102,6 +102,8 @@ cbase_t* open_database(int16_t& failure) {
   const int error = errno;
   con::cprintf("\r\nError %s in opening %s", dosfile::error_text(error), database().c_str());
   dosfile::say_refusal();
+  dosfile::say_dangling_link("VPLOKOUT.DAT");
+  dosfile::say_dangling_link("VPLOKOUT.NDX");
   failure = exit_code::kLockOutOpen;
   if (marked_inconsistent(error)) {
     say_change_unfinished();

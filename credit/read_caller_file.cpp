@@ -201,6 +201,7 @@ int16_t Vorplund::Read_Caller_File() {
     const int error = errno;
     con::cprintf("\r\nError: %s: In Opening %s!", dosfile::error_text(error), dosfile::shown_path(kLogName).c_str());
     dosfile::say_refusal();
+    dosfile::say_dangling_link(kLogName);
     return exit_code::kCallersLogOpen;
   }
   handle = static_cast<int16_t>(fd);

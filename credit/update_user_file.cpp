@@ -247,6 +247,7 @@ int16_t Vorplund::Update_User_File() {
     con::cprintf("\r\nError: %s: In Opening %s!", dosfile::error_text(error),
                  dosfile::shown_path(kUserFileName).c_str());
     dosfile::say_refusal();
+    dosfile::say_dangling_link(kUserFileName);
     return exit_code::kUserFileOpen;
   }
   handle = static_cast<int16_t>(fd);

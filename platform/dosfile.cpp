@@ -495,6 +495,19 @@ int attributes(const char* dos_path) {
 
 std::string refusal_note() { return link_rule::refusal_note(); }
 
+std::string dangling_link_note(const char* dos_path) {
+  const std::string path = native_path(dos_path);
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return "";
+  if (::stat(path.c_str(), &st) == 0 || errno != ENOENT) return "";
+  char text[PATH_MAX];
+  const ssize_t length = ::readlink(path.c_str(), text, sizeof text - 1);
+  if (length < 0) return "";
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return name + " is a link to " + std::string(text, static_cast<std::size_t>(length)) + ", which does not exist";
+}
+
 const char* error_text(int error_number) {
   // strerrordesc_np answers null outside the C library's table; it never
   // formats "Unknown error N", which callers must not show.

@@ -110,6 +110,12 @@ std::vector<std::string> names_like(const char* dos_path);
 // or for not being a regular file, naming the link and its owner or the
 // file: a line for the message after the failure's own, or "".
 std::string refusal_note();
+// When `dos_path` names a symbolic link to nothing (a node directory's link
+// to a file its BBS directory does not have), a line that says so: "NAME is
+// a link to TARGET, which does not exist"; "" otherwise. The link's own
+// name is found without regard to case, its text is read and never
+// followed.
+std::string dangling_link_note(const char* dos_path);
 
 // DOS attribute bits of a path, as the DOS attribute call reports them.
 constexpr int kAttrReadOnly = 0x01;

@@ -15,4 +15,11 @@ void say_refusal() {
   errno = saved;
 }
 
+void say_dangling_link(const char* dos_path) {
+  const int saved = errno;
+  const std::string note = dangling_link_note(dos_path);
+  if (!note.empty()) con::report("\r\n%s", note.c_str());
+  errno = saved;
+}
+
 }  // namespace dosfile

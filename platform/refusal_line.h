@@ -8,5 +8,8 @@ namespace dosfile {
 // Prints "\r\n" and dosfile::refusal_note() when there is a note; nothing
 // otherwise. errno is kept.
 void say_refusal();
+// Prints "\r\n" and dosfile::dangling_link_note(dos_path) when there is
+// one, after a failed open's message; errno is kept.
+void say_dangling_link(const char* dos_path);
 
 }  // namespace dosfile

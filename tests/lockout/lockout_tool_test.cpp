@@ -385,7 +385,10 @@ TEST(LockoutTool, RecoverFinishesAnInterruptedUpdate) {
   EXPECT_EQ(lockout(dir.path(), {"recover"}).out, "lockout: no interrupted update to finish\n");
 }
 
-TEST(LockoutTool, LiveFilesThatAreLinksAreRefused) {
+// A database file that is a link (a node directory's): the commands that
+// only read follow it as vorplund's check does, under the link rule; the
+// changing ones refuse it and name the directory to run them in.
+TEST(LockoutTool, LiveFilesThatAreLinksAreReadThroughButNeverChanged) {
   for (const char* linked : {"VPLOKOUT.DAT", "VPLOKOUT.NDX"}) {
     SCOPED_TRACE(linked);
     vpltest::TempDir dir, outside;
@@ -395,14 +398,32 @@ TEST(LockoutTool, LiveFilesThatAreLinksAreRefused) {
     ASSERT_EQ(std::rename(dir.file(linked).c_str(), target.c_str()), 0);
     std::filesystem::create_symlink(target, dir.file(linked));
     const std::string before = vpltest::read_file(target);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"list"}, {"check", "KEPT"}, {"verify"}, {"add", "NEW"}, {"recover"}}) {
+    EXPECT_EQ(lockout(dir.path(), {"list"}).out, "KEPT\n");
+    EXPECT_EQ(lockout(dir.path(), {"check", "KEPT"}).exit_code, 0);
+    EXPECT_EQ(lockout(dir.path(), {"verify"}).exit_code, 0);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"add", "NEW"}, {"recover"}}) {
       const RunResult r = lockout(dir.path(), args);
       EXPECT_EQ(r.exit_code, 2) << args[0];
       EXPECT_EQ(r.err, "lockout: " + std::string(linked) +
-                           " is a symbolic link; lockout follows no link in the database directory\n");
+                           " is a symbolic link; lockout changes no database through a link: run it in the "
+                           "directory the link points to (lockout -C " +
+                           std::filesystem::canonical(outside.path()).string() + ")\n");
     }
     EXPECT_EQ(vpltest::read_file(target), before);
+    // A link to nothing is said as such.
+    std::filesystem::remove(dir.file(linked));
+    std::filesystem::create_symlink("../GONE", dir.file(linked));
+    EXPECT_EQ(lockout(dir.path(), {"check", "KEPT"}).err,
+              "lockout: " + std::string(linked) + " is a link to ../GONE, which does not exist\n");
+    // Another account's link is not followed, as vorplund follows none.
+    if (::geteuid() == 0) {
+      std::filesystem::remove(dir.file(linked));
+      std::filesystem::create_symlink(target, dir.file(linked));
+      ASSERT_EQ(::lchown(dir.file(linked).c_str(), vpltest::kNobody, vpltest::kNobody), 0);
+      const RunResult r = lockout(dir.path(), {"check", "KEPT"});
+      EXPECT_EQ(r.exit_code, 2);
+      EXPECT_TRUE(r.err.find("is a link of account nobody") != std::string::npos) << r.err;
+    }
   }
 }
 

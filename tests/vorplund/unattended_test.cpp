@@ -321,6 +321,28 @@ TEST(Unattended, TheInstalledDemoIsNeverChangedInPlace) {
   EXPECT_EQ(vpltest::run(program, {"/rpub1", "/q"}, copy, setup).exit_code, exit_code::kDone);
 }
 
+// A node directory's link to a file its BBS directory lacks: the run ends
+// with the open's code and says where the link leads.
+TEST(Unattended, ALinkToNothingIsSaid) {
+  const struct {
+    std::string name;
+    int exit_code;
+  } cases[] = {
+      {"VPLOKOUT.DAT", exit_code::kLockOutOpen},
+      {"callers.log", exit_code::kCallersLogOpen},
+      {"SFUSERS.DAT", exit_code::kUserFileOpen},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BbsDir bbs;
+    bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
+    bbs.replace_with_link(c.name, "../" + c.name);
+    const RunResult r = run_captured(bbs, {"/rpub1", "/q"});
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
+    EXPECT_TRUE(has(r.err, "vorplund: " + c.name + " is a link to ../" + c.name + ", which does not exist\n")) << r.err;
+  }
+}
+
 TEST(Unattended, AWaitSettingOutOfItsFormIsSaidAndTheDefaultUsed) {
   const struct {
     EnvList env;

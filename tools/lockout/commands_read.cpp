@@ -18,9 +18,11 @@
 namespace lockout {
 namespace {
 
-// Locks, and finds the database or says why not.
-std::string prepare(DatabaseLock& lock, const DatabaseNames& names) {
+// Locks, and finds the database or says why not: through its links, as
+// vorplund's check finds it.
+std::string prepare(DatabaseLock& lock, DatabaseNames& names) {
   if (std::string why = lock.take(false); !why.empty()) return why;
+  if (std::string why = follow_links(names); !why.empty()) return why;
   if (std::string why = live_files_fault(names); !why.empty()) return why;
   if (!file_exists(names.data.live)) return no_database_text();
   return "";
@@ -74,7 +76,7 @@ std::string library_finds_all(const DatabaseContents& contents, LibraryView& vie
 
 int command_list(const Operands&) {
   DatabaseLock lock;
-  const DatabaseNames names = database_names();
+  DatabaseNames names = database_names();
   if (std::string why = prepare(lock, names); !why.empty()) return trouble(why);
   LibraryView view;
   if (std::string why = view.open(); !why.empty()) return trouble(with_recovery_hint(why, names));
@@ -98,7 +100,7 @@ int command_check(const Operands& operands) {
   const std::string& name = operands[0];
   if (std::string why = name_fault(name); !why.empty()) return trouble(quoted_name(name) + ": " + why);
   DatabaseLock lock;
-  const DatabaseNames names = database_names();
+  DatabaseNames names = database_names();
   if (std::string why = prepare(lock, names); !why.empty()) return trouble(why);
   LibraryView view;
   if (std::string why = view.open(); !why.empty()) return trouble(with_recovery_hint(why, names));
@@ -113,7 +115,7 @@ int command_check(const Operands& operands) {
 
 int command_verify(const Operands&) {
   DatabaseLock lock;
-  const DatabaseNames names = database_names();
+  DatabaseNames names = database_names();
   if (std::string why = prepare(lock, names); !why.empty()) return trouble(why);
   Bytes data, index;
   if (std::string why = read_database(names, data, index); !why.empty()) return trouble(why);

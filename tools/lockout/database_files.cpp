@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "dosfile.h"
+#include "link_rule.h"
 
 namespace lockout {
 namespace {
@@ -53,12 +54,31 @@ bool regular_file_exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string follow_links(DatabaseNames& names) {
+  for (FileNames* file : {&names.data, &names.index}) {
+    struct stat st{};
+    if (::lstat(file->live.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) continue;
+    const std::string real = link_rule::real_path(file->live);
+    if (!real.empty()) {
+      file->live = real;
+      continue;
+    }
+    if (std::string note = link_rule::refusal_note(); !note.empty()) return note;
+    if (std::string note = dosfile::dangling_link_note(file->live.c_str()); !note.empty()) return note;
+    return with_reason(file->live, errno);
+  }
+  return "";
+}
+
 std::string live_files_fault(const DatabaseNames& names) {
   for (const FileNames* file : {&names.data, &names.index}) {
     struct stat st{};
     if (::lstat(file->live.c_str(), &st) != 0) continue;
-    if (S_ISLNK(st.st_mode))
-      return file->live + " is a symbolic link; lockout follows no link in the database directory";
+    if (S_ISLNK(st.st_mode)) {
+      const std::string real = link_rule::real_directory(file->live);
+      return file->live + " is a symbolic link; lockout changes no database through a link: run it in the " +
+             "directory the link points to" + (real.empty() ? std::string() : " (lockout -C " + real + ")");
+    }
     if (!S_ISREG(st.st_mode)) return file->live + " is not a regular file";
   }
   return "";
