@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
   }
   run->dry_run.on = dry_run;
   int result = run->Process_Files();
+  if (result != exit_code::kDone) con::report_unmarked_last_line();
   // A dry run writes no file, the log included.
   if (dry_run)
     show_dry_run_summary(*run, result);

@@ -254,6 +254,23 @@ const std::vector<std::string>& messages() { return console().messages.all(); }
 
 std::string plain_line(const std::string& text) { return con_detail::plain_message(text); }
 
+void report_unmarked_last_line() {
+  Console& c = console();
+  const auto row_text = [&c](int row) {
+    std::string text;
+    for (int column = 0; column < kColumns; ++column) text += static_cast<char>(c.screen.at(column, row).ch);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+    return text;
+  };
+  int row = c.screen.cursor_row();
+  std::string text = row_text(row);
+  if (text.empty() && row > 0) text = row_text(--row);
+  const std::string line = con_detail::plain_message(text);
+  const std::vector<std::string>& kept = c.messages.all();
+  if (line.empty() || (!kept.empty() && line.ends_with(kept.back()))) return;
+  c.messages.add(text);
+}
+
 int cprintf(const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -368,6 +385,7 @@ void use_memory_console(const std::string& keys) {
   c.view = View::kMemory;
   c.screen.reset();
   c.plain = PlainText();
+  c.messages = con_detail::Messages();
   c.memory_keys = keys;
   c.memory_key_index = 0;
   c.memory_keys_ran_out = false;

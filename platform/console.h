@@ -53,6 +53,11 @@ int report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void mirror_messages(const char* program);
 // The messages written so far, each as that plain line.
 const std::vector<std::string>& messages();
+// For a run that ends in failure: the line last written (the cursor's, or
+// the one above an empty cursor line) is the failure's word. When no
+// message has said it, it becomes one, so that a failure whose text does
+// not begin as a message still reaches standard error and the run's log.
+void report_unmarked_last_line();
 // Any text as such a plain line: line ends one blank, every other byte
 // outside printable ASCII its CP437 glyph in UTF-8 (so no tab or control
 // byte remains).

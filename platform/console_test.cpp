@@ -16,6 +16,30 @@ class ConsoleTest : public ::testing::Test {
   void SetUp() override { con::use_memory_console(""); }
 };
 
+// Errors and warnings are told by their first word or by report; a
+// failure's last line that no message said becomes one.
+TEST_F(ConsoleTest, MessagesAreToldApartFromTheOtherText) {
+  con::cputs("Reading Something...");
+  con::cprintf("\r\nError: %s: In Opening %s!", "No such file or directory", "A\x1b[2J");
+  con::cputs("\r\nWarning: no record lock");
+  con::report("\r\nUnable To Read %s\r\nsecond line", "X");
+  con::cputs("\r\nError Unknown error closing X");
+  const std::vector<std::string> expected = {"Error: No such file or directory: In Opening A←[2J!",
+                                             "Warning: no record lock", "Unable To Read X second line",
+                                             "Error Unknown error closing X"};
+  EXPECT_EQ(con::messages(), expected);
+  con::report_unmarked_last_line();  // already said
+  EXPECT_EQ(con::messages(), expected);
+
+  con::cputs("\r\nCHECK.DAT is damaged: run check");
+  con::report_unmarked_last_line();
+  ASSERT_EQ(con::messages().size(), expected.size() + 1);
+  EXPECT_EQ(con::messages().back(), "CHECK.DAT is damaged: run check");
+  con::cputs("\r\n");
+  con::report_unmarked_last_line();  // the line above an empty one, said already
+  EXPECT_EQ(con::messages().size(), expected.size() + 1);
+}
+
 TEST_F(ConsoleTest, CarriageReturnLineFeedAndWrapAtTheRightEdge) {
   con::cputs("first\r\nsecond");
   con::cputs("\rSE");
