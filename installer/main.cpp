@@ -1,5 +1,6 @@
 #include <csignal>
 
+#include "console.h"
 #include "install_app.h"
 #include "own_arguments.h"
 
@@ -28,5 +29,10 @@ int main(int argc, char** argv) {
   // half-built copy behind; ignored, it fails with EFBIG, the copy reports it
   // (204) and the unfinished file is removed.
   std::signal(SIGXFSZ, SIG_IGN);
-  return run_installer(argc, argv);
+  // Errors also reach standard error when the screen goes elsewhere; a
+  // failure's last line is its word even where it begins with a path.
+  con::mirror_messages("vorplund-install");
+  const int code = run_installer(argc, argv);
+  if (code != install_exit::kInstalled && code != install_exit::kUsage) con::report_unmarked_last_line();
+  return code;
 }

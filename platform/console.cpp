@@ -267,7 +267,8 @@ void report_unmarked_last_line() {
   if (text.empty() && row > 0) text = row_text(--row);
   const std::string line = con_detail::plain_message(text);
   const std::vector<std::string>& kept = c.messages.all();
-  if (line.empty() || (!kept.empty() && line.ends_with(kept.back()))) return;
+  // A message that wrapped leaves its tail on the last line.
+  if (line.empty() || (!kept.empty() && (line.ends_with(kept.back()) || kept.back().ends_with(line)))) return;
   c.messages.add(text);
 }
 

@@ -120,9 +120,15 @@ TEST_F(InstallRun, FailedRunsLeaveTheTargetEmpty) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const RunResult r = install({"vorplund", "bbs"}, c.keys, {}, c.before);
+    // Standard error to a file of its own: the failure is there too.
+    const RunResult r = install({"vorplund", "bbs"}, c.keys, {}, "exec 2>err.log; " + c.before);
     EXPECT_EQ(r.exit_code, c.code) << r.out;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    const std::string err = read_file(dir_.file("err.log"));
+    const std::string prefix = "vorplund-install: ";
+    ASSERT_EQ(err.rfind(prefix, 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;  // one line
+    EXPECT_NE(r.out.find(err.substr(prefix.size())), std::string::npos) << err;
     EXPECT_TRUE(fs::is_empty(dir_.file("bbs")));
   }
 }
