@@ -49,8 +49,19 @@ std::string f32(float value) {
 }
 
 std::string user_file() {
+  std::string deleted = vpltest::user_record("MARY ANN JONES", 10, 70000);
+  deleted[vpltest::kDeletedOffset] = 1;
   return vpltest::user_record("SYSOP", 255, 1000) + vpltest::user_record("JOHN SMITH", 10, 300) +
-         vpltest::user_record("Mary", 5, 65535);
+         vpltest::user_record("Mary", 5, 65535) + deleted + vpltest::user_record("MARY ANN JONES", 10, 131070);
+}
+
+// A log as a Linux copy of the host's holds it: line feeds alone (CR LF
+// now and then), a name of three words, long lines whose later pieces
+// carry a marker and a keyword, and a DOS end-of-file byte at its end.
+std::string host_log() {
+  return "CALLER #36\n   JANE DOE called at 09:00\n" + std::string(81, 'd') + "CALLER #37\n   MARY ANN JONES called\n"
+         "CALLER #37\n   MARY ANN JONES called at 10:15\r\nPRIVATE MAIL 12\n" + std::string(81, 'f') +
+         "PUBLIC MESSAGE IN AREA 1\n12 MESSAGES READ\nPUBLIC MESSAGE IN AREA 4\x1A";
 }
 
 std::string callers_log() {
@@ -89,6 +100,9 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < run_options.size(); ++i)
     write_seed(root / "fuzz_callers_log", "run" + std::to_string(i),
                join({nul_args(run_options[i]), le32(37), callers_log(), user_file()}));
+  write_seed(root / "fuzz_callers_log", "host_log",
+             join({nul_args({"/s", "/rpub1", "/rprv2", "/q"}), le32(37), host_log(), user_file()}));
+  write_seed(root / "fuzz_log_scan", "host_log", join({nul_args({"/rpub1", "/q"}), le32(37), le16(40), host_log()}));
   // The same logs carried across the scan's buffer end at a few places.
   const uint16_t shifts[] = {0, 13, 160, 300};
   for (size_t i = 0; i < run_options.size(); ++i)
@@ -100,7 +114,7 @@ int main(int argc, char** argv) {
   // of the file.
   const std::string long_line = std::string(170, '#') + "37\r\n";
   const std::string buffers[] = {callers_log(), long_line + "caller #37\r\n", std::string(81, 'x') + "CALLER #37\r\n",
-                                 std::string(63, '\n') + "CALLER #3#37\r\nCALLER #37\r\n", "CALLER #37"};
+                                 std::string(63, '\n') + "CALLER #3#37\r\nCALLER #37\r\n", "CALLER #37", host_log()};
   for (size_t i = 0; i < std::size(buffers); ++i)
     write_seed(root / "fuzz_marker_search", "buffer" + std::to_string(i),
                join({le32(37) + std::string(1, static_cast<char>(i % 2)), buffers[i]}));
@@ -113,6 +127,7 @@ int main(int argc, char** argv) {
   const std::string block = callers_log().substr(callers_log().find("CALLER #37"));
   for (size_t i = 0; i < std::size(rule_sets); ++i)
     write_seed(root / "fuzz_block_tally", "rules" + std::to_string(i), join({rule_sets[i], block}));
+  write_seed(root / "fuzz_block_tally", "host_block", join({rule_sets[0], host_log().substr(host_log().rfind("CALLER"))}));
 
   const auto listed = lockout_fixture::build({"JOHN SMITH", "SYSOP"});
   write_seed(root / "fuzz_callers_log", "locked_out",
