@@ -107,6 +107,29 @@ TEST(OutputView, NoColourInARealTerminalWithNoColorOrTermDumb) {
   }
 }
 
+// The screen on a terminal: its errors also go to standard error when that
+// is another file, and only there; standard error on the same terminal
+// gets no second copy.
+TEST(OutputView, ErrorsReachStandardErrorThatIsNotTheScreensTerminal) {
+  for (const bool to_file : {true, false}) {
+    SCOPED_TRACE(to_file ? "standard error to a file" : "standard error on the terminal");
+    BbsDir bbs;
+    bbs.caller_12("");
+    std::filesystem::remove(bbs.path("vorplund.tmp"));
+    Tmux terminal;
+    const std::string command = "cd '" + bbs.root() + "' && '" + program_path("vorplund") + "' /rpub1 /q" +
+                                (to_file ? " 2>err.txt" : "") + "; echo ENDED; sleep 30";
+    ASSERT_EQ(terminal.tmux("new-session -d -x 80 -y 25 \"" + command + "\"").exit_code, exit_code::kDone);
+    const std::string pane = terminal.pane_showing("ENDED");
+    ASSERT_FALSE(pane.empty());
+    EXPECT_TRUE(has(pane, "Error: No such file or directory: Finding Temporary Work File")) << pane;
+    EXPECT_EQ(has(pane, "vorplund: Error"), false) << pane;
+    if (to_file) {
+      EXPECT_EQ(bbs.read("err.txt"), "vorplund: Error: No such file or directory: Finding Temporary Work File\n");
+    }
+  }
+}
+
 // ANSI art in a display file: on a terminal its colours and cursor moves
 // show as the caller sees them, any other sequence as glyphs (a title
 // sequence never reaches the terminal); NO_COLOR and TERM=dumb drop the
