@@ -93,7 +93,7 @@ TEST(LockoutTool, RoundTripOfTenThousandNames) {
   EXPECT_EQ(tool({"check", gone}).exit_code, 1);
   r = tool({"verify"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out.rfind("lockout: sound: " + std::to_string(names.size()) + " names", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("lockout: sound: " + std::to_string(names.size()) + " names are listed", 0), 0u) << r.out;
 
   // Adding a listed name leaves both files exactly as they were.
   const FileId data = id_of(dir.file("VPLOKOUT.DAT")), index = id_of(dir.file("VPLOKOUT.NDX"));
@@ -233,11 +233,13 @@ TEST(LockoutTool, VerifyReportsTheFaultOfADamagedIndex) {
     int value;
     const char* fault;
   } cases[] = {
-      {8, 1, "VPLOKOUT.NDX: marked inconsistent"},
-      {26, 3, "block 1: a leaf at depth 2, but the height is 3"},
-      {214 + 84, 3, "block 3: reached twice in the tree"},
-      {122 + 10 + 35 + 31, 9, "key 3 \"CAROL\": record position 9 is past the end of VPLOKOUT.DAT"},
-      {122 + 8, 0, "block 2: holds 0 keys"},
+      {8, 1, "VPLOKOUT.NDX: the file is marked inconsistent"},
+      {26, 3, "block 1 is a leaf at depth 2, but the tree's height is 3."},
+      {214 + 84, 3, "block 3 is reached twice in the tree."},
+      {122 + 10 + 35 + 31, 9, "key 3 \"CAROL\" names record 9, past the end of VPLOKOUT.DAT (3 records)."},
+      {122 + 8, 0, "block 2 holds 0 keys; a node holds 1 to 2."},
+      // Bytes after a name's zero byte show, as the record's name does.
+      {122 + 10 + 6, 'X', "key 2 \"BETTY\\x00X\" names record 2, which holds the name \"BETTY\"."},
   };
   for (const auto& c : cases) {
     vpltest::TempDir dir;
@@ -265,27 +267,27 @@ TEST(LockoutTool, VerifyFindsWhatTheStructureCheckLetsPass) {
     const char* fault;
   } cases[] = {
       {[&](std::string& dat, std::string&) { dat += ghost; },
-       "VPLOKOUT.DAT: record 4 \"GHOST\" is in no key of the index, so no caller can match it"},
+       "VPLOKOUT.DAT: record 4 \"GHOST\" is in no key of the index, so no caller can match it."},
       {[&](std::string& dat, std::string&) {
          dat += u32(0) + ghost.substr(4);
          dat.replace(0, 4, u32(4));
        },
-       "VPLOKOUT.DAT: record 4 is free but holds bytes after its link"},
+       "VPLOKOUT.DAT: record 4 is free but holds bytes after its link."},
       {[](std::string&, std::string& ndx) { ndx += std::string(92, '\0'); },
-       "VPLOKOUT.NDX: block 4 is neither a node of the tree nor on the free-block list"},
+       "VPLOKOUT.NDX: block 4 is neither a node of the tree nor on the free-block list."},
       {[](std::string& dat, std::string&) { dat[6] = 4; },
-       "VPLOKOUT.DAT: header status bits 0x0004 hold flags no reader defines"},
+       "VPLOKOUT.DAT: the header's status bits 0x0004 hold flags no reader defines."},
       {[](std::string&, std::string& ndx) { ndx[9] = 1; },
-       "VPLOKOUT.NDX: header status bits 0x0100 hold flags no reader defines"},
+       "VPLOKOUT.NDX: the header's status bits 0x0100 hold flags no reader defines."},
       // Leaf 1 holds one key; its child slot 2 lies after the two key slots.
       {[](std::string&, std::string& ndx) { ndx[30 + 10 + 70 + 8] = 5; },
-       "VPLOKOUT.NDX: block 1: leaf with child slot 2 in use"},
+       "VPLOKOUT.NDX: block 1 is a leaf with child slot 2 in use."},
       // Slots past the ones in use are zero: leaf 1's key slot 2, the root's
       // child slot 2 (30 + 2 blocks of 92, then 10 + 2 keys and 2 children).
       {[](std::string&, std::string& ndx) { ndx[30 + 10 + 35 + 3] = 'X'; },
-       "VPLOKOUT.NDX: block 1: key slot 2 lies past the keys in use (1) but is not zero"},
+       "VPLOKOUT.NDX: block 1 has key slot 2 past the keys in use (1), and it is not zero."},
       {[](std::string&, std::string& ndx) { ndx[30 + 2 * 92 + 10 + 70 + 8] = 1; },
-       "VPLOKOUT.NDX: block 3: child slot 2 lies past the children in use (2) but is not zero"},
+       "VPLOKOUT.NDX: block 3 has child slot 2 past the children in use (2), and it is not zero."},
   };
   for (const auto& c : cases) {
     vpltest::TempDir dir;

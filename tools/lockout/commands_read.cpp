@@ -47,9 +47,8 @@ std::string unmatchable_name(const DatabaseContents& contents) {
     const NameKey& name = contents.entries[i].name;
     const auto end = std::find(name.begin(), name.end(), std::uint8_t{0});
     if (std::any_of(end, name.end(), [](std::uint8_t b) { return b != 0; }))
-      return std::string(kIndexFileName) + ": key " + std::to_string(i + 1) + " " +
-             quoted_name(key_name(name.data())) +
-             ": bytes follow the end of the name, so no caller can match it";
+      return std::string(kIndexFileName) + ": key " + std::to_string(i + 1) + " " + quoted_key(name.data()) +
+             " has bytes after the end of its name, so no caller can match it";
   }
   return "";
 }
@@ -63,7 +62,7 @@ std::string library_finds_all(const DatabaseContents& contents, LibraryView& vie
     if (i > 0 && contents.entries[i - 1].name == entry.name) continue;
     std::uint32_t position = 0;
     const int found = view.search(entry.name, position);
-    const std::string name = quoted_name(key_name(entry.name.data()));
+    const std::string name = quoted_key(entry.name.data());
     if (found < 0) return "searching " + name + " failed: " + library_error_text(errno);
     if (found == 0 || position != entry.position)
       return "the record base's search does not find " + name + " at record " +
@@ -128,14 +127,15 @@ int command_verify(const Operands&) {
   if (fault.empty()) fault = view.open();
   if (fault.empty()) fault = library_finds_all(contents, view);
   if (fault.empty()) fault = view.close();
+  // Every finding is a whole sentence, and so is what verify says of it.
   if (!fault.empty()) {
-    say("fault: " + with_recovery_hint(fault, names));
+    say("fault: " + with_recovery_hint(fault, names) + ".");
     return kExitNo;
   }
-  say("sound: " + std::to_string(contents.entries.size()) + " names, " +
+  say("sound: " + std::to_string(contents.entries.size()) + " names are listed in " +
       std::to_string(contents.record_count) + " records of " + std::to_string(contents.recsize) +
-      " bytes, index order " + std::to_string(contents.order) + ", height " +
-      std::to_string(contents.height));
+      " bytes, and the index has order " + std::to_string(contents.order) + " and height " +
+      std::to_string(contents.height) + ".");
   return kExitOk;
 }
 

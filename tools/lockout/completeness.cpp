@@ -20,7 +20,7 @@ std::string hex16(std::uint16_t value) {
 
 std::string undefined_status_bits(std::uint16_t bits, const std::string& label) {
   if ((bits & ~kInconsistentBit) == 0) return "";
-  return label + "header status bits " + hex16(bits) + " hold flags no reader defines";
+  return label + "the header's status bits " + hex16(bits) + " hold flags no reader defines";
 }
 
 std::string records_indexed_once(const Bytes& data, const DatabaseContents& contents) {
@@ -29,7 +29,7 @@ std::string records_indexed_once(const Bytes& data, const DatabaseContents& cont
   // Labels are made only for the fault: a database holds up to millions of
   // records.
   auto label = [&](std::uint32_t r) { return kData + "record " + std::to_string(r) + " "; };
-  auto name = [&](std::uint32_t r) { return quoted_name(key_name(record_data(data, contents.recsize, r))); };
+  auto name = [&](std::uint32_t r) { return quoted_key(record_data(data, contents.recsize, r)); };
   for (std::uint32_t r = 1; r <= contents.record_count; ++r) {
     if (contents.free_records[r]) {
       const std::uint8_t* block = record_data(data, contents.recsize, r) - LSREC_DATA;
@@ -48,20 +48,20 @@ std::string records_indexed_once(const Bytes& data, const DatabaseContents& cont
 // takes bytes there for damage: a count cut short hides keys that still
 // stand in the node.
 std::string unused_slots_zero(const NodeView& node, std::uint32_t blk) {
-  const std::string label = kIndex + "block " + std::to_string(blk) + ": ";
+  const std::string label = kIndex + "block " + std::to_string(blk) + " ";
   const int nkeys = node.nkeys();
   for (int slot = nkeys + 1; slot < node.order; ++slot) {
     const std::uint8_t* key = node.key(slot);
     if (std::any_of(key, key + kIndexKeySize, [](std::uint8_t b) { return b != 0; }))
-      return label + "key slot " + std::to_string(slot) + " lies past the keys in use (" + std::to_string(nkeys) +
-             ") but is not zero";
+      return label + "has key slot " + std::to_string(slot) + " past the keys in use (" + std::to_string(nkeys) +
+             "), and it is not zero";
   }
   const bool leaf = node.child(0) == 0;
   for (int slot = leaf ? 1 : nkeys + 1; slot < node.order; ++slot)
     if (node.child(slot) != 0)
-      return label + (leaf ? "leaf with child slot " + std::to_string(slot) + " in use"
-                           : "child slot " + std::to_string(slot) + " lies past the children in use (" +
-                                 std::to_string(nkeys + 1) + ") but is not zero");
+      return label + (leaf ? "is a leaf with child slot " + std::to_string(slot) + " in use"
+                           : "has child slot " + std::to_string(slot) + " past the children in use (" +
+                                 std::to_string(nkeys + 1) + "), and it is not zero");
   return "";
 }
 

@@ -90,7 +90,7 @@ TEST(Database, LoadRefusesADamagedDatabase) {
   vpltest::write_file(names.data.live, std::string(20, '\0'));
   vpltest::write_file(names.index.live, std::string(10, '\0'));
   Database database;
-  EXPECT_NE(Database::load(names, database).find("VPLOKOUT.DAT: record size 0"), std::string::npos);
+  EXPECT_NE(Database::load(names, database).find("VPLOKOUT.DAT: the record size 0"), std::string::npos);
 }
 
 }  // namespace

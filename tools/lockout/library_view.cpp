@@ -30,9 +30,9 @@ LibraryView::~LibraryView() { close(); }
 std::string LibraryView::open() {
   // vorplund's own field list: the name at offset 0, indexed in VPLOKOUT.NDX.
   base_ = cbopen(kDataFileName, "r", 1, fldv);
-  if (!base_) return std::string("cannot open the database: ") + library_error_text(errno);
+  if (!base_) return std::string("the record base cannot open the database: ") + library_error_text(errno);
   if (rdlock(base_, LK_READ) != 0) {
-    const std::string why = std::string("cannot lock the database: ") + library_error_text(errno);
+    const std::string why = std::string("the record base cannot lock the database: ") + library_error_text(errno);
     cbclose(base_);
     base_ = nullptr;
     return why;
@@ -50,9 +50,9 @@ std::string LibraryView::close() {
   if (!base_) return "";
   std::string why;
   if (rdlock(base_, LK_UNLOCK) != 0)
-    why = std::string("cannot unlock the database: ") + library_error_text(errno);
+    why = std::string("the record base cannot unlock the database: ") + library_error_text(errno);
   if (cbclose(base_) != 0 && why.empty())
-    why = std::string("cannot close the database: ") + library_error_text(errno);
+    why = std::string("the record base cannot close the database: ") + library_error_text(errno);
   base_ = nullptr;
   return why;
 }

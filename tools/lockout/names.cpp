@@ -42,6 +42,12 @@ std::string quoted_name(std::string_view name) {
   return out + "\"";
 }
 
+std::string quoted_key(const std::uint8_t* key) {
+  std::size_t length = kNameLength;
+  while (length > 0 && key[length - 1] == 0) --length;
+  return quoted_name(std::string_view(reinterpret_cast<const char*>(key), length));
+}
+
 std::string listed_name(std::string_view name, bool on_terminal) {
   const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);

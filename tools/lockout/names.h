@@ -62,6 +62,10 @@ std::string key_name(const std::uint8_t* key);
 // A name quoted for a message: printable ASCII as it is, other bytes as \xNN.
 std::string quoted_name(std::string_view name);
 
+// A key's 31 name bytes quoted up to the last one that is not zero, so that
+// stray bytes after a zero byte show (as \x00 and the bytes they are).
+std::string quoted_key(const std::uint8_t* key);
+
 // A name as `list` shows it. Piped, byte for byte, so that the list can be
 // imported again; on a terminal a name with a byte outside printable ASCII
 // is shown quoted, so that a name added with an escape sequence cannot act

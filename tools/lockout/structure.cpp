@@ -11,7 +11,7 @@ namespace {
 const std::string kData = std::string(kDataFileName) + ": ";
 const std::string kIndex = std::string(kIndexFileName) + ": ";
 
-std::string block_label(std::uint32_t blk) { return kIndex + "block " + std::to_string(blk) + ": "; }
+std::string block_label(std::uint32_t blk) { return kIndex + "block " + std::to_string(blk) + " "; }
 
 // A file of a header and equal blocks, as far as both of ours share it.
 struct BlockFile {
@@ -29,17 +29,17 @@ struct BlockFile {
 std::string check_blocks(BlockFile& file, std::uint32_t flhead, const std::string& label) {
   const std::size_t body = file.bytes.size() - file.header_size;
   if (body % file.block_size != 0)
-    return label + "ends in a partial block: " + std::to_string(body % file.block_size) +
-           " bytes after block " + std::to_string(body / file.block_size);
-  if (body / file.block_size >= 0xFFFFFFFFu) return label + "holds more blocks than it can number";
+    return label + "the file ends in a partial block: " + std::to_string(body % file.block_size) +
+           " bytes follow block " + std::to_string(body / file.block_size);
+  if (body / file.block_size >= 0xFFFFFFFFu) return label + "the file holds more blocks than it can number";
   file.blocks = static_cast<std::uint32_t>(body / file.block_size);
   file.free.assign(std::size_t{file.blocks} + 1, false);
   for (std::uint32_t n = flhead; n != 0; n = rb_get32(file.block(n) + FREEBLK_NEXT)) {
     if (n > file.blocks)
-      return label + "free-block list names block " + std::to_string(n) +
+      return label + "the free-block list names block " + std::to_string(n) +
              ", past the end of the file";
     if (file.free[n])
-      return label + "free-block list runs in a circle at block " + std::to_string(n);
+      return label + "the free-block list runs in a circle at block " + std::to_string(n);
     file.free[n] = true;
   }
   return "";
@@ -47,13 +47,13 @@ std::string check_blocks(BlockFile& file, std::uint32_t flhead, const std::strin
 
 std::string check_header_size(const Bytes& bytes, std::size_t header_size, const std::string& label) {
   if (bytes.size() < header_size)
-    return label + "shorter than its " + std::to_string(header_size) + "-byte header (" +
+    return label + "the file is shorter than its " + std::to_string(header_size) + "-byte header (" +
            std::to_string(bytes.size()) + " bytes)";
   return "";
 }
 
 std::string check_status(std::uint16_t hdrflags, const std::string& label) {
-  if (hdrflags & kInconsistentBit) return label + "marked inconsistent: an update of it did not finish";
+  if (hdrflags & kInconsistentBit) return label + "the file is marked inconsistent: an update of it did not finish";
   return "";
 }
 
@@ -108,11 +108,11 @@ class TreeCheck {
   // used once, which also ends any cycle of child links.
   std::string claim_block(std::uint32_t blk, std::uint32_t depth) {
     if (blk == 0 || blk > file_.blocks)
-      return kIndex + "tree names block " + std::to_string(blk) + " at depth " +
+      return kIndex + "the tree names block " + std::to_string(blk) + " at depth " +
              std::to_string(depth) + ", which the file does not hold (" +
              std::to_string(file_.blocks) + " blocks)";
-    if (seen_[blk]) return block_label(blk) + "reached twice in the tree";
-    if (file_.free[blk]) return block_label(blk) + "in the tree and on the free-block list";
+    if (seen_[blk]) return block_label(blk) + "is reached twice in the tree";
+    if (file_.free[blk]) return block_label(blk) + "is in the tree and on the free-block list";
     seen_[blk] = true;
     return "";
   }
@@ -127,18 +127,19 @@ class TreeCheck {
       return label + "holds " + std::to_string(nkeys) + " keys; a node holds 1 to " +
              std::to_string(header_.order - 1);
     if (node.left() != left)
-      return label + "left link is " + std::to_string(node.left()) + ", the level says " +
+      return label + "links left to block " + std::to_string(node.left()) + ", but its level says " +
              std::to_string(left);
     if (node.right() != right)
-      return label + "right link is " + std::to_string(node.right()) + ", the level says " +
+      return label + "links right to block " + std::to_string(node.right()) + ", but its level says " +
              std::to_string(right);
 
     const bool leaf = node.child(0) == 0;
     if (leaf && depth != header_.height)
-      return label + "a leaf at depth " + std::to_string(depth) + ", but the height is " +
+      return label + "is a leaf at depth " + std::to_string(depth) + ", but the tree's height is " +
              std::to_string(header_.height);
     if (!leaf && depth == header_.height)
-      return label + "not a leaf at depth " + std::to_string(depth) + ", the height";
+      return label + "is not a leaf, though it lies at depth " + std::to_string(depth) +
+             ", the tree's height";
     if (std::string why = check_keys(node, node_ref, label); !why.empty()) return why;
     return leaf ? take_leaf(node, label) : take_children(node, node_ref, label, below);
   }
@@ -148,19 +149,19 @@ class TreeCheck {
     for (int k = 1; k <= node.nkeys(); ++k) {
       const std::uint8_t* key = node.key(k);
       if (k > 1 && compare_keys(node.key(k - 1), key) >= 0)
-        return label + "key " + std::to_string(k) + " does not come after key " +
+        return label + "holds key " + std::to_string(k) + " out of order: it does not come after key " +
                std::to_string(k - 1);
       if ((range.low && compare_keys(key, range.low) < 0) ||
           (range.high && compare_keys(key, range.high) >= 0))
-        return label + "key " + std::to_string(k) + " " + quoted_name(key_name(key)) +
-               " lies outside the range its parent gives this node";
+        return label + "holds key " + std::to_string(k) + " " + quoted_key(key) +
+               ", which lies outside the range its parent gives the node";
     }
     return "";
   }
 
   std::string take_leaf(const NodeView& node, const std::string& label) const {
     for (int k = 1; k <= node.nkeys(); ++k) {
-      if (node.child(k) != 0) return label + "leaf with child slot " + std::to_string(k) + " in use";
+      if (node.child(k) != 0) return label + "is a leaf with child slot " + std::to_string(k) + " in use";
       IndexEntry entry;
       std::memcpy(entry.name.data(), node.key(k), kNameLength);
       entry.position = rb_get32(node.key(k) + kNameLength);
@@ -173,7 +174,7 @@ class TreeCheck {
                                    const std::string& label, std::vector<Pending>& below) {
     const int nkeys = node.nkeys();
     for (int c = 0; c <= nkeys; ++c) {
-      if (node.child(c) == 0) return label + "child slot " + std::to_string(c) + " is 0";
+      if (node.child(c) == 0) return label + "has child slot " + std::to_string(c) + " set to 0";
       below.push_back({node.child(c), c == 0 ? range.low : node.key(c),
                        c == nkeys ? range.high : node.key(c + 1)});
     }
@@ -182,14 +183,14 @@ class TreeCheck {
 
   std::string check_leaf_level(const std::vector<Pending>& leaves) const {
     if (header_.firstleaf != leaves.front().block)
-      return kIndex + "header's first leaf is block " + std::to_string(header_.firstleaf) +
-             ", the tree's is " + std::to_string(leaves.front().block);
+      return kIndex + "the header's first leaf is block " + std::to_string(header_.firstleaf) +
+             ", but the tree's is " + std::to_string(leaves.front().block);
     if (header_.lastleaf != leaves.back().block)
-      return kIndex + "header's last leaf is block " + std::to_string(header_.lastleaf) +
-             ", the tree's is " + std::to_string(leaves.back().block);
+      return kIndex + "the header's last leaf is block " + std::to_string(header_.lastleaf) +
+             ", but the tree's is " + std::to_string(leaves.back().block);
     if (header_.keycount != entries_.size())
-      return kIndex + "header counts " + std::to_string(header_.keycount) +
-             " keys, the leaves hold " + std::to_string(entries_.size());
+      return kIndex + "the header counts " + std::to_string(header_.keycount) +
+             " keys, but the leaves hold " + std::to_string(entries_.size());
     return "";
   }
 
@@ -207,7 +208,7 @@ std::string check_record_file(const Bytes& data, BlockFile& file, std::uint16_t&
   if (std::string why = check_status(header.hdrflags, kData); !why.empty()) return why;
   recsize = header.recsize;
   if (recsize < kNameLength)
-    return kData + "record size " + std::to_string(recsize) + " is smaller than the " +
+    return kData + "the record size " + std::to_string(recsize) + " is smaller than the " +
            std::to_string(kNameLength) + "-byte name";
   file.block_size = ls_blksize(recsize);
   return check_blocks(file, header.flhead, kData);
@@ -217,25 +218,25 @@ std::string check_index_header(const Bytes& index, BlockFile& file, btheader_t& 
   if (std::string why = check_header_size(index, BT_HDRSIZE, kIndex); !why.empty()) return why;
   bt_hdrdecode(index.data(), &header);
   if (std::string why = check_status(header.hdrflags, kIndex); !why.empty()) return why;
-  if (header.order < 2) return kIndex + "order " + std::to_string(header.order) + " cannot describe a tree";
+  if (header.order < 2) return kIndex + "the order " + std::to_string(header.order) + " cannot describe a tree";
   if (header.keysize != kIndexKeySize)
-    return kIndex + "key size " + std::to_string(header.keysize) + "; a name index has " +
+    return kIndex + "the key size is " + std::to_string(header.keysize) + ", but a name index has " +
            std::to_string(kIndexKeySize) + "-byte keys";
   file.block_size = bt_blksize(header.order, header.keysize);
   if (file.block_size == 0)
-    return kIndex + "order " + std::to_string(header.order) + " gives blocks larger than 65535 bytes";
+    return kIndex + "the order " + std::to_string(header.order) + " gives blocks larger than 65535 bytes";
   if (std::string why = check_blocks(file, header.flhead, kIndex); !why.empty()) return why;
 
   if (header.root == 0) {
     if (header.height != 0 || header.firstleaf != 0 || header.lastleaf != 0 || header.keycount != 0)
-      return kIndex + "empty tree (root 0) with height " + std::to_string(header.height) +
+      return kIndex + "the tree is empty (root 0), but its header gives height " + std::to_string(header.height) +
              ", leaves " + std::to_string(header.firstleaf) + " and " +
-             std::to_string(header.lastleaf) + ", " + std::to_string(header.keycount) + " keys";
+             std::to_string(header.lastleaf) + " and " + std::to_string(header.keycount) + " keys";
     return "";
   }
   // Every level takes a block of its own.
   if (header.height == 0 || header.height > file.blocks)
-    return kIndex + "height " + std::to_string(header.height) + " for a tree of " +
+    return kIndex + "the height " + std::to_string(header.height) + " does not fit a tree of " +
            std::to_string(file.blocks) + " blocks with root " + std::to_string(header.root);
   return "";
 }
@@ -246,18 +247,18 @@ std::string check_positions(const Bytes& data, const BlockFile& records, std::ui
     const IndexEntry& entry = entries[i];
     // Made only for the fault: an index holds up to millions of keys.
     auto label = [&] {
-      return kIndex + "key " + std::to_string(i + 1) + " " + quoted_name(key_name(entry.name.data())) + ": ";
+      return kIndex + "key " + std::to_string(i + 1) + " " + quoted_key(entry.name.data()) + " ";
     };
     if (entry.position == 0) return label() + "holds no record position";
     if (entry.position > records.blocks)
-      return label() + "record position " + std::to_string(entry.position) +
-             " is past the end of " + kDataFileName + " (" + std::to_string(records.blocks) +
+      return label() + "names record " + std::to_string(entry.position) +
+             ", past the end of " + kDataFileName + " (" + std::to_string(records.blocks) +
              " records)";
     if (records.free[entry.position])
-      return label() + "record " + std::to_string(entry.position) + " is a free block";
+      return label() + "names record " + std::to_string(entry.position) + ", which is a free block";
     if (std::memcmp(record_data(data, recsize, entry.position), entry.name.data(), kNameLength) != 0)
-      return label() + "record " + std::to_string(entry.position) + " holds the name " +
-             quoted_name(key_name(record_data(data, recsize, entry.position)));
+      return label() + "names record " + std::to_string(entry.position) + ", which holds the name " +
+             quoted_key(record_data(data, recsize, entry.position));
   }
   return "";
 }
