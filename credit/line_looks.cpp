@@ -46,17 +46,15 @@ struct PieceLooks {
   static constexpr bool kCountsPublic = kCountLines == CountLineGoes::kPublic;
   static constexpr bool kCountsPrivate = kCountLines == CountLineGoes::kPrivate;
 
-  // Counts one piece, kReach bytes of it readable, where the looks tell
-  // what it counts; false, counting nothing, where PieceTally must.
-  [[gnu::target("avx2,bmi,popcnt")]] [[gnu::always_inline]] bool look(const char* piece, std::size_t size) {
+  // Counts one piece that begins a line, kReach bytes of it readable, where
+  // the looks tell what it counts; false, counting nothing, where
+  // PieceTally must. The piece's text ends at `end`, before its line end (a line feed, and a CR
+  // in front of it); the blanks stop there.
+  [[gnu::target("avx2,bmi,popcnt")]] [[gnu::always_inline]] bool look(const char* piece, std::size_t end) {
     uint64_t word;
     std::memcpy(&word, piece, 8);
     const std::size_t blanks = static_cast<std::size_t>(_tzcnt_u64(word ^ 0x2020202020202020u)) / 8;
     const char* text = piece + blanks;
-    // A line feed ends the piece unless it is the first of a long line; a
-    // text ends before it, and before a CR in front of it. The blanks stop
-    // at the line end.
-    const std::size_t end = size - line_end_size(piece, size);
     const unsigned special = (kFirstLook[static_cast<unsigned char>(*text)] & (kDigit | kBlank)) |
                              (kFirstLook[static_cast<unsigned char>(*piece)] & kLetterC);
     if (special != 0) [[unlikely]] {
@@ -144,7 +142,7 @@ inline bool block_with_reach(std::size_t size, std::size_t base) {
 template <class Looks>
 [[gnu::target("avx2,bmi,popcnt")]] bool tally_line(Looks& looks, const char* line, std::size_t size) {
   const std::size_t first = size < pieces::kPieceMax ? size : pieces::kPieceMax;
-  if (!looks.look(line, first) && !looks.tally.add(line, first, true)) return false;
+  if (!looks.look(line, first - line_end_size(line, first)) && !looks.tally.add(line, first, true)) return false;
   looks.pieces += pieces::count_of(size) - 1;
   return true;
 }
@@ -168,7 +166,9 @@ template <int kSignOfP, CountLineGoes kCountLines>
       // call, which keeps its values in registers.
       for (; i < count; ++i) {
         const std::size_t size_of_line = chunk + ends[i] + 1 - start;
-        if (size_of_line > pieces::kPieceMax || !looks.look(data + start, size_of_line)) break;
+        // The line ends in a line feed; a CR before it is part of the end.
+        const std::size_t end = size_of_line - 1 - (size_of_line >= 2 && data[chunk + ends[i] - 1] == '\r');
+        if (size_of_line > pieces::kPieceMax || !looks.look(data + start, end)) break;
         start += size_of_line;
       }
       if (i == count) break;
