@@ -5,13 +5,17 @@
 // Input: name @@@@ VPLOKOUT.DAT @@@@ VPLOKOUT.NDX. Whatever the files hold,
 // every call must return one of its documented results, nothing may be
 // written to either file, and once the base is closed (or failed to open)
-// every handle table must be free again.
+// every handle table must be free again. And the lock-out check's promise
+// holds: a search that answers "not there" for a name some record holds, or
+// finds the files damaged, does so only on files that `lockout verify`
+// finds fault with.
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "handle_tables.h"
 #include "recordbase.h"
+#include "structure.h"
 #include "files.h"
 #include "fuzz_input.h"
 
@@ -57,6 +61,34 @@ void check_search(const cbase_t* base, const unsigned char* name, int found) {
   require(records->curpos == position, "record cursor is not the entry's record");
 }
 
+// True when a record block of the record file holds `name` in its first 31
+// data bytes, whatever the header says of the record.
+bool some_record_holds(const std::string& dat, const unsigned char* name) {
+  if (dat.size() < LS_HDRSIZE) return false;
+  const std::size_t recsize = static_cast<unsigned char>(dat[4]) | static_cast<unsigned char>(dat[5]) << 8;
+  if (recsize < 31) return false;
+  for (std::size_t at = LS_HDRSIZE + 8; at + recsize <= dat.size(); at += recsize + 8)
+    if (std::memcmp(dat.data() + at, name, 31) == 0) return true;
+  return false;
+}
+
+bool damage_code(int error) {
+  return error == BT_EDAMAGED || error == BT_EINTERNAL || error == CB_EDAMAGED || error == CB_EINTERNAL ||
+         error == B_EEOF;
+}
+
+void check_against_verify(const std::string& dat, const std::string& ndx, const unsigned char* name, int found,
+                          int error) {
+  const bool unsure = (found == 0 && some_record_holds(dat, name)) || (found == -1 && damage_code(error));
+  if (!unsure) return;
+  const lockout::Bytes data(dat.begin(), dat.end()), index(ndx.begin(), ndx.end());
+  lockout::DatabaseContents contents;
+  std::string fault = lockout::check_structure(data, index, contents);
+  if (fault.empty()) fault = lockout::check_completeness(data, index, contents);
+  require(!fault.empty(), found == 0 ? "a listed name not found in a database verify finds sound"
+                                     : "damage found in a database verify finds sound");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -79,7 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const int found = cbkeysrch(base, 0, name);
       require(found == 1 || found == 0 || found == -1, "cbkeysrch result " + std::to_string(found));
       require((found == -1) == (errno != 0), "cbkeysrch result and errno disagree");
+      const int error = errno;
       check_search(base, name, found);
+      check_against_verify(parts[1], parts[2], name, found, error);
       if (round == 0) walk_index(base->indexes[0]);
       require(rdlock(base, LK_UNLOCK) == 0, "unlock failed");
     }
