@@ -177,6 +177,27 @@ TEST_F(PlantedFiles, ALockoutChangeNeverReachesOutsideTheBbs) {
   }
 }
 
+// The directory named by -C: another account's link to a directory outside
+// must not become the database directory; root's own link still does.
+TEST_F(PlantedFiles, ALockoutDirectoryThatIsAnotherAccountsLinkIsRefused) {
+  Outside outside;
+  vpltest::TempDir bbs;
+  write_bbs(bbs);
+  as_attacker([&] { ::symlink(outside.path().c_str(), bbs.file("db").c_str()); });
+  vpltest::ChildSetup setup = bounded();
+  setup.capture_err = true;
+  const auto run = vpltest::run(vpltest::program_path("lockout"), {"-C", "db", "create"}, bbs.path(), setup);
+  EXPECT_EQ(run.exit_code, 2) << run.err;
+  EXPECT_NE(run.err.find("is a link of account nobody (uid 65534)"), std::string::npos) << run.err;
+  EXPECT_EQ(outside.changes(), "");
+
+  vpltest::TempDir own;
+  ASSERT_EQ(::symlink(own.path().c_str(), bbs.file("mine").c_str()), 0);
+  const auto followed = vpltest::run(vpltest::program_path("lockout"), {"-C", "mine", "create"}, bbs.path(), bounded());
+  EXPECT_EQ(followed.exit_code, 0) << followed.out;
+  EXPECT_TRUE(fs::exists(own.file("VPLOKOUT.DAT")));
+}
+
 // A name list to import that is the attacker's link to a root-only file:
 // none of its lines may become listed names.
 TEST_F(PlantedFiles, AnImportedListThatIsAnotherAccountsLinkIsRefused) {

@@ -1,4 +1,5 @@
 // lockout: keeps the lock-out database that vorplund reads.
+#include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
 
@@ -11,10 +12,26 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "link_rule.h"
 #include "own_arguments.h"
 #include "report.h"
 
 namespace {
+
+// Makes the -C directory the current one, reached under the link rule: an
+// account that may write where the sysop's path leads must not turn it into
+// a link to a directory of its choosing, in which root would then create
+// the database files. fchdir refuses what is no directory. "" when done,
+// else why not.
+std::string enter_directory(const std::string& directory) {
+  const int fd = link_rule::open(directory, O_PATH);
+  const bool entered = fd >= 0 && ::fchdir(fd) == 0;
+  const int error = errno;
+  if (fd >= 0) ::close(fd);
+  if (entered) return "";
+  const std::string note = link_rule::refusal_note();
+  return directory + ": " + std::strerror(error) + (note.empty() ? "" : "; " + note);
+}
 
 // Runs the command; running out of memory (a huge list or database) is
 // trouble like any other, never an abort.
@@ -53,8 +70,7 @@ int main(int argc, char** argv) {
     if (list != nullptr && *list != "-" && !list->empty() && list->front() != '/' &&
         ::getcwd(start, sizeof start) != nullptr)
       *list = std::string(start) + "/" + *list;
-    if (::chdir(line.directory.c_str()) != 0)
-      return lockout::trouble(line.directory + ": " + std::strerror(errno));
+    if (std::string why = enter_directory(line.directory); !why.empty()) return lockout::trouble(why);
   }
   const int code = run_guarded(line);
   if (std::string lost = lockout::output_fault(); !lost.empty()) return lockout::trouble(lost);
