@@ -164,6 +164,16 @@ int not_regular_error(const std::string& path, mode_t mode) {
   return S_ISDIR(mode) ? EISDIR : ENXIO;
 }
 
+// A write-only open of a FIFO without a reader fails (ENXIO) before the
+// file can be looked at; the note still says what stands there.
+void note_unopened_kind(const std::string& path) {
+  const int fd = link_rule::open(path, O_PATH);
+  struct stat st;
+  if (fd >= 0 && ::fstat(fd, &st) == 0) not_regular_error(path, st.st_mode);
+  if (fd >= 0) ::close(fd);
+  errno = ENXIO;
+}
+
 // A descriptor that only locates what a path names under the link rule,
 // the file itself or the directory that holds its last name; closed on
 // every way out.
@@ -270,7 +280,10 @@ int open(const char* dos_path, unsigned mode, mode_t permissions) {
   do {
     fd = link_rule::open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, permissions);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    if (errno == ENXIO && link_rule::refusal_note().empty()) note_unopened_kind(path);
+    return -1;
+  }
 
   struct stat st;
   const int error = fstat(fd, &st) != 0 ? errno : not_regular_error(path, st.st_mode);

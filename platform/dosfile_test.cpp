@@ -228,6 +228,11 @@ TEST_F(DosFileTest, OpenFailures) {
     EXPECT_EQ(errno, ENXIO);
     EXPECT_EQ(dosfile::refusal_note(), "/dev/full is a device, not a regular file");
   }
+  // Opened for writing alone, a FIFO without a reader fails before it can
+  // be looked at; the note still names it.
+  EXPECT_EQ(dosfile::open("pipe.dat", dosfile::kWriteOnly), -1);
+  EXPECT_EQ(errno, ENXIO);
+  EXPECT_EQ(dosfile::refusal_note(), "pipe.dat is a named pipe, not a regular file");
 }
 
 TEST_F(DosFileTest, ErrorTexts) {
