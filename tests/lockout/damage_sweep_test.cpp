@@ -108,28 +108,38 @@ class DamageSweep : public vpltest::InProcessTest {
     return v.check_lock_out();
   }
 
-  // Writes the changed bytes into the index file, asks for every caller and
-  // puts the bytes back. `what` names the change in a failure.
+  // Makes the change to the index file and to its bytes here (no copy of
+  // them: the larger indexes are most of a megabyte), asks for every caller,
+  // verifies the bytes when a check found damage, and puts everything back.
+  // `what` names the change in a failure.
   void try_change(const std::vector<std::pair<std::size_t, std::uint8_t>>& change, const std::string& what) {
-    std::vector<std::uint8_t> damaged = index_;
-    for (const auto& [at, value] : change) damaged[at] = value;
-    if (damaged == index_) return;
-    for (const auto& [at, value] : change) ASSERT_EQ(::pwrite(fd_, &value, 1, off_t(at)), 1);
+    std::vector<std::pair<std::size_t, std::uint8_t>> undo;
+    for (const auto& [at, value] : change) {
+      undo.emplace_back(at, index_[at]);
+      index_[at] = value;
+    }
+    write_back(change);
     bool damage_found = false;
     for (const std::string& caller : callers_) {
       if (caller == far_caller_ && !reaches_far_caller(change)) continue;
       const int16_t result = check(caller);
-      ASSERT_NE(result, exit_code::kDone) << caller << " credited after " << what;
+      EXPECT_NE(result, exit_code::kDone) << caller << " credited after " << what;
       damage_found = damage_found || result == exit_code::kLockOutLock;
     }
-    for (const auto& [at, value] : change) ASSERT_EQ(::pwrite(fd_, &index_[at], 1, off_t(at)), 1);
     ++changes_;
-    if (!damage_found) return;
-    ++damaged_;
-    lockout::DatabaseContents contents;
-    std::string fault = lockout::check_structure(data_, damaged, contents);
-    if (fault.empty()) fault = lockout::check_completeness(data_, damaged, contents);
-    ASSERT_NE(fault, "") << "verify finds nothing wrong after " << what;
+    if (damage_found) {
+      ++damaged_;
+      lockout::DatabaseContents contents;
+      std::string fault = lockout::check_structure(data_, index_, contents);
+      if (fault.empty()) fault = lockout::check_completeness(data_, index_, contents);
+      EXPECT_NE(fault, "") << "verify finds nothing wrong after " << what;
+    }
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it) index_[it->first] = it->second;
+    write_back(undo);
+  }
+
+  void write_back(const std::vector<std::pair<std::size_t, std::uint8_t>>& bytes) {
+    for (const auto& [at, value] : bytes) ASSERT_EQ(::pwrite(fd_, &index_[at], 1, off_t(at)), 1);
   }
 
   void sweep_single_bytes() {
@@ -138,7 +148,7 @@ class DamageSweep : public vpltest::InProcessTest {
       const std::uint8_t was = index_[at];
       for (const std::uint8_t value : {std::uint8_t(was + 1), std::uint8_t(was - 1), std::uint8_t(was ^ 0x80)}) {
         try_change({{at, value}}, "byte " + std::to_string(at) + " set to " + std::to_string(value));
-        if (HasFatalFailure()) return;
+        if (HasFailure()) return;
       }
     }
   }
@@ -162,7 +172,7 @@ class DamageSweep : public vpltest::InProcessTest {
         change.emplace_back(at, std::uint8_t(random()));
       }
       try_change(change, "random change " + std::to_string(round) + " of seed " + std::to_string(seed));
-      if (HasFatalFailure()) return;
+      if (HasFailure()) return;
     }
   }
 
@@ -173,7 +183,7 @@ class DamageSweep : public vpltest::InProcessTest {
     write_database(count, order);
     if (HasFatalFailure()) return;
     if (parts & kSingleBytes) sweep_single_bytes();
-    if (HasFatalFailure()) return;
+    if (HasFailure()) return;
     if (parts & kRandom) sweep_random(static_cast<unsigned>(count), order);
     // The sweep must reach the check's damage findings, not only its easy
     // answers.
