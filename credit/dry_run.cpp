@@ -6,6 +6,7 @@
 #include "console.h"
 #include "dosfile.h"
 #include "exit_codes.h"
+#include "run_log.h"
 #include "user_record.h"
 #include "vorplund.h"
 
@@ -40,12 +41,6 @@ void show_screen(const Vorplund& run) {
   }
 }
 
-std::string joined_messages() {
-  std::string text;
-  for (const std::string& message : con::messages()) text += (text.empty() ? "" : " | ") + message;
-  return text;
-}
-
 // A work file the account owns but may not read (its mode lacks the owner's
 // read bit) is opened by the real run after it changes the mode; the dry
 // run changes none, so its open fails where the real run's would not.
@@ -58,7 +53,7 @@ void show_exit_code(const Vorplund& run, int exit_code) {
     con::cputs("\r\n  Exit code:    0, as the real run's\r\n");
   else
     con::cprintf("\r\n  Exit code:    %d, as the real run's: it would end there, crediting nothing (%s)\r\n",
-                 exit_code, joined_messages().c_str());
+                 exit_code, joined_messages(con::messages()).c_str());
 }
 
 }  // namespace

@@ -1,15 +1,14 @@
 #include "run_log.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <unistd.h>
 
 #include "console.h"
 #include "dosfile.h"
 #include "exit_codes.h"
 #include "lock_wait.h"
 #include "record_lock.h"
+#include "services.h"
 #include "vorplund.h"
 
 namespace {
@@ -35,18 +34,18 @@ std::string without_controls(std::string text) {
 
 std::string known(bool is_known, long value) { return is_known ? std::to_string(value) : "-"; }
 
-std::string joined(const std::vector<std::string>& messages) {
+std::string current_directory() {
+  const std::string directory = dosserv::current_dir();
+  return directory.empty() ? "?" : directory;
+}
+
+}  // namespace
+
+std::string joined_messages(const std::vector<std::string>& messages) {
   std::string text;
   for (const std::string& message : messages) text += (text.empty() ? "" : " | ") + message;
   return text;
 }
-
-std::string current_directory() {
-  char buffer[PATH_MAX];
-  return ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string("?");
-}
-
-}  // namespace
 
 std::string run_log_line(const Vorplund& run, int exit_code, const RunLogFields& fields) {
   const bool record_read = run.facts.record_read;
@@ -61,7 +60,7 @@ std::string run_log_line(const Vorplund& run, int exit_code, const RunLogFields&
       known(record_read, run.facts.balance_before),
       known(record_read, run.facts.balance_after),
       std::to_string(exit_code),
-      exit_code == exit_code::kDone ? "" : joined(fields.messages),
+      exit_code == exit_code::kDone ? "" : joined_messages(fields.messages),
   };
   std::string line;
   for (const std::string& field : fields_in_order) line += (line.empty() ? "" : "\t") + field;

@@ -23,6 +23,10 @@ struct RunLogFields {
   std::vector<std::string> messages;  // joined by " | " into the last field
 };
 
+// The run's messages as one line, " | " between two: the log's last field,
+// and what the dry run says a failing run would have said.
+std::string joined_messages(const std::vector<std::string>& messages);
+
 // The line for a run that ended with `exit_code`, its line end included.
 std::string run_log_line(const Vorplund& run, int exit_code, const RunLogFields& fields);
 
