@@ -2,9 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
 
+#include "console.h"
 #include "display_screen.h"
 #include "dosfile.h"
 #include "own_arguments.h"
@@ -28,13 +27,6 @@ int report_unreadable(const std::string& dos_path, int error) {
   return own_args::kExitCommandLine;
 }
 
-// Colours only where a terminal shows them and the sysop wants them.
-bool with_colours() {
-  const char* term = std::getenv("TERM");
-  return ::isatty(STDOUT_FILENO) && std::getenv("NO_COLOR") == nullptr &&
-         (term == nullptr || std::string(term) != "dumb");
-}
-
 }  // namespace
 
 // The file is read and shown a buffer at a time, the text's one string
@@ -43,7 +35,7 @@ int show_display_file(const std::string& dos_path) {
   const int fd = dosfile::open(dos_path.c_str(), dosfile::kReadOnly);
   if (fd < 0) return report_unreadable(dos_path, errno);
   char buffer[65536];
-  DisplayScreen display(with_colours());
+  DisplayScreen display(con::terminal_shows_colour());
   Output output;
   std::string text;
   ssize_t got;

@@ -123,6 +123,8 @@ bool draws_on_terminal() {
   return term == nullptr || std::string(term) != "dumb";
 }
 
+bool colour_wanted() { return std::getenv("NO_COLOR") == nullptr; }
+
 Console* make_console() {
   // Never destroyed: the exit handler and late writers may still use it.
   auto* c = new Console;
@@ -134,7 +136,7 @@ Console* make_console() {
 #endif
   c->view = draws_on_terminal() ? View::kTerminal : View::kPlain;
   if (c->view == View::kPlain) c->plain = PlainText(PlainText::Form::kLinux);
-  c->renderer.set_colour(std::getenv("NO_COLOR") == nullptr);
+  c->renderer.set_colour(colour_wanted());
   // A reader of the output that goes away (a closed pipe) must not kill
   // the run halfway through an update; the output is dropped instead.
   std::signal(SIGPIPE, SIG_IGN);
@@ -247,6 +249,8 @@ int report(const char* format, ...) {
   va_end(args);
   return length;
 }
+
+bool terminal_shows_colour() { return draws_on_terminal() && colour_wanted(); }
 
 void mirror_messages(const char* program) { console().messages.mirror_to_stderr(program); }
 

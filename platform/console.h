@@ -63,6 +63,11 @@ void report_unmarked_last_line();
 // byte remains).
 std::string plain_line(const std::string& text);
 
+// True when standard output is a terminal the console draws on in colour
+// (not TERM=dumb, no NO_COLOR): for output of the programs' own that is to
+// look as the console would. Sets up no console.
+bool terminal_shows_colour();
+
 // Reads one key without echo. Extended keys come as 0 followed by the DOS
 // scan code on the next call (Left arrow = 75). When standard input is not a
 // terminal one byte is read; end of input counts as a key (returns '\r').
