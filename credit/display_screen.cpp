@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cp437.h"
+#include "renderer.h"
 
 namespace {
 
@@ -14,10 +15,6 @@ constexpr int kLargestParameter = 9999;
 bool is_screen_control(unsigned char byte) {
   return byte == 0x00 || byte == 0x03 || byte == 0x05 || byte == 0x07 || byte == 0x10;
 }
-
-// ANSI numbers its eight colours red first (1), the PC blue first (1); the
-// one table turns either order into the other.
-constexpr int kOtherOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 bool is_blank(unsigned char ch, std::uint8_t attr) { return (ch == ' ' || ch == 0) && (attr & 0x70) == 0; }
 
@@ -190,17 +187,17 @@ void DisplayScreen::select_graphic_rendition() {
     } else if (code == 7 || code == 27) {
       reverse_ = code == 7;
     } else if (code >= 30 && code <= 37) {
-      set(0xF8, kOtherOrder[code - 30]);
+      set(0xF8, con_detail::ansi_colour(code - 30));
     } else if (code == 39) {
       set(0xF8, 7);
     } else if (code >= 40 && code <= 47) {
-      set(0x8F, kOtherOrder[code - 40] << 4);
+      set(0x8F, con_detail::ansi_colour(code - 40) << 4);
     } else if (code == 49) {
       set(0x8F, 0);
     } else if (code >= 90 && code <= 97) {
-      set(0xF0, 0x08 | kOtherOrder[code - 90]);
+      set(0xF0, 0x08 | con_detail::ansi_colour(code - 90));
     } else if (code >= 100 && code <= 107) {
-      set(0x8F, kOtherOrder[code - 100] << 4);
+      set(0x8F, con_detail::ansi_colour(code - 100) << 4);
     }
   }
 }
@@ -239,7 +236,8 @@ void DisplayScreen::emit_row(const Row& row, std::string& text) const {
       text += "\x1b[0";
       if (shown & 0x08) text += ";1";
       if (shown & 0x80) text += ";5";
-      text += ";3" + std::to_string(kOtherOrder[shown & 0x07]) + ";4" + std::to_string(kOtherOrder[(shown >> 4) & 0x07]) + "m";
+      text += ";3" + std::to_string(con_detail::ansi_colour(shown)) + ";4" +
+              std::to_string(con_detail::ansi_colour(shown >> 4)) + "m";
     }
     if (cell.ch >= 0x20 && cell.ch < 0x7F)
       text += static_cast<char>(cell.ch);
