@@ -164,14 +164,17 @@ int not_regular_error(const std::string& path, mode_t mode) {
   return S_ISDIR(mode) ? EISDIR : ENXIO;
 }
 
-// A write-only open of a FIFO without a reader fails (ENXIO) before the
-// file can be looked at; the note still says what stands there.
+// Some of what is no regular file fails the open before it can be looked
+// at: a write-only open of a FIFO without a reader and any open of a
+// socket (ENXIO), a directory opened for writing (EISDIR). The note still
+// says what stands there; errno is kept.
 void note_unopened_kind(const std::string& path) {
+  const int error = errno;
   const int fd = link_rule::open(path, O_PATH);
   struct stat st;
   if (fd >= 0 && ::fstat(fd, &st) == 0) not_regular_error(path, st.st_mode);
   if (fd >= 0) ::close(fd);
-  errno = ENXIO;
+  errno = error;
 }
 
 // A descriptor that only locates what a path names under the link rule,
@@ -281,7 +284,7 @@ int open(const char* dos_path, unsigned mode, mode_t permissions) {
     fd = link_rule::open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, permissions);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    if (errno == ENXIO && link_rule::refusal_note().empty()) note_unopened_kind(path);
+    if ((errno == ENXIO || errno == EISDIR) && link_rule::refusal_note().empty()) note_unopened_kind(path);
     return -1;
   }
 

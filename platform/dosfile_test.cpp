@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <utility>
 
@@ -233,6 +236,36 @@ TEST_F(DosFileTest, OpenFailures) {
   EXPECT_EQ(dosfile::open("pipe.dat", dosfile::kWriteOnly), -1);
   EXPECT_EQ(errno, ENXIO);
   EXPECT_EQ(dosfile::refusal_note(), "pipe.dat is a named pipe, not a regular file");
+}
+
+// Whichever call finds it, the open itself or the look after it, what is
+// no regular file is named: a directory the display file's read-write open
+// meets, a socket.
+TEST_F(DosFileTest, EveryFileThatIsNotRegularIsNamed) {
+  fs::create_directory("adir");
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "sock.dat");
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const struct Case {
+    const char* path;
+    unsigned mode;
+    int error;
+    const char* note;
+  } cases[] = {
+      {"adir", dosfile::kReadWrite | dosfile::kCreate | dosfile::kAppend, EISDIR, "adir is a directory"},
+      {"adir", dosfile::kWriteOnly, EISDIR, "adir is a directory"},
+      {"sock.dat", dosfile::kReadOnly, ENXIO, "sock.dat is a socket"},
+  };
+  for (const Case& c : cases) {
+    errno = 0;
+    EXPECT_EQ(dosfile::open(c.path, c.mode), -1) << c.path << " " << c.mode;
+    EXPECT_EQ(errno, c.error) << c.path << " " << c.mode;
+    EXPECT_EQ(dosfile::refusal_note(), std::string(c.note) + ", not a regular file") << c.mode;
+  }
+  ::close(listener);
 }
 
 TEST_F(DosFileTest, ErrorTexts) {
