@@ -452,6 +452,23 @@ TEST_F(InstallTest, SymbolicLinkOfAnotherAccountRefusedAnywhereInTheChain) {
   }
 }
 
+// A target directory that is another account's link is refused before any
+// question, and the screen says whose link it is: "Not a directory" alone
+// named a directory the sysop can see.
+TEST_F(InstallTest, TargetDirectoryThatIsAnotherAccountsLinkNamesTheLink) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a link to another account";
+  write_file("vorplund", program_image(300, 100));
+  fs::create_directory("elsewhere");
+  fs::create_directory_symlink(dir_ / "elsewhere", "bbs/bin");
+  ASSERT_EQ(::lchown("bbs/bin", 65534, 65534), 0);
+  EXPECT_EQ(run({"vorplund", "bbs/bin"}, colour_keys("1", "2") + "x"), install_exit::kTargetCreate);
+  const std::string& out = con::memory_output();
+  EXPECT_NE(out.find("bbs/bin: Error: Permission denied\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("/bbs/bin is a link of account nobody (uid 65534)"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Enter screen color"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty("elsewhere"));
+}
+
 TEST_F(InstallTest, ReinstallInPlaceChangesOnlyColours) {
   const std::string image = program_image(300, 100);
   write_file("bbs/vorplund", image, fs::perms(0700));

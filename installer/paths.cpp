@@ -5,6 +5,7 @@
 #include "console.h"
 #include "dosfile.h"
 #include "install_app.h"
+#include "refusal_line.h"
 #include "services.h"
 
 namespace {
@@ -23,12 +24,16 @@ int16_t too_long(const std::string& text) {
 // anything else taken as a prefix of the file name would install beside it
 // (a mistyped "inst3/bbs" gave "inst3/bbsvorplund"). The message shows the
 // native directory too, since an unmapped drive letter is dropped from it.
+// A directory the link rule refuses (another account's link) is shown with
+// the open's own error and the note that names the link.
 int16_t check_target_dir(const std::string& target) {
   const int attributes = dosfile::attributes(target.c_str());
   if (attributes >= 0 && (attributes & dosfile::kAttrDirectory) != 0) return install_exit::kInstalled;
+  const int error = attributes < 0 && !dosfile::refusal_note().empty() ? errno : ENOTDIR;
   const std::string native = dosfile::native_path(target.c_str());
   const std::string shown = native == target ? target : target + " (" + native + ")";
-  con::cprintf("\r\n%s: Error: %s", shown.c_str(), dosfile::error_text(ENOTDIR));
+  con::cprintf("\r\n%s: Error: %s", shown.c_str(), dosfile::error_text(error));
+  dosfile::say_refusal();
   return install_exit::kTargetCreate;
 }
 
