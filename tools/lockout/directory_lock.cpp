@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "database_files.h"
-#include "dosfile.h"
+#include "report.h"
 
 namespace lockout {
 namespace {
@@ -20,9 +20,8 @@ std::string DatabaseLock::take(bool exclusive) {
   using Taken = lockout_db::ChangeLock::Taken;
   const Taken taken = exclusive ? lock_.take_exclusive(kDataFileName) : lock_.take_shared(kDataFileName, std::nullopt);
   if (taken == Taken::kHeld) return "";
-  std::string why = std::string("cannot lock the database (") + lockout_db::kChangeLockName + "): " + std::strerror(errno);
-  if (const std::string note = dosfile::refusal_note(); !note.empty()) why += "; " + note;
-  return why;
+  const int error = errno;
+  return failure_text(std::string("cannot lock the database (") + lockout_db::kChangeLockName + ")", error);
 }
 
 std::string sync_current_directory() {

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <string>
 
@@ -28,9 +27,7 @@ std::string enter_directory(const std::string& directory) {
   const bool entered = fd >= 0 && ::fchdir(fd) == 0;
   const int error = errno;
   if (fd >= 0) ::close(fd);
-  if (entered) return "";
-  const std::string note = link_rule::refusal_note();
-  return directory + ": " + std::strerror(error) + (note.empty() ? "" : "; " + note);
+  return entered ? "" : lockout::failure_text(directory, error);
 }
 
 // Runs the command; running out of memory (a huge list or database) is

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "link_rule.h"
+#include "report.h"
 
 namespace lockout {
 namespace {
@@ -88,10 +89,7 @@ std::string read_name_list(const std::string& path, const std::string& source, c
   // account's link to a file root may read, whose lines would then be
   // listed: it is opened under the link rule.
   const int fd = from_stdin ? STDIN_FILENO : link_rule::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const std::string note = link_rule::refusal_note();
-    return path + ": " + std::strerror(errno) + (note.empty() ? "" : "; " + note);
-  }
+  if (fd < 0) return failure_text(path, errno);
   NameListParser parser(source, rules);
   std::string why;
   char chunk[1 << 16];

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "command_line.h"
+#include "link_rule.h"
 
 namespace lockout {
 namespace {
@@ -29,6 +30,11 @@ int trouble(const std::string& text) {
   std::fflush(stdout);
   std::fprintf(stderr, "lockout: %s\n", text.c_str());
   return kExitTrouble;
+}
+
+std::string failure_text(const std::string& what, int error) {
+  const std::string note = link_rule::refusal_note();
+  return what + ": " + std::strerror(error) + (note.empty() ? "" : "; " + note);
 }
 
 std::string output_fault() {

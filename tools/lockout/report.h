@@ -17,6 +17,10 @@ void print(const std::string& text);
 // Prints the message on standard error and returns kExitTrouble.
 int trouble(const std::string& text);
 
+// What a failed file call on `what` says: "<what>: <error's text>", and
+// after it "; " and the link rule's note when the rule refused the file.
+std::string failure_text(const std::string& what, int error);
+
 // Flushes standard output. Returns "" or why some output was lost.
 std::string output_fault();
 
