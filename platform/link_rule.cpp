@@ -94,9 +94,8 @@ class Rest {
 // What one name of the walk turned out to be.
 enum class Step { kDone, kLink, kFailed };
 
-// Looks at a name that is a link (held by `fd`, an O_PATH|O_NOFOLLOW
-// descriptor of it): its text when its owner may lead the walk, else
-// kFailed with EACCES and the note.
+// The text of the link `fd` (an O_PATH|O_NOFOLLOW descriptor of it) holds
+// when its owner may lead the walk, else kFailed with EACCES and the note.
 Step read_link(int fd, const std::string& shown, std::string& text) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return Step::kFailed;
@@ -117,16 +116,26 @@ Step read_link(int fd, const std::string& shown, std::string& text) {
   return Step::kLink;
 }
 
+// Whether `fd`, an O_PATH|O_NOFOLLOW descriptor, holds a link itself.
+bool is_link(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// read_link, and `fd` closed.
+Step read_link_and_close(int fd, const std::string& shown, std::string& text) {
+  const Step step = read_link(fd, shown, text);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return step;
+}
+
 // One name on the way to the last: the directory it is, or a link to walk.
 Step step_through(DirFd& dir, const std::string& name, const std::string& shown, std::string& link_text) {
   const int fd = ::openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return Step::kFailed;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {
-    const Step step = read_link(fd, shown, link_text);
-    ::close(fd);
-    return step;
-  }
+  if (is_link(fd)) return read_link_and_close(fd, shown, link_text);
   dir.reset(fd);
   return Step::kDone;
 }
@@ -146,22 +155,16 @@ Step open_last(int dir, const std::string& name, int flags, mode_t permissions, 
     }
     fd = ::openat(dir, name.c_str(), plain);
     if (fd >= 0) {
-      struct stat st {};
       // O_PATH|O_NOFOLLOW opens a link itself.
-      if ((flags & O_PATH) == 0 || ::fstat(fd, &st) != 0 || !S_ISLNK(st.st_mode)) return Step::kDone;
-      const Step step = read_link(fd, shown, link_text);
-      ::close(fd);
-      return step;
+      if ((flags & O_PATH) == 0 || !is_link(fd)) return Step::kDone;
+      return read_link_and_close(fd, shown, link_text);
     }
     if (errno == ENOENT && may_create) continue;  // removed since the create was tried
     if (errno != ELOOP) return Step::kFailed;
     const int link = ::openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (link < 0) return Step::kFailed;
-    struct stat st {};
-    const bool is_link = ::fstat(link, &st) == 0 && S_ISLNK(st.st_mode);
-    const Step step = is_link ? read_link(link, shown, link_text) : Step::kDone;
-    ::close(link);
-    if (is_link) return step;
+    if (is_link(link)) return read_link_and_close(link, shown, link_text);
+    ::close(link);  // no link any more: looked at again
   }
   errno = ELOOP;
   return Step::kFailed;
