@@ -113,53 +113,60 @@ int DisplayScreen::parameter(std::size_t index, int fallback) const {
 }
 
 void DisplayScreen::sequence_ends(unsigned char final_byte, std::string& text) {
-  if (!read_parameters()) {
+  if (!read_parameters() || !take_effect(final_byte, text)) {
     sequence_as_glyphs(text);
     return;
   }
+  wrap_pending_ = false;
+  sequence_.clear();
+}
+
+bool DisplayScreen::take_effect(unsigned char final_byte, std::string& text) {
   const int n = parameter(0, 1);
   switch (final_byte) {
-    case 'm': select_graphic_rendition(); break;
+    case 'm': select_graphic_rendition(); return true;
     case 'H':
     case 'f':
       row_ = std::min(parameter(0, 1), kRows) - 1;
       column_ = std::min(parameter(1, 1), kColumns) - 1;
-      break;
-    case 'A': row_ = std::max(row_ - n, 0); break;
-    case 'B': row_ = std::min(row_ + n, kRows - 1); break;
-    case 'C': column_ = std::min(column_ + n, kColumns - 1); break;
-    case 'D': column_ = std::max(column_ - n, 0); break;
+      return true;
+    case 'A': row_ = std::max(row_ - n, 0); return true;
+    case 'B': row_ = std::min(row_ + n, kRows - 1); return true;
+    case 'C': column_ = std::min(column_ + n, kColumns - 1); return true;
+    case 'D': column_ = std::max(column_ - n, 0); return true;
     case 's':
       saved_row_ = row_;
       saved_column_ = column_;
-      break;
+      return true;
     case 'u':
       row_ = saved_row_;
       column_ = saved_column_;
-      break;
-    case 'J':
-      if (parameter(0, 0) == 2) {
-        // The caller saw this screen before it was cleared.
-        flush_screen(text);
-        clear();
-      } else if (parameter(0, 0) == 1) {
-        erase(0, 0, row_, column_);
-      } else {
-        erase(row_, column_, kRows - 1, kColumns - 1);
-      }
-      break;
-    case 'K':
-      if (parameter(0, 0) == 2)
-        erase(row_, 0, row_, kColumns - 1);
-      else if (parameter(0, 0) == 1)
-        erase(row_, 0, row_, column_);
-      else
-        erase(row_, column_, row_, kColumns - 1);
-      break;
-    default: sequence_as_glyphs(text); return;
+      return true;
+    case 'J': erase_in_display(parameter(0, 0), text); return true;
+    case 'K': erase_in_line(parameter(0, 0)); return true;
+    default: return false;
   }
-  wrap_pending_ = false;
-  sequence_.clear();
+}
+
+void DisplayScreen::erase_in_display(int mode, std::string& text) {
+  if (mode == 2) {
+    // The caller saw this screen before it was cleared.
+    flush_screen(text);
+    clear();
+  } else if (mode == 1) {
+    erase(0, 0, row_, column_);
+  } else {
+    erase(row_, column_, kRows - 1, kColumns - 1);
+  }
+}
+
+void DisplayScreen::erase_in_line(int mode) {
+  if (mode == 2)
+    erase(row_, 0, row_, kColumns - 1);
+  else if (mode == 1)
+    erase(row_, 0, row_, column_);
+  else
+    erase(row_, column_, row_, kColumns - 1);
 }
 
 void DisplayScreen::sequence_as_glyphs(std::string& text) {

@@ -56,6 +56,11 @@ class DisplayScreen {
   void put_glyph(unsigned char byte, std::string& text);
   void line_feed(std::string& text);
   void sequence_ends(unsigned char final_byte, std::string& text);
+  // Acts on the sequence that just ended; false when it is none of those
+  // this screen plays.
+  bool take_effect(unsigned char final_byte, std::string& text);
+  void erase_in_display(int mode, std::string& text);  // ESC [ mode J
+  void erase_in_line(int mode);                        // ESC [ mode K
   void sequence_as_glyphs(std::string& text);
   bool read_parameters();
   void select_graphic_rendition();
