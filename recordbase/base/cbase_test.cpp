@@ -1,6 +1,6 @@
 // Opening, locking and closing record bases: every refusal leaves nothing
 // open, the fixed lock order, and the lock-out check's sequence of calls.
-#include "base/cb_test_support.h"
+#include "testing/cb_test_support.h"
 
 namespace {
 

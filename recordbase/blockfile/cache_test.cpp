@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "blockfile/rb_test_files.h"
+#include "testing/rb_test_files.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Index files whose bytes break the tree shape: every operation fails with a
 // code (or skips nothing it should report), reads only inside nodes, and
 // ends. Each case patches the hand-made three-key tree.
-#include "btree/bt_test_support.h"
+#include "testing/bt_test_support.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Locks: access checks, when the header is re-read, what a re-read may
 // change, and the cursor dropped by an unlock.
-#include "btree/bt_test_support.h"
+#include "testing/bt_test_support.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Node operations: the node block format, searching one node, and reading
 // nodes that a hostile file got wrong.
-#include "btree/bt_test_support.h"
+#include "testing/bt_test_support.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Opening and closing index files: every refusal leaves nothing open, the
 // table's limit, and field lists checked against the key size.
-#include "btree/bt_test_support.h"
+#include "testing/bt_test_support.h"
 
 namespace {
 

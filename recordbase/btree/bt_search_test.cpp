@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "btree/bt_test_support.h"
+#include "testing/bt_test_support.h"
 
 namespace {
 

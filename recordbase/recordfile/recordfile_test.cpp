@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "blockfile/rb_test_files.h"
 #include "recordfile/recordfile_internal.h"
+#include "testing/rb_test_files.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/cb_internal.h"
-#include "btree/bt_test_support.h"
 #include "recordfile/recordfile_internal.h"
+#include "testing/bt_test_support.h"
 
 class CbaseTest : public BtreeTest {
  protected:

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "blockfile/rb_test_files.h"
 #include "btree/btree_internal.h"
 #include "bulkload/bulkload.h"
+#include "testing/rb_test_files.h"
 
 using bulkload::Bytes;
 
