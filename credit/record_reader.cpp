@@ -8,16 +8,84 @@
 #include "read_placement.h"
 
 bool RecordReader::attach(int fd) {
+  fd_ = fd;
+  offset_ = 0;
+  begin_ = end_ = 0;
+  at_eof_ = false;
+  looked_at_ = 0;
+  const off_t size = dosfile::size_of(fd);
+  if (size > static_cast<off_t>(kReadSize) && mapping_.map(fd, static_cast<std::size_t>(size))) {
+    mapped_records_ = static_cast<std::size_t>(size) / user_record::kSize;
+    return true;
+  }
   buffer_.reset(new (std::nothrow) unsigned char[kRoom + read_placement::kSlack + kReadSize]);
   if (!buffer_) {
     errno = ENOMEM;
     return false;
   }
-  fd_ = fd;
-  offset_ = 0;
-  begin_ = end_ = 0;
-  at_eof_ = false;
   return true;
+}
+
+RecordReader::Found RecordReader::find(const char* name, std::size_t length, std::size_t most,
+                                       unsigned char* record) {
+  return mapping_.data() != nullptr ? find_mapped(name, length, most, record) : find_read(name, length, most, record);
+}
+
+namespace {
+
+// One guarded look through mapped records; nothing here needs a
+// destructor (mapped_file.h).
+struct MappedLook {
+  const unsigned char* records;
+  std::size_t from, to;  // records [from, to) are looked through
+  const char* name;
+  std::size_t length;
+  unsigned char* copy;  // the found record goes here
+  std::size_t found;    // its index, or `to` when none of them
+};
+
+void look_through(void* context) {
+  auto& look = *static_cast<MappedLook*>(context);
+  look.found = look.to;
+  for (std::size_t i = look.from; i < look.to; ++i) {
+    const unsigned char* record = look.records + i * user_record::kSize;
+    if (user_record::name_is(record, look.name, look.length)) {
+      std::memcpy(look.copy, record, user_record::kSize);
+      look.found = i;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+RecordReader::Found RecordReader::find_mapped(const char* name, std::size_t length, std::size_t most,
+                                              unsigned char* record) {
+  if (looked_at_ == mapped_records_) return Found::kEnd;
+  const std::size_t to = mapped_records_ - looked_at_ < most ? mapped_records_ : looked_at_ + most;
+  MappedLook look{mapping_.data(), looked_at_, to, name, length, record, to};
+  if (!dosfile::guarded(mapping_, look_through, &look)) return Found::kError;
+  if (look.found < to) {
+    looked_at_ = look.found + 1;
+    return Found::kYes;
+  }
+  looked_at_ = to;
+  return Found::kNotYet;
+}
+
+RecordReader::Found RecordReader::find_read(const char* name, std::size_t length, std::size_t most,
+                                            unsigned char* record) {
+  for (std::size_t i = 0; i < most; ++i) {
+    const unsigned char* next_record = nullptr;
+    const int got = next(&next_record);
+    if (got <= 0) return got == 0 ? Found::kEnd : Found::kError;
+    ++looked_at_;
+    if (user_record::name_is(next_record, name, length)) {
+      std::memcpy(record, next_record, user_record::kSize);
+      return Found::kYes;
+    }
+  }
+  return Found::kNotYet;
 }
 
 int RecordReader::next(const unsigned char** record) {

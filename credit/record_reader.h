@@ -1,7 +1,11 @@
-// The user file as a sequence of whole records, read many at a time.
+// The user file as a sequence of whole records, looked through for the
+// caller's name.
 //
-// A trailing fragment shorter than a record is not a record: it counts as
-// the end of the file, so it is never taken for a user and never rewritten.
+// A file of more than one read is looked at in place (mapped), without a
+// copy; a smaller one is read into a buffer, each read landing where its
+// page offset is the file offset's (read_placement.h). A trailing fragment
+// shorter than a record is not a record: it counts as the end of the file,
+// so it is never taken for a user and never rewritten.
 #pragma once
 
 #include <cstddef>
@@ -9,27 +13,41 @@
 
 #include <sys/types.h>
 
+#include "mapped_file.h"
 #include "user_record.h"
 
 class RecordReader {
  public:
-  // Large reads: a user file of 10,000 records in 4 of them. The buffer is
-  // only touched as far as the file fills it.
   static constexpr std::size_t kReadSize = 256 * 1024;
 
   // Reads from the descriptor's place, which must be the file's start.
-  // Fails (false, errno ENOMEM) when the buffer cannot be allocated.
+  // Fails (false, errno) when the file cannot be mapped nor a buffer
+  // allocated (ENOMEM).
   bool attach(int fd);
 
-  // Points `record` at the next whole record (kSize bytes, valid until the
-  // next call) and returns 1; returns 0 at the end of the file and -1 when a
-  // read fails (errno).
-  int next(const unsigned char** record);
+  enum class Found { kYes, kNotYet, kEnd, kError };
+  // Looks through up to `most` records from the next one on for the first
+  // whose name is `name` (`length` bytes): kYes with its bytes copied to
+  // `record` (kSize bytes), kNotYet when `most` records did not hold it,
+  // kEnd at the end of the file, kError when a read failed or the file was
+  // cut short under the mapping (errno). number() is then the number of the
+  // last record looked at (the first record is 1).
+  Found find(const char* name, std::size_t length, std::size_t most, unsigned char* record);
+  long number() const { return static_cast<long>(looked_at_); }
 
  private:
   // Room in front of a read for the part of a record the read before left.
   static constexpr std::size_t kRoom = user_record::kSize;
 
+  Found find_mapped(const char* name, std::size_t length, std::size_t most, unsigned char* record);
+  Found find_read(const char* name, std::size_t length, std::size_t most, unsigned char* record);
+  // The next whole record read: 1, 0 at the end of the file, -1 when a read
+  // fails.
+  int next(const unsigned char** record);
+
+  dosfile::MappedFile mapping_;
+  std::size_t mapped_records_ = 0;
+  std::size_t looked_at_ = 0;  // records looked at
   std::unique_ptr<unsigned char[]> buffer_;
   int fd_ = -1;
   off_t offset_ = 0;  // the file offset of the byte after those read

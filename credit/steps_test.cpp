@@ -249,6 +249,24 @@ TEST_F(Steps, UserFileReadErrorIs208AndChangesNothing) {
   EXPECT_EQ(vpltest::read_file("SFUSERS.DAT"), users_);
 }
 
+// A large user file is looked through in place, a few thousand records at
+// a time: the caller last of 5,000 gets the credit, and only its balance
+// changes.
+TEST_F(Steps, ALargeUserFileIsLookedThroughInPlace) {
+  write_bbs();
+  std::string users;
+  for (int n = 1; n < 5000; ++n) users += vpltest::user_record("CALLER " + std::to_string(n), 10, 5, n);
+  users += vpltest::user_record("JOHN SMITH", 20, 300, 2);
+  vpltest::write_file("SFUSERS.DAT", users);
+  auto v = past_callers_log({"/rpub1"});
+  EXPECT_EQ(v->Update_User_File(), exit_code::kDone);
+  EXPECT_EQ(v->user_number, 5000);
+  const std::size_t balance_at = 4999 * vpltest::kUserRecordSize + vpltest::kBalanceOffset;
+  users[balance_at] = static_cast<char>(300 + 4);  // four public messages at one credit
+  users[balance_at + 1] = static_cast<char>((300 + 4) >> 8);
+  EXPECT_EQ(vpltest::read_file("SFUSERS.DAT"), users);
+}
+
 TEST_F(Steps, UserRecordWriteErrorIs210) {
   write_bbs();
   auto v = past_callers_log({"/rpub1"});

@@ -45,9 +45,9 @@ class CloseOnExit {
   int fd_;
 };
 
-// Records are small and many: the progress line asks whether a render is
-// due once per this many.
-constexpr int kRecordsPerRenderAsk = 64;
+// Records are small and many: they are looked through this many at a
+// time, and the progress line moves on between the looks.
+constexpr std::size_t kRecordsPerLook = 4096;
 
 // Shows the caller's record as found.
 int16_t found_at(Vorplund& v, ProgressLine& progress, int32_t user_number) {
@@ -58,47 +58,51 @@ int16_t found_at(Vorplund& v, ProgressLine& progress, int32_t user_number) {
   return exit_code::kDone;
 }
 
-// Reads records until one carries the caller's name; kDone when found (the
-// record in user_record, its number in user_number), else the step's code.
-// A user the host deleted and that registered again keeps the old record,
-// first in the file: a deleted record is the caller's only when no later
-// record of the name is live. Records are compared where they were read;
-// only the caller's is copied.
+// Looks through the records until one carries the caller's name; kDone
+// when found (the record in user_record, its number in user_number), else
+// the step's code. A user the host deleted and that registered again keeps
+// the old record, first in the file: a deleted record is the caller's only
+// when no later record of the name is live. Records are compared where
+// they were read or mapped; only the caller's is copied.
 int16_t find_caller(Vorplund& v, int fd) {
   RecordReader records;
   if (!records.attach(fd)) {
     say_unreadable(errno);
     return exit_code::kUserFileRead;
   }
-  ProgressLine progress("\rReading File Info...User # %05ld...", kRecordsPerRenderAsk);
+  ProgressLine progress("\rReading File Info...User # %05ld...");
   const std::size_t name_length = std::strlen(v.caller_name);
   int32_t first_deleted = 0;  // the number of the first deleted record of the name, once read
-  for (int32_t number = 1;; ++number) {
-    const unsigned char* record = nullptr;
-    int got = records.next(&record);
-    v.status = static_cast<int16_t>(got);
-    if (got <= 0) {
-      int error = errno;
-      if (got == 0 && first_deleted != 0) return found_at(v, progress, first_deleted);
-      v.user_number = number;
-      progress.settle();
-      if (got == 0) {
-        con::report("\r\nEnd Of File User %s Not Found!!", v.caller_name);
-        return exit_code::kCallerNotFound;
+  for (;;) {
+    unsigned char match[user_record::kSize];
+    const RecordReader::Found found = records.find(v.caller_name, name_length, kRecordsPerLook, match);
+    const int error = errno;
+    const auto number = static_cast<int32_t>(records.number());
+    if (number > 0) progress.update(number);
+    if (found == RecordReader::Found::kNotYet) continue;
+    if (found == RecordReader::Found::kYes) {
+      v.status = 1;
+      if (!user_record::is_deleted(match)) {
+        std::memcpy(v.user_record, match, user_record::kSize);
+        return found_at(v, progress, number);
       }
-      say_unreadable(error);
-      return exit_code::kUserFileRead;
+      if (first_deleted == 0) {
+        first_deleted = number;
+        std::memcpy(v.user_record, match, user_record::kSize);
+      }
+      continue;
     }
-    progress.update(number);
-    if (!user_record::name_is(record, v.caller_name, name_length)) continue;
-    if (!user_record::is_deleted(record)) {
-      std::memcpy(v.user_record, record, user_record::kSize);
-      return found_at(v, progress, number);
+    const bool at_end = found == RecordReader::Found::kEnd;
+    v.status = at_end ? 0 : -1;
+    if (at_end && first_deleted != 0) return found_at(v, progress, first_deleted);
+    v.user_number = number + 1;
+    progress.settle();
+    if (at_end) {
+      con::report("\r\nEnd Of File User %s Not Found!!", v.caller_name);
+      return exit_code::kCallerNotFound;
     }
-    if (first_deleted == 0) {
-      first_deleted = number;
-      std::memcpy(v.user_record, record, user_record::kSize);
-    }
+    say_unreadable(error);
+    return exit_code::kUserFileRead;
   }
 }
 

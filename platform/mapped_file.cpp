@@ -1,0 +1,66 @@
+#include "mapped_file.h"
+
+#include <cerrno>
+#include <csetjmp>
+#include <csignal>
+
+#include <sys/mman.h>
+
+namespace dosfile {
+
+MappedFile::~MappedFile() {
+  if (data_ != nullptr) munmap(data_, size_);
+}
+
+bool MappedFile::map(int fd, std::size_t size) {
+  // The pages are mapped at once (they are in the page cache when the file
+  // was read lately): a fault for each would cost more than the look.
+  void* at = mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+  if (at == MAP_FAILED) return false;
+  data_ = static_cast<unsigned char*>(at);
+  size_ = size;
+  return true;
+}
+
+namespace {
+
+// The look under way: where the handler jumps to, and the bytes whose
+// SIGBUS it takes. Set only while a look runs.
+sigjmp_buf* volatile jump_to = nullptr;
+const unsigned char* volatile guarded_from = nullptr;
+volatile std::size_t guarded_size = 0;
+struct sigaction before_guard;
+
+void on_bus_error(int, siginfo_t* info, void*) {
+  const auto* at = static_cast<const unsigned char*>(info->si_addr);
+  if (jump_to != nullptr && at >= guarded_from && at < guarded_from + guarded_size) siglongjmp(*jump_to, 1);
+  // Not the mapping's: the instruction runs again under the action there
+  // was before the guard.
+  sigaction(SIGBUS, &before_guard, nullptr);
+}
+
+}  // namespace
+
+bool guarded(const MappedFile& file, Look look, void* context) {
+  struct sigaction action {};
+  action.sa_sigaction = on_bus_error;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  if (sigaction(SIGBUS, &action, &before_guard) != 0) return false;
+  sigjmp_buf jump;
+  // sigsetjmp keeps the signal mask, so that SIGBUS, blocked in its
+  // handler, is unblocked again after the jump.
+  const bool cut_short = sigsetjmp(jump, 1) != 0;
+  if (!cut_short) {
+    guarded_from = file.data();
+    guarded_size = file.size();
+    jump_to = &jump;
+    look(context);
+  }
+  jump_to = nullptr;
+  sigaction(SIGBUS, &before_guard, nullptr);
+  if (cut_short) errno = EIO;
+  return !cut_short;
+}
+
+}  // namespace dosfile

@@ -1,0 +1,40 @@
+// A file looked at in place: its bytes mapped read-only, and a guard for
+// looking at them.
+//
+// Another program may cut a mapped file short while it is looked at; a
+// touch of a page past the new end then raises SIGBUS, which would end the
+// program. A look made through guarded() fails instead, with EIO, the
+// error a read of such a file gives, so the caller reports a read error.
+#pragma once
+
+#include <cstddef>
+
+namespace dosfile {
+
+class MappedFile {
+ public:
+  MappedFile() = default;
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  // Maps the first `size` bytes (at least one) of the open file `fd`;
+  // false (errno) when they cannot be mapped.
+  bool map(int fd, std::size_t size);
+  const unsigned char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  unsigned char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// Runs look(context), which reads `file`'s bytes. False (errno EIO) when
+// the file was cut short under the mapping: the look then ended at the
+// first touch of a missing page. `look` is left by a jump, so it must
+// hold nothing that needs a destructor or a lock. One guarded look at a
+// time, on the program's own thread.
+using Look = void (*)(void* context);
+bool guarded(const MappedFile& file, Look look, void* context);
+
+}  // namespace dosfile

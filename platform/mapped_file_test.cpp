@@ -1,0 +1,72 @@
+#include "mapped_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "scratch_test.h"
+
+namespace {
+
+using vpltest::ScratchDirTest;
+
+constexpr std::size_t kPage = 4096;
+
+// Reads bytes [from, to) of a mapping into `seen`.
+struct Reading {
+  const unsigned char* bytes;
+  std::size_t from, to;
+  std::string seen;
+};
+
+void read_range(void* context) {
+  auto& r = *static_cast<Reading*>(context);
+  for (std::size_t i = r.from; i < r.to; ++i) r.seen.push_back(static_cast<char>(r.bytes[i]));
+}
+
+class MappedFileTest : public ScratchDirTest {
+ protected:
+  // A file of `pages` pages, page k filled with the letter 'a' + k.
+  static int make_file(int pages) {
+    std::string bytes;
+    for (int k = 0; k < pages; ++k) bytes += std::string(kPage, static_cast<char>('a' + k));
+    vpltest::write_file("mapped", bytes);
+    return ::open("mapped", O_RDWR);
+  }
+};
+
+TEST_F(MappedFileTest, ALookSeesTheFilesBytes) {
+  const int fd = make_file(3);
+  dosfile::MappedFile file;
+  ASSERT_TRUE(file.map(fd, 3 * kPage));
+  Reading r{file.data(), 2 * kPage - 2, 2 * kPage + 2, {}};
+  EXPECT_TRUE(dosfile::guarded(file, read_range, &r));
+  EXPECT_EQ(r.seen, "bbcc");
+  ::close(fd);
+}
+
+// Another program cuts the file short while it is mapped: a look past the
+// new end is a read error, and the program goes on, its next looks guarded
+// as before.
+TEST_F(MappedFileTest, AFileCutShortUnderTheMappingIsAReadError) {
+  const int fd = make_file(4);
+  dosfile::MappedFile file;
+  ASSERT_TRUE(file.map(fd, 4 * kPage));
+  ASSERT_EQ(::ftruncate(fd, kPage), 0);
+  for (int round = 0; round < 2; ++round) {
+    Reading past{file.data(), 3 * kPage, 3 * kPage + 1, {}};
+    errno = 0;
+    EXPECT_FALSE(dosfile::guarded(file, read_range, &past)) << round;
+    EXPECT_EQ(errno, EIO) << round;
+    Reading kept{file.data(), 0, 2, {}};
+    EXPECT_TRUE(dosfile::guarded(file, read_range, &kept)) << round;
+    EXPECT_EQ(kept.seen, "aa") << round;
+  }
+  ::close(fd);
+}
+
+}  // namespace
