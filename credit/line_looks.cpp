@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "ascii.h"
 #include "byte_mask.h"
@@ -117,23 +118,43 @@ inline bool block_with_reach(std::size_t size, std::size_t base) {
   return _blsr_u64(feeds);
 }
 
+// The line feeds of the block at p, as bits; where a byte of it is NUL, a
+// byte of `nuls` is set.
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline uint64_t feeds_of_block(const char* p, __m256i& nuls) {
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const __m256i feed = _mm256_set1_epi8('\n');
+  nuls = _mm256_or_si256(nuls, _mm256_cmpeq_epi8(_mm256_min_epu8(low, high), _mm256_setzero_si256()));
+  const auto low_feeds = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, feed)));
+  const auto high_feeds = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, feed)));
+  return low_feeds | uint64_t{high_feeds} << 32;
+}
+
+// A chunk's line ends, and whether its bytes hold a NUL (a damaged log).
+struct ChunkEnds {
+  std::size_t count;
+  bool nul;
+};
+
 // Writes the line ends of up to kChunk blocks from `base` to `ends`, as
-// offsets from it, and moves `base` past them; returns their number. Four
-// are written for every block, whatever its count, the extra ones written
-// over by the next block's: most blocks hold no more than four.
-[[gnu::target("avx2,bmi,popcnt")]] std::size_t line_ends(const char* data, std::size_t size, std::size_t& base,
-                                                       LineEnds& ends) {
+// offsets from it, and moves `base` past them. Four are written for every
+// block, whatever its count, the extra ones written over by the next
+// block's: most blocks hold no more than four. The same looks at the bytes
+// tell whether a NUL is among them, so no pass of its own looks for one.
+[[gnu::target("avx2,bmi,popcnt")]] ChunkEnds line_ends(const char* data, std::size_t size, std::size_t& base,
+                                                     LineEnds& ends) {
   const std::size_t first = base;
   std::size_t count = 0;
+  __m256i nuls = _mm256_setzero_si256();
   for (std::size_t block = 0; block < kChunk && block_with_reach(size, base); ++block, base += byte_mask::kBlock) {
-    uint64_t feeds = byte_mask::of_block_by_32(data + base, '\n');
+    uint64_t feeds = feeds_of_block(data + base, nuls);
     const auto in_block = static_cast<std::size_t>(_mm_popcnt_u64(feeds));
     const auto offset = static_cast<uint32_t>(base - first);
     for (std::size_t k = 0; k < 4; ++k) feeds = write_end(ends[count + k], offset, feeds);
     for (std::size_t k = 4; k < in_block; ++k) feeds = write_end(ends[count + k], offset, feeds);
     count += in_block;
   }
-  return count;
+  return {count, _mm256_testz_si256(nuls, nuls) == 0};
 }
 
 // Tallies one line that the looks do not settle at once: its first piece
@@ -147,20 +168,21 @@ template <class Looks>
   return true;
 }
 
-// The tally of a buffer without a NUL byte under plain rules, a line at a
-// time. The end of the buffer, where less than a block and a piece's reach
-// follow the last line end looked at, goes to PieceTally piece by piece.
-
+// The tally of a buffer under plain rules, a line at a time; nullopt when
+// a NUL byte is among the bytes it looked at before the block ended. The
+// end of the buffer, where less than a block and a piece's reach follow
+// the last line end looked at, goes to PieceTally piece by piece.
 template <int kSignOfP, CountLineGoes kCountLines>
-[[gnu::target("avx2,bmi,popcnt")]] BlockTally tally_lines(const char* data, std::size_t size, bool last,
-                                                        const CountRules& rules) {
+[[gnu::target("avx2,bmi,popcnt")]] std::optional<BlockTally> tally_lines(const char* data, std::size_t size,
+                                                                       bool last, const CountRules& rules) {
   PieceTally tally(rules);
   PieceLooks<kSignOfP, kCountLines> looks{tally};
   std::size_t start = 0;  // the next line's start; everything before it is tallied
   LineEnds ends;
   for (std::size_t base = 0; block_with_reach(size, base);) {
     const std::size_t chunk = base;
-    const std::size_t count = line_ends(data, size, base, ends);
+    const auto [count, nul] = line_ends(data, size, base, ends);
+    if (nul) return std::nullopt;
     for (std::size_t i = 0; i < count; ++i) {
       // The lines of one piece that the looks settle, in a loop without a
       // call, which keeps its values in registers.
@@ -177,6 +199,7 @@ template <int kSignOfP, CountLineGoes kCountLines>
       if (!tally_line(looks, data + line, start - line)) return looks.result(data, 0);
     }
   }
+  if (std::memchr(data + start, '\0', size - start) != nullptr) return std::nullopt;
   auto add = [&](const char* piece, std::size_t piece_size, bool begins_line) {
     return tally.add(piece, piece_size, begins_line);
   };
@@ -184,7 +207,7 @@ template <int kSignOfP, CountLineGoes kCountLines>
 }
 
 template <int kSignOfP>
-BlockTally tally_lines_for(const char* data, std::size_t size, bool last, const CountRules& rules) {
+std::optional<BlockTally> tally_lines_for(const char* data, std::size_t size, bool last, const CountRules& rules) {
   switch (count_line_goes(rules)) {
     case CountLineGoes::kPublic:
       return tally_lines<kSignOfP, CountLineGoes::kPublic>(data, size, last, rules);
@@ -204,7 +227,7 @@ bool has_line_looks() {
   return avx2;
 }
 
-BlockTally tally_by_looks(const char* data, std::size_t size, bool last, const CountRules& rules) {
+std::optional<BlockTally> tally_by_looks(const char* data, std::size_t size, bool last, const CountRules& rules) {
   if (rules.opt_p > 0) return tally_lines_for<1>(data, size, last, rules);
   if (rules.opt_p < 0) return tally_lines_for<-1>(data, size, last, rules);
   return tally_lines_for<0>(data, size, last, rules);
@@ -213,6 +236,6 @@ BlockTally tally_by_looks(const char* data, std::size_t size, bool last, const C
 #else
 
 bool has_line_looks() { return false; }
-BlockTally tally_by_looks(const char*, std::size_t, bool, const CountRules&) { return {}; }
+std::optional<BlockTally> tally_by_looks(const char*, std::size_t, bool, const CountRules&) { return std::nullopt; }
 
 #endif

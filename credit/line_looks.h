@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "log_line.h"
 
 // Whether this processor has what the looks need (AVX2, BMI, POPCNT).
 bool has_line_looks();
 
-// tally_block for a buffer without a NUL byte, under plain rules, on a
-// processor that has the looks.
-BlockTally tally_by_looks(const char* data, std::size_t size, bool last, const CountRules& rules);
+// tally_block for a buffer under plain rules, on a processor that has the
+// looks; nullopt when the buffer holds a NUL byte (a damaged log), whose
+// pieces must each be looked through for it.
+std::optional<BlockTally> tally_by_looks(const char* data, std::size_t size, bool last, const CountRules& rules);

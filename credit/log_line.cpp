@@ -398,11 +398,13 @@ bool has_tally_scan(TallyScan scan) { return scan == TallyScan::kPieces || has_l
 
 BlockTally tally_block_with(TallyScan scan, const char* data, std::size_t size, bool last, const CountRules& rules) {
   // A log holds no NUL byte unless it is damaged: its pieces then need not
-  // be searched for one one by one.
-  if (std::memchr(data, '\0', size) != nullptr) return tally_pieces<true>(data, size, last, rules);
+  // be searched for one one by one. The line-at-a-time way tells on the
+  // way whether there is one.
   if (scan != TallyScan::kPieces && plain_rules(rules)) {
-    return tally_by_looks(data, size, last, rules);
+    if (const std::optional<BlockTally> tally = tally_by_looks(data, size, last, rules)) return *tally;
+    return tally_pieces<true>(data, size, last, rules);
   }
+  if (std::memchr(data, '\0', size) != nullptr) return tally_pieces<true>(data, size, last, rules);
   return tally_pieces<false>(data, size, last, rules);
 }
 

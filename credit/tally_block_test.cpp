@@ -108,6 +108,22 @@ TEST_P(TallyBlock, CountsUndamagedBuffersLikeTheNormalisedLines) {
   }
 }
 
+// A damaged log under the plain options: the way that looks at lines finds
+// a NUL byte as it finds the line ends, wherever it is (early, deep in the
+// buffer, in its last stretch, after a marker line that ends the block).
+TEST_P(TallyBlock, NulBytesAnywhereCountAsThePiecesCountThem) {
+  std::mt19937 random(31);
+  std::string log = log_models::random_log(random, 20000);
+  std::replace(log.begin(), log.end(), '\0', 'N');
+  const std::size_t marker = log.find("\nCALLER #");
+  for (const std::size_t at : {std::size_t{10}, std::size_t{9000}, log.size() - 5, marker + 20}) {
+    if (at >= log.size()) continue;
+    std::string damaged = log;
+    damaged[at] = '\0';
+    expect_blocks_tallied_alike(GetParam(), damaged, true, CountRules{}, "NUL at " + std::to_string(at));
+  }
+}
+
 // Under the options that count each message line at most once and end no
 // scan (no /r, no excluded areas) the message lines are counted by a form
 // of the keyword tests without branches: it counts what the tests of the
