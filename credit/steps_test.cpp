@@ -261,10 +261,8 @@ TEST_F(Steps, ALargeUserFileIsLookedThroughInPlace) {
   auto v = past_callers_log({"/rpub1"});
   EXPECT_EQ(v->Update_User_File(), exit_code::kDone);
   EXPECT_EQ(v->user_number, 5000);
-  const std::size_t balance_at = 4999 * vpltest::kUserRecordSize + vpltest::kBalanceOffset;
-  users[balance_at] = static_cast<char>(300 + 4);  // four public messages at one credit
-  users[balance_at + 1] = static_cast<char>((300 + 4) >> 8);
-  EXPECT_EQ(vpltest::read_file("SFUSERS.DAT"), users);
+  // Four public messages at one credit each.
+  EXPECT_EQ(vpltest::read_file("SFUSERS.DAT"), vpltest::with_balance(users, 5000, 304));
 }
 
 TEST_F(Steps, UserRecordWriteErrorIs210) {
