@@ -20,6 +20,8 @@ bool LogReader::attach(int fd, off_t size, std::size_t buffer_size) {
     errno = ENOMEM;
     return false;
   }
+  const auto to_read = static_cast<std::size_t>(size) < buffer_size_ ? static_cast<std::size_t>(size) : buffer_size_;
+  read_placement::make_present(buffer_.get(), kRoom + read_placement::kSlack + to_read);
   fd_ = fd;
   file_size_ = size;
   part_start_ = 0;

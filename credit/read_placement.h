@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <sys/mman.h>
 #include <sys/types.h>
 
 namespace read_placement {
@@ -28,6 +29,17 @@ inline std::size_t index_for(const void* buffer, std::size_t room, off_t offset)
   const auto start = reinterpret_cast<std::uintptr_t>(buffer);
   const std::uintptr_t page = (start + room + kPage - 1) & ~std::uintptr_t{kPage - 1};
   return static_cast<std::size_t>(page - start) + static_cast<std::size_t>(offset) % kPage;
+}
+
+// Makes the pages of a fresh buffer's first `size` bytes present at once,
+// in one call, instead of a fault for each page the first read fills (a
+// fault costs several times as much as the copy of its page). Best effort:
+// where the system cannot, the reads fault the pages in as before.
+inline void make_present(void* buffer, std::size_t size) {
+  const auto start = reinterpret_cast<std::uintptr_t>(buffer);
+  const std::uintptr_t from = (start + kPage - 1) & ~std::uintptr_t{kPage - 1};
+  const std::uintptr_t to = (start + size) & ~std::uintptr_t{kPage - 1};
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
 
 }  // namespace read_placement

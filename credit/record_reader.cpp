@@ -23,6 +23,8 @@ bool RecordReader::attach(int fd) {
     errno = ENOMEM;
     return false;
   }
+  // The file is at most one read long.
+  read_placement::make_present(buffer_.get(), kRoom + read_placement::kSlack + static_cast<std::size_t>(size < 0 ? 0 : size));
   return true;
 }
 
