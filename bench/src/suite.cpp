@@ -219,7 +219,7 @@ std::string sweep_id(Processors processors, std::uint64_t extra)
 
 const std::vector<std::uint64_t>& sweep_extra_bytes()
 {
-    // 32 sizes from 1 to 4,001 bytes past the 1 GiB log's end, so that the
+    // 32 sizes from 1 to 4,000 bytes past the 1 GiB log's end, so that the
     // parts' starts and the last read fall at every few places in a page.
     static const std::vector<std::uint64_t> extra = [] {
         std::vector<std::uint64_t> all;
