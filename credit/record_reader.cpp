@@ -14,8 +14,9 @@ bool RecordReader::attach(int fd) {
   at_eof_ = false;
   looked_at_ = 0;
   const off_t size = dosfile::size_of(fd);
-  if (size > static_cast<off_t>(kReadSize) && mapping_.map(fd, static_cast<std::size_t>(size))) {
-    mapped_records_ = static_cast<std::size_t>(size) / user_record::kSize;
+  mapped_ = size > static_cast<off_t>(kReadSize);
+  if (mapped_) {
+    file_records_ = static_cast<std::size_t>(size) / user_record::kSize;
     return true;
   }
   buffer_.reset(new (std::nothrow) unsigned char[kRoom + read_placement::kSlack + kReadSize]);
@@ -30,7 +31,7 @@ bool RecordReader::attach(int fd) {
 
 RecordReader::Found RecordReader::find(const char* name, std::size_t length, std::size_t most,
                                        unsigned char* record) {
-  return mapping_.data() != nullptr ? find_mapped(name, length, most, record) : find_read(name, length, most, record);
+  return mapped_ ? find_mapped(name, length, most, record) : find_read(name, length, most, record);
 }
 
 namespace {
@@ -63,15 +64,19 @@ void look_through(void* context) {
 
 RecordReader::Found RecordReader::find_mapped(const char* name, std::size_t length, std::size_t most,
                                               unsigned char* record) {
-  if (looked_at_ == mapped_records_) return Found::kEnd;
-  const std::size_t to = mapped_records_ - looked_at_ < most ? mapped_records_ : looked_at_ + most;
-  MappedLook look{mapping_.data(), looked_at_, to, name, length, record, to};
+  if (looked_at_ == file_records_) return Found::kEnd;
+  // Only the records of this look are mapped: the mapping's pages count
+  // among the program's resident ones.
+  const std::size_t count = file_records_ - looked_at_ < most ? file_records_ - looked_at_ : most;
+  if (!mapping_.map(fd_, static_cast<off_t>(looked_at_ * user_record::kSize), count * user_record::kSize))
+    return Found::kError;
+  MappedLook look{mapping_.data(), 0, count, name, length, record, count};
   if (!dosfile::guarded(mapping_, look_through, &look)) return Found::kError;
-  if (look.found < to) {
-    looked_at_ = look.found + 1;
+  if (look.found < count) {
+    looked_at_ += look.found + 1;
     return Found::kYes;
   }
-  looked_at_ = to;
+  looked_at_ += count;
   return Found::kNotYet;
 }
 

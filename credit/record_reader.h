@@ -1,8 +1,9 @@
 // The user file as a sequence of whole records, looked through for the
 // caller's name.
 //
-// A file of more than one read is looked at in place (mapped), without a
-// copy; a smaller one is read into a buffer, each read landing where its
+// A file of more than one read is looked at in place (mapped a few
+// thousand records at a time), without a copy; a smaller one is read into
+// a buffer, each read landing where its
 // page offset is the file offset's (read_placement.h). A trailing fragment
 // shorter than a record is not a record: it counts as the end of the file,
 // so it is never taken for a user and never rewritten.
@@ -45,8 +46,9 @@ class RecordReader {
   // fails.
   int next(const unsigned char** record);
 
-  dosfile::MappedFile mapping_;
-  std::size_t mapped_records_ = 0;
+  bool mapped_ = false;
+  dosfile::MappedFile mapping_;  // the records of the look under way
+  std::size_t file_records_ = 0;
   std::size_t looked_at_ = 0;  // records looked at
   std::unique_ptr<unsigned char[]> buffer_;
   int fd_ = -1;

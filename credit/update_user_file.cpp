@@ -47,7 +47,7 @@ class CloseOnExit {
 
 // Records are small and many: they are looked through this many at a
 // time, and the progress line moves on between the looks.
-constexpr std::size_t kRecordsPerLook = 4096;
+constexpr std::size_t kRecordsPerLook = 8192;
 
 // Shows the caller's record as found.
 int16_t found_at(Vorplund& v, ProgressLine& progress, int32_t user_number) {

@@ -5,19 +5,31 @@
 #include <csignal>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace dosfile {
 
-MappedFile::~MappedFile() {
-  if (data_ != nullptr) munmap(data_, size_);
+MappedFile::~MappedFile() { unmap(); }
+
+void MappedFile::unmap() {
+  if (pages_ != nullptr) munmap(pages_, pages_size_);
+  pages_ = nullptr;
+  data_ = nullptr;
+  size_ = 0;
 }
 
-bool MappedFile::map(int fd, std::size_t size) {
+bool MappedFile::map(int fd, off_t offset, std::size_t size) {
+  unmap();
+  const auto page = static_cast<off_t>(sysconf(_SC_PAGESIZE));
+  const off_t from = offset - offset % page;
+  const std::size_t length = size + static_cast<std::size_t>(offset - from);
   // The pages are mapped at once (they are in the page cache when the file
   // was read lately): a fault for each would cost more than the look.
-  void* at = mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+  void* at = mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, from);
   if (at == MAP_FAILED) return false;
-  data_ = static_cast<unsigned char*>(at);
+  pages_ = at;
+  pages_size_ = length;
+  data_ = static_cast<const unsigned char*>(at) + (offset - from);
   size_ = size;
   return true;
 }

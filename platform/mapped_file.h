@@ -1,5 +1,5 @@
-// A file looked at in place: its bytes mapped read-only, and a guard for
-// looking at them.
+// A file looked at in place: a stretch of its bytes mapped read-only, and
+// a guard for looking at them.
 //
 // Another program may cut a mapped file short while it is looked at; a
 // touch of a page past the new end then raises SIGBUS, which would end the
@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstddef>
+
+#include <sys/types.h>
 
 namespace dosfile {
 
@@ -18,14 +20,19 @@ class MappedFile {
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
 
-  // Maps the first `size` bytes (at least one) of the open file `fd`;
-  // false (errno) when they cannot be mapped.
-  bool map(int fd, std::size_t size);
+  // Maps `size` bytes (at least one) of the open file `fd` from `offset`,
+  // in place of the stretch mapped before; false (errno) when they cannot
+  // be mapped.
+  bool map(int fd, off_t offset, std::size_t size);
   const unsigned char* data() const { return data_; }
   std::size_t size() const { return size_; }
 
  private:
-  unsigned char* data_ = nullptr;
+  void unmap();
+
+  void* pages_ = nullptr;  // the mapping, from the page that holds data_
+  std::size_t pages_size_ = 0;
+  const unsigned char* data_ = nullptr;
   std::size_t size_ = 0;
 };
 

@@ -42,10 +42,15 @@ class MappedFileTest : public ScratchDirTest {
 TEST_F(MappedFileTest, ALookSeesTheFilesBytes) {
   const int fd = make_file(3);
   dosfile::MappedFile file;
-  ASSERT_TRUE(file.map(fd, 3 * kPage));
+  ASSERT_TRUE(file.map(fd, 0, 3 * kPage));
   Reading r{file.data(), 2 * kPage - 2, 2 * kPage + 2, {}};
   EXPECT_TRUE(dosfile::guarded(file, read_range, &r));
   EXPECT_EQ(r.seen, "bbcc");
+  // A stretch from inside a page.
+  ASSERT_TRUE(file.map(fd, kPage + 5, 3));
+  Reading inside{file.data(), 0, 3, {}};
+  EXPECT_TRUE(dosfile::guarded(file, read_range, &inside));
+  EXPECT_EQ(inside.seen, "bbb");
   ::close(fd);
 }
 
@@ -55,7 +60,7 @@ TEST_F(MappedFileTest, ALookSeesTheFilesBytes) {
 TEST_F(MappedFileTest, AFileCutShortUnderTheMappingIsAReadError) {
   const int fd = make_file(4);
   dosfile::MappedFile file;
-  ASSERT_TRUE(file.map(fd, 4 * kPage));
+  ASSERT_TRUE(file.map(fd, 0, 4 * kPage));
   ASSERT_EQ(::ftruncate(fd, kPage), 0);
   for (int round = 0; round < 2; ++round) {
     Reading past{file.data(), 3 * kPage, 3 * kPage + 1, {}};
