@@ -1,6 +1,5 @@
 #include "user_record.h"
 
-#include <cstring>
 
 namespace user_record {
 
@@ -19,12 +18,6 @@ void put_i32(unsigned char* field, int32_t value) {
   const auto bits = static_cast<uint32_t>(value);
   put_u16(field, static_cast<uint16_t>(bits & 0xFFFFu));
   put_u16(field + 2, static_cast<uint16_t>(bits >> 16));
-}
-
-bool name_is(const unsigned char* record, const char* name, std::size_t length) {
-  // The name length byte can claim at most 255 bytes, which stay inside
-  // the record.
-  return length != 0 && record[kNameLen] == length && std::memcmp(record + kName, name, length) == 0;
 }
 
 }  // namespace user_record

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace user_record {
 
@@ -39,7 +40,14 @@ void put_i32(unsigned char* field, int32_t value);
 
 // The record holds exactly this name of `length` bytes: same length, same
 // bytes, letter case included. A record without a name never matches.
-bool name_is(const unsigned char* record, const char* name, std::size_t length);
+// Asked of every record of the user file, so it is inline, and most
+// records are told apart by their length byte and first letter before a
+// call compares the rest. The length byte can claim at most 255 bytes,
+// which stay inside the record.
+inline bool name_is(const unsigned char* record, const char* name, std::size_t length) {
+  return length != 0 && record[kNameLen] == length && record[kName] == static_cast<unsigned char>(name[0]) &&
+         std::memcmp(record + kName, name, length) == 0;
+}
 
 inline bool is_deleted(const unsigned char* record) { return record[kDeleted] != 0; }
 
