@@ -6,6 +6,7 @@
 #include "console.h"
 #include "dosfile.h"
 #include "exit_codes.h"
+#include "run_files.h"
 
 bool says_case_twins(const char* dos_path) {
   const std::vector<std::string> names = dosfile::names_like(dos_path);
@@ -22,11 +23,11 @@ int16_t refuse_case_twins(bool lockout_database) {
     int16_t code;
     bool looked_at;
   } files[] = {
-      {"vorplund.tmp", exit_code::kWorkFileMissing, true},
-      {"callers.log", exit_code::kCallersLogOpen, true},
-      {"sfusers.dat", exit_code::kUserFileOpen, true},
-      {"VPLOKOUT.DAT", exit_code::kLockOutOpen, lockout_database},
-      {"VPLOKOUT.NDX", exit_code::kLockOutOpen, lockout_database},
+      {run_files::kWorkFile, exit_code::kWorkFileMissing, true},
+      {run_files::kCallersLog, exit_code::kCallersLogOpen, true},
+      {run_files::kUserFile, exit_code::kUserFileOpen, true},
+      {run_files::kLockOutData, exit_code::kLockOutOpen, lockout_database},
+      {run_files::kLockOutIndex, exit_code::kLockOutOpen, lockout_database},
   };
   for (const auto& file : files) {
     if (file.looked_at && says_case_twins(file.name)) return file.code;

@@ -17,6 +17,7 @@
 #include "refusal_line.h"
 #include "change_lock.h"
 #include "recordbase.h"
+#include "run_files.h"
 #include "vorplund.h"
 
 namespace {
@@ -25,7 +26,7 @@ const char* error_text() { return dosfile::error_text(errno); }
 
 // The database as messages name it. Taken after the error text: finding
 // the path may change errno.
-std::string database() { return dosfile::shown_path("VPLOKOUT.DAT"); }
+std::string database() { return dosfile::shown_path(run_files::kLockOutData); }
 
 // What `lockout` leaves while it changes the database, or after it was
 // stopped in the middle of a change.
@@ -50,7 +51,7 @@ bool damaged(int error_number) {
 // the database from what is still readable.
 void say_damaged() {
   con::cprintf("\r\n%s is damaged: run lockout verify, then lockout repair",
-               dosfile::shown_path("VPLOKOUT.NDX").c_str());
+               dosfile::shown_path(run_files::kLockOutIndex).c_str());
 }
 
 // Closes the database; a failed close is reported and gives 215.
@@ -79,7 +80,7 @@ int16_t unlock_then_close(cbase_t* base, const char* unlock_message, int16_t res
 bool hold_change_lock(lockout_db::ChangeLock& lock) {
   using Taken = lockout_db::ChangeLock::Taken;
   const std::chrono::milliseconds wait = lockout_change_wait();
-  switch (lock.take_shared("VPLOKOUT.DAT", wait)) {
+  switch (lock.take_shared(run_files::kLockOutData, wait)) {
     case Taken::kHeld: return true;
     case Taken::kStillChanging:
       con::report("\r\n%s is still locked after %s s", database().c_str(), seconds_text(wait).c_str());
@@ -97,13 +98,13 @@ bool hold_change_lock(lockout_db::ChangeLock& lock) {
 // base's locks take no lock of the operating system's, so a read lock
 // brackets the search as well as a write lock would.
 cbase_t* open_database(int16_t& failure) {
-  cbase_t* base = cbopen("VPLOKOUT.DAT", "r", 1, fldv);
+  cbase_t* base = cbopen(run_files::kLockOutData, "r", 1, fldv);
   if (base != nullptr) return base;
   const int error = errno;
   con::cprintf("\r\nError %s in opening %s", dosfile::error_text(error), database().c_str());
   dosfile::say_refusal();
-  dosfile::say_dangling_link("VPLOKOUT.DAT");
-  dosfile::say_dangling_link("VPLOKOUT.NDX");
+  dosfile::say_dangling_link(run_files::kLockOutData);
+  dosfile::say_dangling_link(run_files::kLockOutIndex);
   failure = exit_code::kLockOutOpen;
   if (marked_inconsistent(error)) {
     say_change_unfinished();

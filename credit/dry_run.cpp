@@ -6,6 +6,7 @@
 #include "console.h"
 #include "dosfile.h"
 #include "exit_codes.h"
+#include "run_files.h"
 #include "run_log.h"
 #include "user_record.h"
 #include "vorplund.h"
@@ -19,7 +20,7 @@ std::string name_on_disk(const char* dos_name) {
 }
 
 void show_balance(const Vorplund& run) {
-  const std::string users = name_on_disk("sfusers.dat");
+  const std::string users = name_on_disk(run_files::kUserFile);
   con::cprintf("\r\n  Balance:      %ld before, %ld after", static_cast<long>(run.facts.balance_before),
                static_cast<long>(run.facts.balance_after));
   if (run.dry_run.record_would_change)
@@ -64,8 +65,8 @@ void show_exit_code(const Vorplund& run, int exit_code) {
 void show_dry_run_summary(const Vorplund& run, int exit_code) {
   con::cputs("\r\nDry run: no file was written, appended to, deleted or locked for writing.");
   if (run.dry_run.work_file_read)
-    con::cprintf("\r\n  Work file:    %s names caller #%ld; the real run deletes it", name_on_disk("vorplund.tmp").c_str(),
-                 static_cast<long>(run.caller_number));
+    con::cprintf("\r\n  Work file:    %s names caller #%ld; the real run deletes it",
+                 name_on_disk(run_files::kWorkFile).c_str(), static_cast<long>(run.caller_number));
   if (run.caller_named) {
     con::cprintf("\r\n  Caller:       %s", run.caller_name);
     if (run.facts.record_read)

@@ -17,12 +17,11 @@
 #include "marker_search.h"
 #include "parallel_scan.h"
 #include "progress_line.h"
+#include "run_files.h"
 #include "scan_loops.h"
 #include "vorplund.h"
 
 namespace {
-
-constexpr const char* kLogName = "callers.log";
 
 // kEndOfLog: the log, or the caller's block, was read to its end.
 // kNoBlock: the log ended without the caller's marker or name line.
@@ -196,12 +195,13 @@ ScanEnd scan_log(Vorplund& v, ProgressLine& progress, off_t size, int16_t& lock_
 }  // namespace
 
 int16_t Vorplund::Read_Caller_File() {
-  int fd = dosfile::open(kLogName, dosfile::kReadOnly);
+  int fd = dosfile::open(run_files::kCallersLog, dosfile::kReadOnly);
   if (fd < 0) {
     const int error = errno;
-    con::cprintf("\r\nError: %s: In Opening %s!", dosfile::error_text(error), dosfile::shown_path(kLogName).c_str());
+    con::cprintf("\r\nError: %s: In Opening %s!", dosfile::error_text(error),
+                 dosfile::shown_path(run_files::kCallersLog).c_str());
     dosfile::say_refusal();
-    dosfile::say_dangling_link(kLogName);
+    dosfile::say_dangling_link(run_files::kCallersLog);
     return exit_code::kCallersLogOpen;
   }
   handle = static_cast<int16_t>(fd);
@@ -209,7 +209,7 @@ int16_t Vorplund::Read_Caller_File() {
   if (!log_stream.attach(fd, size > 0 ? size : 0)) {
     const int error = errno;
     con::cprintf("\r\nError: %s: In Converting %s!", dosfile::error_text(error),
-                 dosfile::shown_path(kLogName).c_str());
+                 dosfile::shown_path(run_files::kCallersLog).c_str());
     dosfile::close(fd);
     return exit_code::kCallersLogSetUp;
   }
@@ -233,7 +233,8 @@ int16_t Vorplund::Read_Caller_File() {
       con::report("\r\nCaller #%ld not found in CALLERS.LOG", static_cast<long>(caller_number));
       return exit_code::kCallerNotFound;
     case ScanEnd::kReadError:
-      con::cprintf("\r\nError: %s: Reading %s!", dosfile::error_text(error), dosfile::shown_path(kLogName).c_str());
+      con::cprintf("\r\nError: %s: Reading %s!", dosfile::error_text(error),
+                   dosfile::shown_path(run_files::kCallersLog).c_str());
       return exit_code::kCallersLogRead;
     case ScanEnd::kLockedOut:
       return exit_code::kLockedOut;

@@ -12,11 +12,10 @@
 #include "ending_signals.h"
 #include "exit_codes.h"
 #include "refusal_line.h"
+#include "run_files.h"
 #include "vorplund.h"
 
 namespace {
-
-constexpr const char* kWorkFile = "vorplund.tmp";
 
 // The work file is opened for reading only and never created: the open is
 // also the test that it is there, so nothing can be put in its place
@@ -26,18 +25,18 @@ constexpr const char* kWorkFile = "vorplund.tmp";
 // DOS attribute call would give them) before a second open. A dry run
 // changes no mode: it notes that the real run would, and fails here.
 int open_work_file(DryRun& dry_run) {
-  const int fd = dosfile::open(kWorkFile, dosfile::kReadOnly);
+  const int fd = dosfile::open(run_files::kWorkFile, dosfile::kReadOnly);
   if (fd >= 0 || errno != EACCES || !dosfile::refusal_note().empty()) return fd;
   if (dry_run.on) {
-    dry_run.work_file_mode_change = dosfile::make_read_write_check(kWorkFile) == 0;
+    dry_run.work_file_mode_change = dosfile::make_read_write_check(run_files::kWorkFile) == 0;
     errno = EACCES;
     return -1;
   }
-  if (dosfile::make_read_write(kWorkFile) != 0) {
+  if (dosfile::make_read_write(run_files::kWorkFile) != 0) {
     errno = EACCES;
     return -1;
   }
-  return dosfile::open(kWorkFile, dosfile::kReadOnly);
+  return dosfile::open(run_files::kWorkFile, dosfile::kReadOnly);
 }
 
 constexpr std::size_t kNumberSize = 4;
@@ -150,7 +149,8 @@ int16_t Vorplund::Read_Tmp_File() {
   // nowhere but in this run: from here until the balance is written, a
   // signal that would end the run waits (Process_Files lets it through).
   if (!dry_run.on) ending_signals::hold();
-  const int kept = dry_run.on ? dosfile::remove_check(kWorkFile) : (dosfile::remove(kWorkFile) == 0 ? 0 : errno);
+  const int kept = dry_run.on ? dosfile::remove_check(run_files::kWorkFile)
+                              : (dosfile::remove(run_files::kWorkFile) == 0 ? 0 : errno);
   if (kept != 0) {
     con::cprintf("\r\nError: %s: Removing Temporary Work File", dosfile::error_text(kept));
     return exit_code::kWorkFileKept;

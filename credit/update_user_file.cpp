@@ -21,16 +21,16 @@
 #include "progress_line.h"
 #include "record_lock.h"
 #include "record_reader.h"
+#include "run_files.h"
 #include "user_record.h"
 #include "vorplund.h"
 
 namespace {
 
-constexpr const char* kUserFileName = "sfusers.dat";
-
 // A failed read of the user file, with the error number it failed with.
 void say_unreadable(int error) {
-  con::report("\r\nUnable To Read %s: %s", dosfile::shown_path(kUserFileName).c_str(), dosfile::error_text(error));
+  con::report("\r\nUnable To Read %s: %s", dosfile::shown_path(run_files::kUserFile).c_str(),
+              dosfile::error_text(error));
 }
 
 // Closes the step's file on every way out.
@@ -159,7 +159,7 @@ int16_t lock_record(const Vorplund& v, int fd, dosfile::RecordLock& lock) {
   if (result == Result::kUnsupported) {
     const int error = errno;
     con::cprintf("\r\nWarning: %s: Updating %s Without A Record Lock", dosfile::error_text(error),
-                 dosfile::shown_path(kUserFileName).c_str());
+                 dosfile::shown_path(run_files::kUserFile).c_str());
   }
   return exit_code::kDone;
 }
@@ -245,13 +245,13 @@ int16_t credit_caller(Vorplund& v, int fd) {
 int16_t Vorplund::Update_User_File() {
   if (no_lockout_file == 0) con::gotoxy(1, 7);
   con::cputs("\rReading File Info...");
-  int fd = dosfile::open(kUserFileName, dosfile::kReadWrite);
+  int fd = dosfile::open(run_files::kUserFile, dosfile::kReadWrite);
   if (fd < 0) {
     const int error = errno;
     con::cprintf("\r\nError: %s: In Opening %s!", dosfile::error_text(error),
-                 dosfile::shown_path(kUserFileName).c_str());
+                 dosfile::shown_path(run_files::kUserFile).c_str());
     dosfile::say_refusal();
-    dosfile::say_dangling_link(kUserFileName);
+    dosfile::say_dangling_link(run_files::kUserFile);
     return exit_code::kUserFileOpen;
   }
   handle = static_cast<int16_t>(fd);
