@@ -28,7 +28,8 @@ constexpr std::size_t kSecLevel = 114;
 constexpr std::size_t kCredits = 116;
 constexpr std::size_t kDeleted = 268;
 constexpr std::size_t kCreditsSize = 4;
-// The low half of `credits`: a balance of 0..65535 changes only these.
+// The low half of `credits`: a balance that stays within 0..65535 changes
+// only these.
 constexpr std::size_t kCreditsLowSize = 2;
 // A balance is held within 0..kBalanceMax: it never wraps round.
 constexpr int32_t kBalanceMax = INT32_MAX;
