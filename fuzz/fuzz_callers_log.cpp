@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "argv.h"
+#include "bbs_files.h"
 #include "console.h"
 #include "exit_codes.h"
 #include "run_invariants.h"
@@ -37,8 +38,24 @@ void keep_display_dir_inside(Vorplund& v) {
     v.display_dir.clear();
 }
 
+// The number (from 1) of the record a run credits for `name`: the first
+// live one of the name, else the first of the name, deleted as it is; 0
+// when no whole record carries the name.
+size_t record_to_credit(const std::string& users, const char* name) {
+  constexpr size_t kSize = run_invariants::kUserRecordSize;
+  const size_t length = std::strlen(name);
+  size_t first = 0;
+  for (size_t at = 0; length != 0 && at + kSize <= users.size(); at += kSize) {
+    if (static_cast<unsigned char>(users[at]) != length || users.compare(at + 1, length, name) != 0) continue;
+    if (users[at + vpltest::kDeletedOffset] == '\0') return at / kSize + 1;
+    if (first == 0) first = at / kSize + 1;
+  }
+  return first;
+}
+
 // When the run changed the user file, the record it changed is the one that
-// carries the caller's name and number.
+// carries the caller's name and number, and the one of that name that a
+// user deleted and registered again is credited in.
 void check_changed_record(const std::string& before, const Vorplund& v) {
   const std::string after = vpltest::read_file("sfusers.dat");
   if (after == before || after.size() != before.size()) return;  // the size is the invariant checker's
@@ -50,6 +67,8 @@ void check_changed_record(const std::string& before, const Vorplund& v) {
   const size_t length = static_cast<unsigned char>(bytes[0]);
   require(length == std::strlen(v.caller_name) && bytes.compare(1, length, v.caller_name) == 0,
           "changed a record that does not carry the caller's name");
+  require(record + 1 == record_to_credit(before, v.caller_name),
+          "changed a record of the caller's name other than the first live one (or, none live, the first)");
 }
 
 // What a run may end with (a failed statistics screen never is the run's
