@@ -85,6 +85,13 @@ struct PieceCount {
   }
 };
 
+// The size of the line end that begins at `at`: 1 for a line feed, 2 for
+// CR LF, 0 for anything else and past the data's end.
+std::size_t line_end_at(const char* data, std::size_t size, std::size_t at) {
+  if (at < size && data[at] == '\n') return 1;
+  return at + 1 < size && data[at] == '\r' && data[at + 1] == '\n' ? 2 : 0;
+}
+
 // The size of the marker piece whose '#' stands at `hash`: the marker's
 // bytes, ignoring case, then a line end (LF, or CR LF); 0 when there is
 // none. Whether it starts a line is for the search to tell. The number
@@ -95,8 +102,7 @@ std::size_t marker_at(const char* data, std::size_t size, std::size_t hash, cons
   if (hash < kHashAt || hash - kHashAt + marker_size >= size) return 0;
   const std::size_t tail = marker_size - kHashAt;
   if (std::memcmp(data + hash, marker + kHashAt, tail) != 0) return 0;
-  const std::size_t after = hash + tail;
-  const std::size_t end_size = data[after] == '\n' ? 1 : data[after] == '\r' && after + 1 < size && data[after + 1] == '\n' ? 2 : 0;
+  const std::size_t end_size = line_end_at(data, size, hash + tail);
   if (end_size == 0 || !equal_ignore_case(data + hash - kHashAt, marker, kHashAt)) return 0;
   return marker_size + end_size;
 }
