@@ -110,6 +110,15 @@ off_t record_offset(const Vorplund& v) {
   return static_cast<off_t>(v.user_number - 1) * static_cast<off_t>(user_record::kSize);
 }
 
+// How many bytes of `credits` a new balance rewrites: the low half alone
+// while the upper half keeps its value (most balances stay below 65536),
+// else all four.
+std::size_t balance_write_size(const unsigned char* stored, const unsigned char* balance) {
+  constexpr std::size_t kLow = user_record::kCreditsLowSize;
+  const bool upper_kept = std::memcmp(stored + kLow, balance + kLow, user_record::kCreditsSize - kLow) == 0;
+  return upper_kept ? kLow : user_record::kCreditsSize;
+}
+
 // Puts the new balance into the record and writes the balance back.
 int16_t write_back(Vorplund& v, int fd) {
   con::cputs("Converting Back!");
@@ -123,11 +132,7 @@ int16_t write_back(Vorplund& v, int fd) {
   std::memcpy(v.user_record + user_record::kSecLevel, v.convert_back(v.security_level, 2), 2);
   unsigned char* credits = v.user_record + user_record::kCredits;
   const unsigned char* balance = v.convert_back(v.user_credits, 4);
-  // Most balances stay below 65536: their upper half is not written again.
-  const std::size_t size = std::memcmp(credits + user_record::kCreditsLowSize, balance + user_record::kCreditsLowSize,
-                                       user_record::kCreditsSize - user_record::kCreditsLowSize) == 0
-                               ? user_record::kCreditsLowSize
-                               : user_record::kCreditsSize;
+  const std::size_t size = balance_write_size(credits, balance);
   std::memcpy(credits, balance, user_record::kCreditsSize);
   const off_t offset = record_offset(v) + static_cast<off_t>(user_record::kCredits);
   con::cputs("\r\nWriting User Data...");
