@@ -261,8 +261,7 @@ std::string plain_line(const std::string& text) { return con_detail::plain_messa
 void report_unmarked_last_line() {
   Console& c = console();
   const auto row_text = [&c](int row) {
-    std::string text;
-    for (int column = 0; column < kColumns; ++column) text += static_cast<char>(c.screen.at(column, row).ch);
+    std::string text = c.screen.row_chars(row);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
     return text;
   };
@@ -372,11 +371,8 @@ Cell cell(int column, int row) {
 }
 
 std::string row_text(int row) {
-  std::string text(kColumns, ' ');
-  if (row < 1 || row > kRows) return text;
-  const Screen& screen = console().screen;
-  for (int column = 0; column < kColumns; ++column) text[column] = static_cast<char>(screen.at(column, row - 1).ch);
-  return text;
+  if (row < 1 || row > kRows) return std::string(kColumns, ' ');
+  return console().screen.row_chars(row - 1);
 }
 
 int wherex() { return console().screen.window_column(); }

@@ -98,4 +98,10 @@ void Screen::put_char(unsigned char byte) {
   }
 }
 
+std::string Screen::row_chars(int row) const {
+  std::string text(con::kColumns, ' ');
+  for (int column = 0; column < con::kColumns; ++column) text[column] = static_cast<char>(cells_[row][column].ch);
+  return text;
+}
+
 }  // namespace con_detail

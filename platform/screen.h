@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 #include "console.h"
 
@@ -44,6 +45,8 @@ class Screen {
   int cursor_column() const { return column_; }  // 0-based screen position
   int cursor_row() const { return row_; }
   const con::Cell& at(int column, int row) const { return cells_[row][column]; }  // 0-based
+  // The characters of a row (0-based), all 80, trailing blanks kept.
+  std::string row_chars(int row) const;
 
   bool row_dirty(int row) const { return dirty_[row]; }
   void clear_dirty() { dirty_.fill(false); }
