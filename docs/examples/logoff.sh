@@ -13,8 +13,7 @@ VORPLUND=${VORPLUND:-$BBS_DIR/vorplund}
 # which says the caller is locked out.
 cd "$NODE_DIR" || exit 2
 # /q: nobody is at the keyboard, so no closing pause. The display directory
-# is named from the BBS directory, so that it is the same from every node
-# (a display path is held to 83 characters).
+# is named from the BBS directory, so that it is the same from every node.
 "$VORPLUND" --log "$BBS_DIR/vorplund.log" /s /z /rpub1 /rprv2 /i10 "/d$BBS_DIR/display" /q
 status=$?
 case $status in
