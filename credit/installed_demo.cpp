@@ -1,10 +1,11 @@
 #include "installed_demo.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+
+#include "services.h"
 
 namespace {
 
@@ -16,13 +17,9 @@ bool same_directory(const std::string& a, const char* b) {
 }  // namespace
 
 std::string installed_demo_here() {
-  char program[PATH_MAX];
-  const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
-  if (length <= 0) return "";
-  const std::string path(program, static_cast<std::size_t>(length));
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return "";
-  const std::string demo = path.substr(0, slash) + "/../share/vorplund/demo";
+  const std::string programs = dosserv::program_directory();
+  if (programs.empty()) return "";
+  const std::string demo = programs + "../share/vorplund/demo";
   if (!same_directory(demo, ".")) return "";
   char real[PATH_MAX];
   return ::realpath(demo.c_str(), real) != nullptr ? std::string(real) : demo;

@@ -1,7 +1,4 @@
 // The program's own manual: the one file the manual question may print.
-#include <climits>
-#include <unistd.h>
-
 #include "dosfile.h"
 #include "install_app.h"
 #include "refusal_line.h"
@@ -10,15 +7,6 @@
 namespace {
 
 constexpr const char* kManualName = "VORPLUND.doc";
-
-// The directory of the running installer, or empty when it cannot be told.
-std::string own_directory() {
-  char path[PATH_MAX];
-  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return std::string();
-  path[length] = '\0';
-  return dosserv::split_path(path).dir;
-}
 
 // The native path of the manual in `dir` (a DOS or native directory that
 // ends in a separator, or empty for the current one), or empty. A manual
@@ -40,7 +28,7 @@ std::string find_manual(const std::string& source_path) {
   if (std::string here = manual_in(""); !here.empty()) return here;
   // An installed package keeps its documents in <prefix>/share/doc/vorplund
   // and this program in <prefix>/bin.
-  const std::string bin = own_directory();
+  const std::string bin = dosserv::program_directory();
   if (bin.empty()) return std::string();
   return manual_in(bin + "../share/doc/vorplund/");
 }

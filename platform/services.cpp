@@ -4,6 +4,7 @@
 #include "services.h"
 
 #include <cerrno>
+#include <climits>
 #include <ctime>
 #include <string_view>
 #include <sys/stat.h>
@@ -83,6 +84,14 @@ PathParts split_path(const char* path) {
 }
 
 const char* executable_suffix() { return ""; }
+
+std::string program_directory() {
+  char path[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return std::string();
+  path[length] = '\0';
+  return split_path(path).dir;
+}
 
 std::string search_path(const char* name) {
   const std::string_view wanted(name != nullptr ? name : "");

@@ -29,6 +29,10 @@ struct PathParts {
 };
 PathParts split_path(const char* path);
 
+// The directory of the running program, with its trailing separator
+// ("/usr/bin/"), or empty when it cannot be told.
+std::string program_directory();
+
 // The executable suffix that DOS adds to a program name without extension
 // (".exe" there); empty on Linux.
 const char* executable_suffix();
