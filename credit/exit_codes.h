@@ -5,10 +5,12 @@
 
 #include <cstdint>
 
+#include "lock_out_answer.h"
+
 namespace exit_code {
 
 constexpr int16_t kDone = 0;       // also when nothing was credited
-constexpr int16_t kLockedOut = 1;  // the caller is in the lock-out database
+constexpr int16_t kLockedOut = lockout_db::kListedCode;  // the caller is in the lock-out database
 constexpr int16_t kUsage = 99;     // no options: the usage screen
 
 constexpr int16_t kWorkFileMissing = 201;
@@ -29,10 +31,10 @@ constexpr int16_t kUserFileWrite = 210;
 constexpr int16_t kStatsNotWritten = 211;
 
 // VPLOKOUT.DAT exists but gave no answer; nothing credited.
-constexpr int16_t kLockOutOpen = 212;
-constexpr int16_t kLockOutLock = 213;  // locking, a file marked inconsistent, the search, a held directory
-constexpr int16_t kLockOutUnlock = 214;
-constexpr int16_t kLockOutClose = 215;
+constexpr int16_t kLockOutOpen = lockout_db::kNoAnswerOpen;
+constexpr int16_t kLockOutLock = lockout_db::kNoAnswerLock;  // locking, a file marked inconsistent, the search, a held lock
+constexpr int16_t kLockOutUnlock = lockout_db::kNoAnswerUnlock;
+constexpr int16_t kLockOutClose = lockout_db::kNoAnswerClose;
 
 // No record in the user file, or no block in the callers log.
 constexpr int16_t kCallerNotFound = 216;

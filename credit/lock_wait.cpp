@@ -50,17 +50,6 @@ std::chrono::milliseconds record_lock_wait() { return wait_of(kRecordWait); }
 
 std::chrono::milliseconds lockout_change_wait() { return wait_of(kLockoutWait); }
 
-std::string seconds_text(std::chrono::milliseconds wait) {
-  const long ms = static_cast<long>(wait.count());
-  std::string text = std::to_string(ms / 1000);
-  if (ms % 1000 == 0) return text;
-  char fraction[8];
-  std::snprintf(fraction, sizeof fraction, ".%03ld", ms % 1000);
-  std::string digits = fraction;
-  while (digits.back() == '0') digits.pop_back();
-  return text + digits;
-}
-
 void warn_about_wait_settings() {
   warn_if_unfit(kRecordWait);
   warn_if_unfit(kLockoutWait);

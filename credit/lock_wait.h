@@ -11,14 +11,13 @@
 #include <optional>
 #include <string>
 
+#include "seconds_text.h"
+
 // The wait a setting's text gives, or none when it is not of that form.
 std::optional<std::chrono::milliseconds> wait_setting(const char* text);
 
 std::chrono::milliseconds record_lock_wait();
 std::chrono::milliseconds lockout_change_wait();
-
-// "30", "2.5", "0.25": a wait as the messages give it, in seconds.
-std::string seconds_text(std::chrono::milliseconds wait);
 
 // Writes a warning to standard error for each of the two settings that is
 // set but not of that form, naming its value and the default used.

@@ -11,6 +11,7 @@
 #include "decimal_text.h"
 #include "dosfile.h"
 #include "ending_signals.h"
+#include "run_files.h"
 #include "vorplund.h"
 
 int16_t atol_low16(const unsigned char* text) {
@@ -149,7 +150,8 @@ Vorplund::Vorplund(int argc, unsigned char** argv) {
   // database that cannot answer, not a missing one: the check fails closed.
   // So is an index whose record file is gone: the names it listed are lost,
   // not taken off the list.
-  no_lockout_file = dosfile::may_exist("VPLOKOUT.DAT") || dosfile::may_exist("VPLOKOUT.NDX") ? 0 : -1;
+  no_lockout_file =
+      dosfile::may_exist(run_files::kLockOutData) || dosfile::may_exist(run_files::kLockOutIndex) ? 0 : -1;
   for (int i = 1; i < argc; ++i) apply_argument(*this, argv[i]);
 }
 

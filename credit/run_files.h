@@ -4,12 +4,14 @@
 // name its step opens.
 #pragma once
 
+#include "file_names.h"
+
 namespace run_files {
 
 constexpr const char* kWorkFile = "vorplund.tmp";
 constexpr const char* kCallersLog = "callers.log";
 constexpr const char* kUserFile = "sfusers.dat";
-constexpr const char* kLockOutData = "VPLOKOUT.DAT";
-constexpr const char* kLockOutIndex = "VPLOKOUT.NDX";
+constexpr const char* kLockOutData = lockout_db::kDataFileName;
+constexpr const char* kLockOutIndex = lockout_db::kIndexFileName;
 
 }  // namespace run_files

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "field_vector.h"
 #include "handle_tables.h"
 #include "recordbase.h"
 #include "structure.h"

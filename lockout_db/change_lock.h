@@ -17,9 +17,9 @@
 #include <chrono>
 #include <optional>
 
-namespace lockout_db {
+#include "file_names.h"
 
-inline constexpr char kChangeLockName[] = "VPLOKOUT.LCK";
+namespace lockout_db {
 
 class ChangeLock {
  public:

@@ -1,5 +1,6 @@
 // Opening, locking and closing record bases: every refusal leaves nothing
 // open, the fixed lock order, and the lock-out check's sequence of calls.
+#include "field_vector.h"
 #include "testing/cb_test_support.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // Key searches through the lock-out database and other record bases: which
 // record each search lands on, duplicates, names that open a leaf, the
 // checks before a search, and what a search reads.
+#include "field_vector.h"
 #include "testing/cb_test_support.h"
 
 namespace {

@@ -411,8 +411,3 @@ int cbkeysrch(cbase_t* cbp, int field, const void* value);
 // Orders two record positions (u32 at any address); n is ignored.
 int cbrposcmp(const void* p1, const void* p2, size_t n);
 
-// The lock-out database: records of VPLOKOUT.DAT hold a locked-out name in
-// data bytes 0-30, compared as 31 unsigned bytes (t_ucharv), indexed in
-// VPLOKOUT.NDX (keys of 35 bytes).
-extern const cbfield_t fldv[1];
-

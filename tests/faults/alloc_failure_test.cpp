@@ -10,6 +10,7 @@
 #include <string>
 
 #include "blockfile/rb_hooks.h"
+#include "field_vector.h"
 #include "handle_tables.h"
 #include "lockout_fixture.h"
 #include "recordbase.h"

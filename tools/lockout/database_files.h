@@ -7,20 +7,17 @@
 #include <string>
 
 #include "builder.h"
+#include "change_unfinished.h"
+#include "file_names.h"
 
 namespace lockout {
 
-// The names vorplund opens. On disk they may be spelled in another letter
-// case; vorplund finds them without regard to case, and so does the tool.
-inline constexpr char kDataFileName[] = "VPLOKOUT.DAT";
-inline constexpr char kIndexFileName[] = "VPLOKOUT.NDX";
-
-// Where each file's status bits sit in its header, and the bit that marks the
-// file inconsistent (a reader refuses such a file).
-inline constexpr std::size_t kDataStatusOffset = LSHDR_HDRFLAGS;
-inline constexpr std::size_t kIndexStatusOffset = BTHDR_HDRFLAGS;
-inline constexpr std::uint16_t kInconsistentBit = LSH_CORRUPT;
-static_assert(LSH_CORRUPT == BTH_CORRUPT, "one bit marks either file inconsistent");
+// The names vorplund opens, and the mark of a change that did not finish.
+using lockout_db::kDataFileName;
+using lockout_db::kIndexFileName;
+using lockout_db::kDataStatusOffset;
+using lockout_db::kIndexStatusOffset;
+using lockout_db::kInconsistentBit;
 
 // One file of the pair: its name on disk and where its status bits sit.
 struct FileNames {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "database_files.h"
+#include "field_vector.h"
 #include "recordbase.h"
 
 namespace lockout {
