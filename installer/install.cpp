@@ -117,7 +117,7 @@ void Install::print_manual() {
   }
   const int status = dosserv::print_file(manual);
   if (status < 0) {
-    con::cprintf("\r\n%s: Error: %s", manual.c_str(), dosfile::error_text(errno));
+    con::report("\r\n%s: Error: %s", manual.c_str(), dosfile::error_text(errno));
     dosfile::say_refusal();
   } else if (status > 0) {
     con::cprintf("\r\nNothing printed: lp ended with %d; print %s yourself.", status, manual.c_str());

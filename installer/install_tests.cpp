@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -294,6 +295,19 @@ TEST_F(ManualTest, AManualLinkOfAnotherAccountIsNotPrinted) {
   EXPECT_EQ(read_file("lp.log"), "0|the manual\n");
   EXPECT_NE(con::memory_output().find("tools/VORPLUND.doc is a link of account nobody"), std::string::npos)
       << con::memory_output();
+}
+
+// A manual that cannot be printed is an error of its own, though the copy
+// is installed: it is among the messages that also reach standard error,
+// with the note that says what stood there.
+TEST_F(ManualTest, AManualThatCannotBeOpenedIsAnError) {
+  ASSERT_EQ(::mkfifo("VORPLUND.doc", 0644), 0);
+  ASSERT_EQ(run({"vorplund", "bbs"}, "1\r2\ryx"), install_exit::kInstalled);
+  EXPECT_FALSE(fs::exists("lp.log"));
+  const std::string manual = (dir_ / "VORPLUND.doc").string();
+  const std::vector<std::string> expected = {manual + ": Error: No such device or address",
+                                             manual + " is a named pipe, not a regular file"};
+  EXPECT_EQ(con::messages(), expected) << con::memory_output();
 }
 
 TEST_F(InstallTest, ClosingScreenWithAndWithoutQuiet) {
