@@ -173,9 +173,11 @@ int16_t lock_record(const Vorplund& v, int fd, dosfile::RecordLock& lock) {
 constexpr int16_t kRecordMoved = -1;
 
 // Reads the found record again, under the lock: 0 when it still carries
-// the caller's name (its bytes now in user_record), kRecordMoved when the
-// host has put another record there or cut the file short, or the step's
-// code for a failing seek or read.
+// the caller's name and is as live or as deleted as when it was chosen (its
+// bytes now in user_record), kRecordMoved when the host has put another
+// record there, deleted or revived it, or cut the file short, or the step's
+// code for a failing seek or read. A record deleted while the run waited
+// may have a live successor by now, so the choice is made again.
 int16_t reread_record(Vorplund& v, int fd) {
   if (dosfile::seek(fd, record_offset(v), SEEK_SET) < 0) {
     con::cprintf("\r\nError: %s: Scanning To %s", dosfile::error_text(errno), v.caller_name);
@@ -188,7 +190,8 @@ int16_t reread_record(Vorplund& v, int fd) {
     return exit_code::kUserFileRead;
   }
   if (static_cast<std::size_t>(got) != sizeof record ||
-      !user_record::name_is(record, v.caller_name, std::strlen(v.caller_name)))
+      !user_record::name_is(record, v.caller_name, std::strlen(v.caller_name)) ||
+      user_record::is_deleted(record) != user_record::is_deleted(v.user_record))
     return kRecordMoved;
   std::memcpy(v.user_record, record, sizeof record);
   return exit_code::kDone;

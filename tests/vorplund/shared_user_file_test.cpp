@@ -180,6 +180,16 @@ TEST(SharedUserFile, ARecordTheHostHoldsLockedIsWaitedForAndItsChangesKept) {
          const std::string swapped = users.substr(0, 315) + users.substr(2 * 315, 315) + users.substr(kRecord2, 315);
          return with_balance(swapped, 3, 305);
        }},
+      {"record deleted and the caller registered again at the end",
+       [](const HostLock& host, const std::string& users) {
+         host.write_at(kRecord2 + 268, bytes({1}));
+         host.write_at(users.size(), users.substr(kRecord2, 315));
+       },
+       [](std::string users) {
+         const std::string live = users.substr(kRecord2, 315);
+         users[kRecord2 + 268] = 1;
+         return with_balance(users + live, static_cast<int>(users.size() / 315) + 1, 305);
+       }},
   };
   for (const HostChange& c : cases) {
     SCOPED_TRACE(c.what);
