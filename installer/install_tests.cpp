@@ -310,6 +310,23 @@ TEST_F(ManualTest, AManualThatCannotBeOpenedIsAnError) {
   EXPECT_EQ(con::messages(), expected) << con::memory_output();
 }
 
+// With the program in the current directory, "beside the program" and
+// "here" are one place: it is looked at, and a refused manual named, once.
+TEST_F(ManualTest, TheCurrentDirectoryIsLookedAtOnceWhenItHoldsTheProgram) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a link to another account";
+  write_file("vorplund", program_image(300, 100));
+  write_file("secret", "root only", fs::perms(0600));
+  fs::create_symlink(dir_ / "secret", "VORPLUND.doc");
+  ASSERT_EQ(::lchown("VORPLUND.doc", 65534, 65534), 0);
+  ASSERT_EQ(run({"vorplund", "bbs"}, "1\r2\ry" + std::string("x")), install_exit::kInstalled);
+  const std::string& out = con::memory_output();
+  const std::string note = "VORPLUND.doc is a link of account nobody";
+  const std::size_t first = out.find(note);
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_EQ(out.find(note, first + 1), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists("lp.log"));
+}
+
 TEST_F(InstallTest, ClosingScreenWithAndWithoutQuiet) {
   write_file("vorplund", program_image(300, 100));
   struct Case {

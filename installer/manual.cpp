@@ -1,4 +1,6 @@
 // The program's own manual: the one file the manual question may print.
+#include <sys/stat.h>
+
 #include "dosfile.h"
 #include "install_app.h"
 #include "refusal_line.h"
@@ -20,12 +22,24 @@ std::string manual_in(const std::string& dir) {
   return regular_file ? path : std::string();
 }
 
+// True when the DOS or native directory `dir` is the current one, so that
+// looking there again would only repeat the look (and its refusal line).
+bool is_current_directory(const std::string& dir) {
+  struct stat there {};
+  struct stat here {};
+  const std::string native = dir.empty() ? "." : dosfile::native_path(dir.c_str());
+  return ::stat(native.c_str(), &there) == 0 && ::stat(".", &here) == 0 && there.st_dev == here.st_dev &&
+         there.st_ino == here.st_ino;
+}
+
 }  // namespace
 
 std::string find_manual(const std::string& source_path) {
   const dosserv::PathParts source = dosserv::split_path(source_path.c_str());
-  if (std::string beside = manual_in(source.drive + source.dir); !beside.empty()) return beside;
-  if (std::string here = manual_in(""); !here.empty()) return here;
+  const std::string source_dir = source.drive + source.dir;
+  if (std::string beside = manual_in(source_dir); !beside.empty()) return beside;
+  if (!is_current_directory(source_dir))
+    if (std::string here = manual_in(""); !here.empty()) return here;
   // An installed package keeps its documents in <prefix>/share/doc/vorplund
   // and this program in <prefix>/bin.
   const std::string bin = dosserv::program_directory();
