@@ -7,7 +7,9 @@
 # removes the work file again when the dry run foretells a failure, and
 # makes the real run, logged, only when the dry run ends with 0.
 # VORPLUND names the vorplund to run (the copy installed here, else the one
-# on PATH), RUN_LOG the log the logoff event writes with --log.
+# on PATH), RUN_LOG the log the logoff event writes with --log; without it
+# the log is BBS_DIR's vorplund.log, where logoff.sh writes it for every
+# node, or else the one in this directory.
 # Usage: rerun-caller.sh [--again] N [vorplund options...]
 usage="usage: rerun-caller.sh [--again] N [vorplund options...]"
 again=no
@@ -23,7 +25,7 @@ fi
 shift
 VORPLUND=${VORPLUND:-./vorplund}
 [ -x "$VORPLUND" ] || VORPLUND=vorplund
-RUN_LOG=${RUN_LOG:-vorplund.log}
+RUN_LOG=${RUN_LOG:-${BBS_DIR:+$BBS_DIR/}vorplund.log}
 for work in [Vv][Oo][Rr][Pp][Ll][Uu][Nn][Dd].[Tt][Mm][Pp]; do
   if [ -e "$work" ]; then
     echo "rerun-caller.sh: $work is here: a run is due or under way" >&2; exit 2
@@ -32,7 +34,8 @@ done
 if [ "$again" = no ]; then
   if [ ! -r "$RUN_LOG" ]; then
     echo "rerun-caller.sh: no run log $RUN_LOG to tell whether caller $n was credited;" \
-      "give --again to run all the same" >&2; exit 2
+      "name the log the logoff event writes in RUN_LOG (or its BBS directory in BBS_DIR)," \
+      "or give --again only when you know the caller was not credited" >&2; exit 2
   fi
   # Fields: 3 the caller number, 7 the credits, 10 the exit code.
   if awk -F '\t' -v n="$n" '$3 == n && $10 == 0 && $7 != 0 { found = 1 } END { exit !found }' "$RUN_LOG"; then
