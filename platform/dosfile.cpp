@@ -253,15 +253,39 @@ std::string shown_path(const char* dos_path) {
   return dos_form ? native + " (" + std::string(given) + ")" : native;
 }
 
+std::vector<std::vector<std::string>> names_like(const std::vector<const char*>& dos_paths) {
+  std::vector<std::string> dirs, names;
+  for (const char* dos_path : dos_paths) {
+    const std::string native = native_path(dos_path);
+    const std::size_t slash = native.find_last_of('/');
+    dirs.push_back(slash == std::string::npos ? "" : native.substr(0, slash == 0 ? 1 : slash));
+    names.push_back(slash == std::string::npos ? native : native.substr(slash + 1));
+  }
+  std::vector<std::vector<std::string>> result(dos_paths.size());
+  std::vector<bool> listed(dos_paths.size(), false);
+  for (std::size_t first = 0; first < dirs.size(); ++first) {
+    if (listed[first]) continue;
+    // Every path in the directory of `first` that is not yet listed.
+    std::vector<std::size_t> here;
+    std::vector<std::string> here_names;
+    for (std::size_t i = first; i < dirs.size(); ++i) {
+      if (listed[i] || dirs[i] != dirs[first]) continue;
+      listed[i] = true;
+      if (names[i].empty()) continue;
+      here.push_back(i);
+      here_names.push_back(names[i]);
+    }
+    if (here.empty()) continue;
+    const auto entries = platform_detail::entries_like(dirs[first], here_names);
+    for (std::size_t k = 0; k < here.size(); ++k) {
+      for (const std::string& entry : entries[k]) result[here[k]].push_back(join(dirs[first], entry));
+    }
+  }
+  return result;
+}
+
 std::vector<std::string> names_like(const char* dos_path) {
-  const std::string native = native_path(dos_path);
-  const std::size_t slash = native.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "" : native.substr(0, slash == 0 ? 1 : slash);
-  const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
-  std::vector<std::string> names;
-  if (name.empty()) return names;
-  for (const std::string& entry : platform_detail::entries_like(dir, name)) names.push_back(join(dir, entry));
-  return names;
+  return std::move(names_like(std::vector<const char*>{dos_path}).front());
 }
 
 int open(const char* dos_path, unsigned mode, mode_t permissions) {
@@ -295,8 +319,9 @@ int open(const char* dos_path, unsigned mode, mode_t permissions) {
     errno = error;
     return -1;
   }
-  const int status = fcntl(fd, F_GETFL);
-  if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  // F_SETFL changes only the status flags (O_APPEND, O_NONBLOCK and the
+  // like), so the flags of the open without O_NONBLOCK are its new ones.
+  fcntl(fd, F_SETFL, flags);
   set_fd_flags(fd, static_cast<unsigned char>(kFlagRegular | ((mode & kText) ? kFlagText : 0)));
   return fd;
 }

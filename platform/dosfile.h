@@ -105,6 +105,9 @@ int make_read_write_check(const char* dos_path);
 // ignoring letter case, as native paths in byte order: none, the one file
 // an open finds, or several that differ only in letter case.
 std::vector<std::string> names_like(const char* dos_path);
+// names_like for each of several paths, each directory listed once, so
+// that a check of a run's files in one directory reads it once.
+std::vector<std::vector<std::string>> names_like(const std::vector<const char*>& dos_paths);
 
 // Why the last open, check or look at a path was refused by the link rule
 // or for not being a regular file, naming the link and its owner or the

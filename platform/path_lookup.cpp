@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <utility>
 
 namespace platform_detail {
 
@@ -44,16 +45,22 @@ std::vector<std::string> search_dirs() {
   return dirs;
 }
 
-std::vector<std::string> entries_like(const std::string& dir, const std::string& name) {
-  std::vector<std::string> entries;
+std::vector<std::vector<std::string>> entries_like(const std::string& dir, const std::vector<std::string>& names) {
+  std::vector<std::vector<std::string>> entries(names.size());
   DIR* stream = opendir(dir.empty() ? "." : dir.c_str());
   if (stream == nullptr) return entries;
   while (const dirent* entry = readdir(stream)) {
-    if (same_name_ignoring_case(entry->d_name, name)) entries.emplace_back(entry->d_name);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (same_name_ignoring_case(entry->d_name, names[i])) entries[i].emplace_back(entry->d_name);
+    }
   }
   closedir(stream);
-  std::sort(entries.begin(), entries.end());
+  for (std::vector<std::string>& like : entries) std::sort(like.begin(), like.end());
   return entries;
+}
+
+std::vector<std::string> entries_like(const std::string& dir, const std::string& name) {
+  return std::move(entries_like(dir, std::vector<std::string>{name}).front());
 }
 
 std::string entry_in(const std::string& dir, const std::string& name) {

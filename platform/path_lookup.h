@@ -15,6 +15,9 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b);
 // directory) equal to `name` ignoring case, in byte order: more than one
 // are names for one file that DOS could not tell apart.
 std::vector<std::string> entries_like(const std::string& dir, const std::string& name);
+// The same for several names from one listing of `dir`: element i holds
+// the entries like names[i].
+std::vector<std::vector<std::string>> entries_like(const std::string& dir, const std::vector<std::string>& names);
 
 // The spelling under which `name` is found in the native directory `dir`
 // ("" meaning the current directory): `name` itself when it exists as

@@ -18,27 +18,23 @@ unsigned open_mode(const char* type) {
   return dosfile::kReadWrite | dosfile::kCreate | dosfile::kTruncate;  // "w+", checked by bopen
 }
 
-// Seeks to byte `offset` of block bn. The position is computed in 64 bits:
-// hdrsize + (bn - 1) * blksize + offset cannot wrap for any 32-bit block
-// number and size, and a position no file can reach reads as end of file.
-int seek_to(const BLKFILE* bp, uint32_t bn, uint32_t offset) {
+// The file position of byte `offset` of block bn, or -1 with errno set.
+// It is computed in 64 bits: hdrsize + (bn - 1) * blksize + offset cannot
+// wrap for any 32-bit block number and size, and a position no file can
+// reach reads as end of file.
+off_t position_of(const BLKFILE* bp, uint32_t bn, uint32_t offset) {
   uint64_t pos = offset;
   if (bn != 0) pos += bp->hdrsize + uint64_t{bn - 1} * bp->blksize;
   if (pos > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
     errno = B_EEOF;
     return -1;
   }
-  return dosfile::seek(bp->fd, static_cast<off_t>(pos), SEEK_SET) < 0 ? -1 : 0;
+  return static_cast<off_t>(pos);
 }
 
-// One read or write (transfer, the platform's) of bufsize bytes between buf
-// and byte `offset` of block bn. A transfer that moves fewer bytes sets
-// errno to short_error.
-template <typename Buffer>
-int transfer_at(BLKFILE* bp, uint32_t bn, uint32_t offset, Buffer buf, uint32_t bufsize,
-                ssize_t (*transfer)(int, Buffer, size_t), int short_error) {
-  if (seek_to(bp, bn, offset) < 0) return -1;
-  const ssize_t n = transfer(bp->fd, buf, bufsize);
+// Whether one transfer moved all `bufsize` bytes: 0, else -1 with errno
+// set to short_error for a short one.
+int whole(ssize_t n, uint32_t bufsize, int short_error) {
   if (n < 0) return -1;
   if (static_cast<size_t>(n) != bufsize) {
     errno = short_error;
@@ -62,13 +58,19 @@ int b_ugetf(BLKFILE* bp, uint32_t bn, uint32_t offset, void* buf, uint32_t bufsi
 #ifdef VPL_TEST_HOOKS
   rb_hook_count_file_read();
 #endif
-  // The platform's read fills the whole request from a regular file unless
-  // the file ends first, so one read that comes back short means the end.
-  return transfer_at(bp, bn, offset, buf, bufsize, dosfile::read, B_EEOF);
+  const off_t pos = position_of(bp, bn, offset);
+  if (pos < 0) return -1;
+  // A read at the position, not a seek and a read: one system call a
+  // block. The platform's read fills the whole request from a regular file
+  // unless the file ends first, so one read that comes back short means
+  // the end.
+  return whole(dosfile::read_at(bp->fd, buf, bufsize, pos), bufsize, B_EEOF);
 }
 
 int b_uputf(BLKFILE* bp, uint32_t bn, uint32_t offset, const void* buf, uint32_t bufsize) {
-  return transfer_at(bp, bn, offset, buf, bufsize, dosfile::write, B_EINTERNAL);
+  const off_t pos = position_of(bp, bn, offset);
+  if (pos < 0 || dosfile::seek(bp->fd, pos, SEEK_SET) < 0) return -1;
+  return whole(dosfile::write(bp->fd, buf, bufsize), bufsize, B_EINTERNAL);
 }
 
 int b_uendblk(BLKFILE* bp, uint32_t* endblkp) {
