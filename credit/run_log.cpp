@@ -60,7 +60,7 @@ std::string run_log_line(const Vorplund& run, int exit_code, const RunLogFields&
       known(record_read, run.facts.balance_before),
       known(record_read, run.facts.balance_after),
       std::to_string(exit_code),
-      exit_code == exit_code::kDone ? "" : joined_messages(fields.messages),
+      exit_code == exit_code::kDone ? "" : con::plain_line(joined_messages(fields.messages)),
   };
   std::string line;
   for (const std::string& field : fields_in_order) line += (line.empty() ? "" : "\t") + field;

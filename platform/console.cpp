@@ -268,7 +268,7 @@ void report_unmarked_last_line() {
   int row = c.screen.cursor_row();
   std::string text = row_text(row);
   if (text.empty() && row > 0) text = row_text(--row);
-  const std::string line = con_detail::plain_message(text);
+  const std::string line = con_detail::one_line(text);
   const std::vector<std::string>& kept = c.messages.all();
   // A message that wrapped leaves its tail on the last line.
   if (line.empty() || (!kept.empty() && (line.ends_with(kept.back()) || kept.back().ends_with(line)))) return;

@@ -51,7 +51,9 @@ int report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // "<program>: <message>" (no colour, no screen codes, its line ends one
 // blank), unless standard error is the file the screen goes to.
 void mirror_messages(const char* program);
-// The messages written so far, each as that plain line.
+// The messages written so far, each as one line of console text (CP437
+// bytes as written, its line ends one blank): plain_line makes it the line
+// standard error had.
 const std::vector<std::string>& messages();
 // For a run that ends in failure: the line last written (the cursor's, or
 // the one above an empty cursor line) is the failure's word. When no

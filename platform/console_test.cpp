@@ -24,7 +24,7 @@ TEST_F(ConsoleTest, MessagesAreToldApartFromTheOtherText) {
   con::cputs("\r\nWarning: no record lock");
   con::report("\r\nUnable To Read %s\r\nsecond line", "X");
   con::cputs("\r\nError Unknown error closing X");
-  const std::vector<std::string> expected = {"Error: No such file or directory: In Opening A←[2J!",
+  const std::vector<std::string> expected = {"Error: No such file or directory: In Opening A\x1b[2J!",
                                              "Warning: no record lock", "Unable To Read X second line",
                                              "Error Unknown error closing X"};
   EXPECT_EQ(con::messages(), expected);

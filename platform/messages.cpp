@@ -30,7 +30,7 @@ bool is_message_text(const char* text) {
   return std::strncmp(text, "Error", 5) == 0 || std::strncmp(text, "Warning", 7) == 0;
 }
 
-std::string plain_message(const std::string& text) {
+std::string one_line(const std::string& text) {
   std::string line;
   bool pending_blank = false;
   for (const char c : text) {
@@ -40,13 +40,21 @@ std::string plain_message(const std::string& text) {
     }
     if (pending_blank) line += ' ';
     pending_blank = false;
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F)
-      line += c;
-    else
-      line += cp437_utf8(byte);
+    line += c;
   }
   return line;
+}
+
+std::string plain_message(const std::string& text) {
+  std::string plain;
+  for (const char c : one_line(text)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F)
+      plain += c;
+    else
+      plain += cp437_utf8(byte);
+  }
+  return plain;
 }
 
 void Messages::mirror_to_stderr(const char* program) {
@@ -58,12 +66,12 @@ void Messages::mirror_to_stderr(const char* program) {
 }
 
 void Messages::add(const std::string& text) {
-  const std::string line = plain_message(text);
+  const std::string line = one_line(text);
   if (line.empty()) return;
   if (kept_.size() < kMostKept) kept_.push_back(line);
   if (!mirror_) return;
   // One write per line, so that lines of runs side by side never mix.
-  const std::string out = program_ + ": " + line + "\n";
+  const std::string out = program_ + ": " + plain_message(line) + "\n";
   write_fully(STDERR_FILENO, out.data(), out.size());
 }
 

@@ -8,7 +8,9 @@
 // Once mirroring is on, each message also goes to standard error as one
 // plain line "<program>: <message>", so a logoff event that sends the
 // screen to /dev/null, or cron mail, still has it. The run keeps its
-// messages for its log line.
+// messages as console text (CP437 bytes, its line ends one blank), so that
+// the screen can show them again; what leaves the screen as plain text
+// turns their bytes into glyphs once, there.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +28,8 @@ class Messages {
   // error is the file that standard output, where the screen goes, is
   // already (the screen's own terminal, or "2>&1" into one log).
   void mirror_to_stderr(const char* program);
-  // One message, as the console formatted it: its line ends, its control
-  // bytes and its bytes outside ASCII are turned into one plain line.
+  // One message, as the console formatted it: kept as one line of console
+  // text, mirrored as one plain line.
   void add(const std::string& text);
   const std::vector<std::string>& all() const { return kept_; }
 
@@ -37,9 +39,10 @@ class Messages {
   std::vector<std::string> kept_;
 };
 
-// The message `text` as one plain line: line ends between its lines become
-// one blank, those around it go, every other byte outside printable ASCII
-// is its CP437 glyph in UTF-8.
+// The message `text` as one line of console text: line ends between its
+// lines become one blank, those around it go, every other byte stays.
+std::string one_line(const std::string& text);
+// That line with every byte outside printable ASCII its CP437 glyph in UTF-8.
 std::string plain_message(const std::string& text);
 
 }  // namespace con_detail

@@ -44,6 +44,8 @@ void spoil(const BbsDir& bbs, const std::string& how) {
   if (how == "no work file") std::filesystem::remove(bbs.path("vorplund.tmp"));
   if (how == "not in the user file") bbs.write("SFUSERS.DAT", user_record("JANE DOE", 10, 5));
   if (how == "no block in the log") bbs.write("callers.log", "CALLER #11\r\n   JANE DOE called at 9:00\r\n");
+  if (how == "a name in CP437 not in the user file")
+    bbs.write("callers.log", "CALLER #12\r\n   JOHN\tSM\xE9TH called at 10:15\r\nPUBLIC MESSAGE IN AREA 4\r\n");
 }
 
 TEST(Unattended, AMistypedOptionIsRefusedBeforeAnyFileIsTouched) {
@@ -274,6 +276,11 @@ TEST(Unattended, ADryRunSaysWhatTheRealRunWouldFindAndWhereItWouldFail) {
         "  Exit code:    216, as the real run's: it would end there, crediting nothing (End Of File User JOHN SMITH "
         "Not Found!!)"},
        {"  Credits:", "  Balance:"}},
+      {"a name in CP437 not in the user file",
+       {"  Caller:       JOHN○SMΘTH",
+        "  Exit code:    216, as the real run's: it would end there, crediting nothing (End Of File User JOHN○SMΘTH "
+        "Not Found!!)"},
+       {"  Credits:"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
