@@ -8,6 +8,7 @@
 #include "exit_codes.h"
 #include "lock_wait.h"
 #include "record_lock.h"
+#include "refusal_line.h"
 #include "services.h"
 #include "vorplund.h"
 
@@ -73,6 +74,7 @@ void append_run_log(const std::string& path, const Vorplund& run, int exit_code)
   if (fd < 0) {
     const int error = errno;
     con::cprintf("\r\nWarning: %s: Opening The Run Log %s", dosfile::error_text(error), dosfile::shown_path(path.c_str()).c_str());
+    dosfile::say_refusal();
     return;
   }
   {

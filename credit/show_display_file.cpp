@@ -27,13 +27,21 @@ int report_unreadable(const std::string& dos_path, int error) {
   return own_args::kExitCommandLine;
 }
 
+// A refused open is followed by the line that names the link or the kind
+// of file that stood in the way, as on the console.
+int report_unopened(const std::string& dos_path, int error) {
+  report_unreadable(dos_path, error);
+  if (const std::string note = dosfile::refusal_note(); !note.empty()) std::fprintf(stderr, "vorplund: %s\n", note.c_str());
+  return own_args::kExitCommandLine;
+}
+
 }  // namespace
 
 // The file is read and shown a buffer at a time, the text's one string
 // reused, so memory stays the same whatever the file's size.
 int show_display_file(const std::string& dos_path) {
   const int fd = dosfile::open(dos_path.c_str(), dosfile::kReadOnly);
-  if (fd < 0) return report_unreadable(dos_path, errno);
+  if (fd < 0) return report_unopened(dos_path, errno);
   char buffer[65536];
   DisplayScreen display(con::terminal_shows_colour());
   Output output;

@@ -198,6 +198,34 @@ TEST_F(PlantedFiles, ALockoutDirectoryThatIsAnotherAccountsLinkIsRefused) {
   EXPECT_TRUE(fs::exists(own.file("VPLOKOUT.DAT")));
 }
 
+// The files named after vorplund's own options: the run log appended to
+// and the screen shown. The refusal names the link and its owner, as every
+// other failed open does.
+TEST_F(PlantedFiles, AFileNamedOnTheCommandLineThatIsAnotherAccountsLinkIsRefused) {
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+  } cases[] = {
+      {{"--log", "y.log", "/q", "/rprv1"}, kDone},
+      {{"--show", "y.log"}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    Outside outside;
+    vpltest::TempDir bbs;
+    write_bbs(bbs);
+    as_attacker([&] { ::symlink(outside.canary().c_str(), bbs.file("y.log").c_str()); });
+    vpltest::ChildSetup setup = bounded();
+    setup.capture_err = true;
+    const auto run = vpltest::run(vpltest::program_path("vorplund"), c.args, bbs.path(), setup);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    EXPECT_NE(run.err.find(bbs.file("y.log") + " is a link of account nobody (uid 65534)"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find("ROOT SECRET"), std::string::npos) << run.out;
+    EXPECT_EQ(outside.changes(), "");
+  }
+}
+
 // A name list to import that is the attacker's link to a root-only file:
 // none of its lines may become listed names.
 TEST_F(PlantedFiles, AnImportedListThatIsAnotherAccountsLinkIsRefused) {
