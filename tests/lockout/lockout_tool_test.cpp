@@ -403,7 +403,7 @@ TEST(LockoutTool, LiveFilesThatAreLinksAreReadThroughButNeverChanged) {
     EXPECT_EQ(lockout(dir.path(), {"list"}).out, "KEPT\n");
     EXPECT_EQ(lockout(dir.path(), {"check", "KEPT"}).exit_code, 0);
     EXPECT_EQ(lockout(dir.path(), {"verify"}).exit_code, 0);
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"add", "NEW"}, {"recover"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"add", "NEW"}, {"recover"}, {"repair"}}) {
       const RunResult r = lockout(dir.path(), args);
       EXPECT_EQ(r.exit_code, 2) << args[0];
       EXPECT_EQ(r.err, "lockout: " + std::string(linked) +
@@ -412,6 +412,7 @@ TEST(LockoutTool, LiveFilesThatAreLinksAreReadThroughButNeverChanged) {
                            std::filesystem::canonical(outside.path()).string() + ")\n");
     }
     EXPECT_EQ(vpltest::read_file(target), before);
+    EXPECT_FALSE(vpltest::file_exists(outside.file("VPLOKOUT.LCK"))) << "refused after creating its lock there";
     // A link to nothing is said as such.
     std::filesystem::remove(dir.file(linked));
     std::filesystem::create_symlink("../GONE", dir.file(linked));

@@ -46,8 +46,8 @@ std::string salvage_report(const Salvage& salvage, std::size_t kept, const Datab
 int command_repair(const Operands&) {
   DatabaseLock lock;
   const DatabaseNames names = database_names();
-  if (std::string why = lock.take(true); !why.empty()) return trouble(why);
   if (std::string why = live_files_fault(names); !why.empty()) return trouble(why);
+  if (std::string why = lock.take(true); !why.empty()) return trouble(why);
   if (!file_exists(names.data.live) && !file_exists(names.index.live)) return trouble(no_database_text());
   // An interrupted update that can be finished gives the better start; one
   // that cannot is left for the next command to discard.

@@ -15,10 +15,12 @@
 namespace lockout {
 namespace {
 
-// Takes the lock and clears up after an interrupted update.
+// Takes the lock and clears up after an interrupted update. Live files that
+// are links are refused first: the lock file lies where the data file's
+// link leads, and is created there when missing.
 std::string prepare(DatabaseLock& lock, const DatabaseNames& names) {
-  if (std::string why = lock.take(true); !why.empty()) return why;
   if (std::string why = live_files_fault(names); !why.empty()) return why;
+  if (std::string why = lock.take(true); !why.empty()) return why;
   Leftover leftover;
   if (std::string why = recover_interrupted(names, leftover); !why.empty()) return why;
   if (leftover == Leftover::kFinished) say("finished an update that was interrupted");
@@ -159,8 +161,8 @@ int command_import(const Operands& operands) {
 int command_recover(const Operands&) {
   DatabaseLock lock;
   const DatabaseNames names = database_names();
-  if (std::string why = lock.take(true); !why.empty()) return trouble(why);
   if (std::string why = live_files_fault(names); !why.empty()) return trouble(why);
+  if (std::string why = lock.take(true); !why.empty()) return trouble(why);
   Leftover leftover;
   if (std::string why = recover_interrupted(names, leftover); !why.empty()) return trouble(why);
   switch (leftover) {
