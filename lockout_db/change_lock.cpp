@@ -65,7 +65,13 @@ ChangeLock::Taken ChangeLock::take_shared(const char* data_file, std::optional<s
   return take(data_file, false, wait);
 }
 
-ChangeLock::Taken ChangeLock::take_exclusive(const char* data_file) { return take(data_file, true, std::nullopt); }
+ChangeLock::Taken ChangeLock::take_exclusive(const char* data_file, const std::function<void()>& on_long_wait) {
+  constexpr std::chrono::milliseconds kLongWait{1000};
+  const Taken first = take(data_file, true, kLongWait);
+  if (first != Taken::kStillChanging) return first;
+  if (on_long_wait) on_long_wait();
+  return lock_whole_file(fd_, true, true) ? Taken::kHeld : Taken::kFailed;
+}
 
 ChangeLock::Taken ChangeLock::take(const char* data_file, bool exclusive, std::optional<std::chrono::milliseconds> wait) {
   fd_ = open_lock_file(data_file, exclusive);

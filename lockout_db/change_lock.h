@@ -15,6 +15,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "file_names.h"
@@ -36,8 +37,11 @@ class ChangeLock {
   // reason in errno.
   Taken take_shared(const char* data_file, std::optional<std::chrono::milliseconds> wait);
   // A change's lock, creating the lock file when it is missing and waiting
-  // for every reader and change before it.
-  Taken take_exclusive(const char* data_file);
+  // for every reader and change before it, however long they take: a
+  // change never breaks a reader. When the wait passes about a second,
+  // `on_long_wait` (when given) is called once, so that whoever started the
+  // change learns what it waits for.
+  Taken take_exclusive(const char* data_file, const std::function<void()>& on_long_wait = {});
 
  private:
   Taken take(const char* data_file, bool exclusive, std::optional<std::chrono::milliseconds> wait);

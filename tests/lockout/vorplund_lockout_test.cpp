@@ -219,6 +219,28 @@ TEST(VorplundLockOut, ACheckWaitsForAChangeToFinish) {
   EXPECT_EQ(plain_rows(r.out).at(5), "Checking Lock Out File...JOHN SMITH Is Locked Out");
 }
 
+// A change waits for the readers of the database as long as they take, and
+// says once, after a second, what it waits for.
+TEST(VorplundLockOut, AChangeWaitsForItsReadersAndSaysSo) {
+  vpltest::TempDir dir;
+  make_database(dir.path(), kListed);
+  auto reader = std::make_unique<lockout_db::ChangeLock>();
+  ASSERT_EQ(reader->take_shared(dir.file("VPLOKOUT.DAT").c_str(), std::nullopt), lockout_db::ChangeLock::Taken::kHeld);
+  vpltest::ChildSetup setup;
+  setup.capture_err = true;
+  setup.timeout_seconds = 20;
+  const vpltest::Started started = vpltest::start(vpltest::program_path("lockout"), {"add", "NEW"}, dir.path(), setup);
+  ::usleep(1500 * 1000);
+  EXPECT_TRUE(vpltest::still_running(started)) << "a change must not break a reader";
+  reader.reset();
+  const RunResult r = vpltest::finish(started);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "lockout: waiting for the lock-out files' readers to finish (they hold VPLOKOUT.LCK); the change goes on "
+            "when they do\n");
+  EXPECT_NE(lockout(dir.path(), {"list"}).out.find("NEW"), std::string::npos);
+}
+
 // Also from a node directory whose database files are links to the BBS
 // directory's, where `lockout` changes them.
 TEST(VorplundLockOut, AChangeThatOutlastsTheWaitFailsClosed) {

@@ -18,7 +18,12 @@ int open_current_directory() { return ::open(".", O_RDONLY | O_DIRECTORY | O_CLO
 
 std::string DatabaseLock::take(bool exclusive) {
   using Taken = lockout_db::ChangeLock::Taken;
-  const Taken taken = exclusive ? lock_.take_exclusive(kDataFileName) : lock_.take_shared(kDataFileName, std::nullopt);
+  const auto say_waiting = [] {
+    notice(std::string("waiting for the lock-out files' readers to finish (they hold ") + lockout_db::kChangeLockName +
+           "); the change goes on when they do");
+  };
+  const Taken taken =
+      exclusive ? lock_.take_exclusive(kDataFileName, say_waiting) : lock_.take_shared(kDataFileName, std::nullopt);
   if (taken == Taken::kHeld) return "";
   const int error = errno;
   return failure_text(std::string("cannot lock the database (") + lockout_db::kChangeLockName + ")", error);

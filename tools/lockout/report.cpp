@@ -26,9 +26,13 @@ void print(const std::string& text) {
 
 void say(const std::string& text) { print("lockout: " + text + "\n"); }
 
-int trouble(const std::string& text) {
+void notice(const std::string& text) {
   std::fflush(stdout);
   std::fprintf(stderr, "lockout: %s\n", text.c_str());
+}
+
+int trouble(const std::string& text) {
+  notice(text);
   return kExitTrouble;
 }
 

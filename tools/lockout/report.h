@@ -1,5 +1,6 @@
 // What the tool tells its user: results and notices on standard output,
-// trouble on standard error, each line prefixed with the program's name.
+// trouble and waits on standard error, each line prefixed with the
+// program's name.
 //
 // Standard output may be a full device or a closed pipe: every write to it
 // is checked, and a run whose output did not arrive ends in trouble.
@@ -13,6 +14,10 @@ void say(const std::string& text);
 
 // Writes `text` to standard output as it is.
 void print(const std::string& text);
+
+// A notice that must reach the user while the run goes on (why it waits),
+// on standard error, so that it is seen when the results are redirected.
+void notice(const std::string& text);
 
 // Prints the message on standard error and returns kExitTrouble.
 int trouble(const std::string& text);
