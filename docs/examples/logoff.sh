@@ -17,7 +17,7 @@ cd "$NODE_DIR" || exit 2
 "$VORPLUND" --log "$BBS_DIR/vorplund.log" /s /z /rpub1 /rprv2 /i10 "/d$BBS_DIR/display" /q
 status=$?
 case $status in
-  0)  echo "credits given" ;;
+  0)  echo "vorplund done" ;;
   1)  echo "caller is locked out; no credits" ;;
   2)  echo "vorplund refused its command line" >&2 ;;
   99) echo "vorplund was started without options" ;;
