@@ -74,7 +74,7 @@ TEST(LockoutTool, RoundTripOfTenThousandNames) {
   RunResult r = tool({"import", "list.txt"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "lockout: imported " + std::to_string(names.size()) + " names from " + elsewhere.file("list.txt") +
-                       "; " + std::to_string(10000 - names.size()) + " names were already listed\n");
+                       "; " + std::to_string(10000 - names.size()) + " names were given again within the list\n");
   EXPECT_EQ(tool({"list"}).out, joined_lines(names));
 
   const std::string listed = *names.begin(), gone = *names.rbegin();
@@ -223,6 +223,10 @@ TEST(LockoutTool, ImportsStandardInputAndFindsFilesInAnyLetterCase) {
   std::rename(dir.file("VPLOKOUT.NDX").c_str(), dir.file("vplokout.ndx").c_str());
   ASSERT_EQ(lockout(dir.path(), {"import", "-"}, "b\r\n\r\nA\nc").exit_code, 0);
   EXPECT_EQ(lockout(dir.path(), {"list"}).out, "A\nb\nc\n");
+  // A name listed before and a name the list repeats are counted apart.
+  EXPECT_EQ(lockout(dir.path(), {"import", "-"}, "A\nd\nd\n").out,
+            "lockout: imported 1 name from standard input; 1 name was already listed; 1 name was given again within "
+            "the list\n");
   EXPECT_FALSE(vpltest::file_exists(dir.file("VPLOKOUT.DAT")));
   EXPECT_FALSE(vpltest::file_exists(dir.file("VPLOKOUT.NDX")));
 }

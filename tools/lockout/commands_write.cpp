@@ -148,10 +148,12 @@ int command_import(const Operands& operands) {
   const int code = change_database([&](Database& database) {
     const std::size_t given = keys.size();
     const std::size_t count = database.import(keys);
+    const std::size_t distinct = keys.size();
     // The list is not needed for the new files: its memory goes first.
     std::vector<NameKey>().swap(keys);
     report = "imported " + std::to_string(count) + (count == 1 ? " name" : " names") + " from " + source;
-    if (count < given) report += "; " + names_were(given - count) + " already listed";
+    if (count < distinct) report += "; " + names_were(distinct - count) + " already listed";
+    if (distinct < given) report += "; " + names_were(given - distinct) + " given again within the list";
     return count > 0;
   });
   if (code == kExitOk && !report.empty()) say(report);
