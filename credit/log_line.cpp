@@ -8,9 +8,9 @@
 
 #include "ascii.h"
 #include "line_looks.h"
+#include "low16_number.h"
 #include "piece_tally.h"
 #include "pieces.h"
-#include "vorplund.h"
 
 namespace {
 

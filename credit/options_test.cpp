@@ -8,6 +8,7 @@
 
 #include "argument_check.h"
 #include "argv.h"
+#include "low16_number.h"
 #include "vorplund.h"
 
 namespace {

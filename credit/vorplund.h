@@ -14,13 +14,6 @@
 #include "dry_run.h"
 #include "log_reader.h"
 
-// Decimal text to a 16-bit number by way of the 32-bit conversion: leading
-// white space (blank, tab to carriage return) and a sign are accepted,
-// conversion stops at the first non-digit, no digits give 0. The value is
-// taken as a 32-bit number (saturating on overflow) and its low 16 bits are
-// kept. The installer converts its short entries its own way (atoi_wrap16).
-int16_t atol_low16(const unsigned char* text);
-
 // What a run found out, beside the members the steps pass on: for the dry
 // run's summary and the run's log line.
 struct RunFacts {
