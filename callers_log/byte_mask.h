@@ -1,6 +1,8 @@
 // Where one byte value occurs in a stretch of up to 64 bytes, as the bits of
 // a 64-bit word: the building block of the bulk scans of the callers log,
 // which look at a whole buffer instead of asking for one line at a time.
+// The SIMD forms are compare and movemask (pcmpeqb, pmovmskb); the
+// portable one is SWAR, the "has a zero byte" test on a word.
 #pragma once
 
 #include <bit>

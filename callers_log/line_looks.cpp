@@ -1,6 +1,7 @@
 #include "line_looks.h"
 
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <optional>
 
@@ -150,6 +151,7 @@ struct ChunkEnds {
     uint64_t feeds = feeds_of_block(data + base, nuls);
     const auto in_block = static_cast<std::size_t>(_mm_popcnt_u64(feeds));
     const auto offset = static_cast<uint32_t>(base - first);
+    assert(count + (in_block > 4 ? in_block : 4) <= std::size(ends));
     for (std::size_t k = 0; k < 4; ++k) feeds = write_end(ends[count + k], offset, feeds);
     for (std::size_t k = 4; k < in_block; ++k) feeds = write_end(ends[count + k], offset, feeds);
     count += in_block;
@@ -190,11 +192,15 @@ template <int kSignOfP, CountLineGoes kCountLines>
         const std::size_t size_of_line = chunk + ends[i] + 1 - start;
         // The line ends in a line feed; a CR before it is part of the end.
         const std::size_t end = size_of_line - 1 - (size_of_line >= 2 && data[chunk + ends[i] - 1] == '\r');
+        // A line that ends in a block with reach starts early enough for
+        // the looks' loads.
+        assert(start + kReach <= size);
         if (size_of_line > pieces::kPieceMax || !looks.look(data + start, end)) break;
         start += size_of_line;
       }
       if (i == count) break;
       const std::size_t line = start;
+      assert(line + kReach <= size);
       start = chunk + ends[i] + 1;
       if (!tally_line(looks, data + line, start - line)) return looks.result(data, 0);
     }

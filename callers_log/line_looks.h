@@ -1,7 +1,10 @@
 // The tally's line-at-a-time way of looking at a buffer (AVX2): under the
 // options that count each message line at most once and end no scan, most
-// lines are counted from a few 16-byte looks at their text (text_look.h)
-// instead of a step per character.
+// lines are counted from a few 16-byte looks at their text (text_look.h:
+// byte classification by nibble lookup with pshufb) instead of a step per
+// character. The line feeds are found as a bitmap (compare and movemask)
+// and turned into a list of offsets by set-bit extraction (tzcnt, then
+// blsr to clear the lowest bit), a fixed number per block.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <climits>
 #include <cstring>
 #include <iterator>
@@ -339,6 +340,9 @@ inline bool ends_block(const char* piece, std::size_t size) {
 template <bool kMayHoldNul>
 [[gnu::always_inline]] inline bool tally_piece(PieceTally& tally, const char* piece, std::size_t size,
                                                bool begins_line) {
+  // The screen reads a piece's first byte and its letter tables index
+  // within it: a piece is never empty nor longer than a line read gives.
+  assert(size >= 1 && size <= pieces::kPieceMax);
   ++tally.pieces;
   if (!begins_line) return true;
   const Screened screened = screen<kMayHoldNul>(piece, size);

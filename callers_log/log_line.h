@@ -3,10 +3,10 @@
 // The BBS writes a few fixed kinds of line: message lines that begin with
 // NON-PUBLIC, PRIVATE or PUBLIC and end with the message-area number, and
 // count lines such as "12 MESSAGES READ". A keyword is taken to stand at
-// the start of a line when the line's span over the keyword's letters (the
-// leading characters that all occur in the keyword, in any order) is as long
-// as the keyword. The tests compare exact bytes, so they see the upper-case
-// text that normalise_line leaves.
+// the start of a line when the line's span over the keyword's letters (as
+// strspn gives it: the leading characters that all occur in the keyword, in
+// any order) is as long as the keyword. The tests compare exact bytes, so
+// they see the upper-case text that normalise_line leaves.
 #pragma once
 
 #include <cstddef>

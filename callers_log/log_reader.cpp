@@ -1,5 +1,6 @@
 #include "log_reader.h"
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -126,7 +127,11 @@ LogReader::Result LogReader::read_more() {
   // Fewer than 81 bytes are left unread here, none of them a line feed:
   // they go in front of the next stretch.
   const std::size_t available = unread_size();
+  assert(available < kPieceMax);
   const std::size_t to = read_placement::index_for(buffer_.get(), kRoom, next_read_);
+  // The stretch read and the bytes kept in front of it stay inside the
+  // buffer: the room before it, the slack for its placement, its size.
+  assert(to >= kRoom && to < kRoom + read_placement::kSlack);
   std::memmove(buffer_.get() + to - available, unread(), available);
   begin_ = to - available;
   end_ = to;

@@ -23,6 +23,7 @@
 // the reader ends before it.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <memory>
 
@@ -82,6 +83,7 @@ class LogReader {
   bool at_end() const { return at_end_; }
   // Hands out the first `count` unread bytes, which end at a piece end.
   void skip(std::size_t count) {
+    assert(count <= unread_size());
     if (count != 0) line_start_ = buffer_[begin_ + count - 1] == '\n';
     begin_ += count;
   }

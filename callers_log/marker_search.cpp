@@ -1,5 +1,6 @@
 #include "marker_search.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -202,6 +203,8 @@ bool search_block(const char* data, std::size_t size, const char* marker, std::s
     // further into a long line are text a caller may control.
     const std::size_t start = hash - kHashAt;
     if (start == count.line_start) {
+      // marker_at took the piece, its line end included, from the data.
+      assert(start + piece_size <= size);
       found = {true, count.pieces + 1, start + piece_size};
       return true;
     }

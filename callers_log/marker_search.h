@@ -3,8 +3,11 @@
 // Until the marker line turns up, the scan does nothing with a line but
 // compare it with the marker and count it. Both are done here over a whole
 // buffer: the pieces (of at most 81 bytes, as a line read with room for 81
-// characters cuts them) are counted from the line feeds, and only where a
-// '#' stands can a marker piece be.
+// characters cuts them) are counted from the line feeds (a popcount of
+// their bitmap), and only where a '#' stands can a marker piece be. The
+// candidates are the SIMD substring search's: a bitmap of where two
+// adjacent bytes ('#' and the number's first digit) both match, each hit
+// then compared in full.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <signal.h>
 
+#include <cassert>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -242,6 +243,9 @@ ParallelScan::Marker ParallelScan::find_marker(const Show& show) {
     if (part.state != kSearching) {
       // The first part that did not come to its end without a hit: a
       // sequential pass stops there too.
+      // Every part before it came to its end without a hit, so the
+      // earliest hit published is this part's own.
+      assert(part.state != kHit || first_hit_.load() == k);
       if (part.state == kHit) winner_ = k;
       Marker found = part.marker;
       found.search.pieces += pieces;
@@ -283,6 +287,7 @@ void ParallelScan::wait_until_done(Part& part, std::size_t shown_before, const S
 }
 
 TallyResult ParallelScan::tally_rest(const Show& show) {
+  assert(winner_ >= 0 && winner_ < static_cast<int>(parts_.size()));
   const Marker& marker = parts_[winner_]->marker;
   const off_t name_start = marker.after_name - static_cast<off_t>(marker.name_size);
   TallyResult joined;

@@ -8,6 +8,7 @@
 // So each piece comes with whether it begins a line.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -35,6 +36,9 @@ std::size_t for_each(const char* data, std::size_t size, bool last, Visit&& visi
   auto cut_to = [&](std::size_t end) {
     for (bool begins_line = true;; begins_line = false) {
       const std::size_t length = end - start < kPieceMax ? end - start : kPieceMax;
+      // Every caller hands out at least one byte; no piece is empty or
+      // longer than a line read gives.
+      assert(length > 0 && end <= size);
       const bool go_on = visit(data + start, length, begins_line);
       start += length;
       if (!go_on) return false;

@@ -1,9 +1,17 @@
 // The tests of a line's text that the tally's line-at-a-time path takes
 // with a few 16-byte looks at it (AVX2) instead of a step per character.
+// A "look" is SIMD byte classification by nibble lookup: `pshufb`
+// (`_mm_shuffle_epi8`, `_mm256_shuffle_epi8`) indexes one 16-entry table
+// with each byte's low four bits and another with its high four bits, and
+// the AND of the two entries is the set of character classes the byte is
+// in (the technique also called vectorized classification, or "shufti").
 //
 // A keyword stands at the text start when the span of its letters there
-// (the leading characters that all occur in it, letter case aside) is
-// exactly as long as the keyword: NON-PUBLIC 10, PRIVATE 7, PUBLIC 6.
+// (strspn's span: the leading characters that all occur in it, letter case
+// aside) is exactly as long as the keyword: NON-PUBLIC 10, PRIVATE 7,
+// PUBLIC 6. The span's end is found without a loop: the class bits compared
+// against the keyword's set give a byte mask, and the mask is tested at
+// the keyword's length.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 // (entries 1..bufcnt) chained in recency order from lru to mru. Storage is
 // one area: the header buffer at offset 0, then block buffer i at
 // hdrsize + (i - 1) * blksize.
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 
@@ -31,6 +32,7 @@ int unbuffered_after_failure(BLKFILE* bp) {
 }  // namespace
 
 unsigned char* b_bufaddr(BLKFILE* bp, uint16_t i) {
+  assert(i <= bp->bufcnt);
   auto* mem = static_cast<unsigned char*>(bp->bufmem);
   return i == 0 ? mem : mem + bp->hdrsize + size_t{i - 1u} * bp->blksize;
 }
@@ -107,6 +109,7 @@ int b_mkmru(BLKFILE* bp, uint16_t i) {
 }
 
 int b_cachedgeth(BLKFILE* bp, uint32_t offset, void* buf, uint32_t bufsize) {
+  assert(uint64_t{offset} + bufsize <= bp->hdrsize);  // checked by the read that asks
   bufent_t& header = bp->buflist[0];
   if ((header.flags & BUF_VALID) == 0) {
     header.blkno = 0;
@@ -117,6 +120,7 @@ int b_cachedgeth(BLKFILE* bp, uint32_t offset, void* buf, uint32_t bufsize) {
 }
 
 int b_cachedgetb(BLKFILE* bp, uint32_t bn, uint32_t offset, void* buf, uint32_t bufsize) {
+  assert(uint64_t{offset} + bufsize <= bp->blksize && bn != 0);  // checked by the read that asks
   uint16_t i = 1;
   while (i <= bp->bufcnt && !(bp->buflist[i].blkno == bn && (bp->buflist[i].flags & BUF_VALID) != 0))
     ++i;

@@ -8,6 +8,7 @@
 // this leaf. A side may be empty only at the tree's own edge, where the path
 // had no bound on that side and the header names this leaf as the first or
 // last.
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 
@@ -20,7 +21,10 @@ int damaged() {
   return -1;
 }
 
+// Key k (from 1) of a node that holds it: a leaf that checked out holds a
+// key on each side of the position looked at, or the side was its edge.
 const unsigned char* key_at(const btree_t* btp, const btnode_t* node, int k) {
+  assert(k >= 1 && k <= node->nkeys);
   return node->keys + size_t(k - 1) * btp->hdr.keysize;
 }
 

@@ -2,6 +2,7 @@
 // node block is laid out in format/rb_format.h; the in-memory node has one
 // key slot and one child slot more than the block, which reading never
 // fills.
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 
@@ -84,6 +85,8 @@ int bt_ndget(btree_t* btp, uint32_t blkno, btnode_t* node) {
 // Linear scan: the position of the equal key, else of the first key that
 // comes after `key`, else nkeys + 1.
 int bt_ndsearch(const btree_t* btp, const btnode_t* node, const void* key, int16_t* pos) {
+  // Reading the node refused a key count its slots cannot hold.
+  assert(node->nkeys >= 0 && node->nkeys < btp->hdr.order);
   *pos = 0;
   const auto* search_key = static_cast<const unsigned char*>(key);
   int16_t k = 1;

@@ -1,5 +1,6 @@
 // Searching from the root, stepping the cursor through the leaves, and
 // copying out the current key.
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 
@@ -79,6 +80,8 @@ int bt_search(btree_t* btp, const void* key, bt_bounds_t* bounds) {
     found = bt_ndsearch(btp, node, key, &path[level].pos);
     if (found) ++path[level].pos;
     if (level == 0) break;
+    // A sound node's search position picks one of its nkeys + 1 children.
+    assert(path[level].pos >= 1 && path[level].pos <= node->nkeys + 1);
     narrow(btp, node, path[level].pos - 1, bounds);
     blk = node->children[path[level].pos - 1];
   }
@@ -162,6 +165,8 @@ int btgetk(btree_t* btp, void* buf) {
     errno = BT_ENOCUR;
     return -1;
   }
+  // A cursor on a block points at one of the keys its node holds.
+  assert(btp->curkey >= 1 && btp->curkey <= btp->curnode->nkeys);
   std::memcpy(buf, btp->curnode->keys + size_t(btp->curkey - 1) * keysize, keysize);
   errno = 0;
   return 0;
