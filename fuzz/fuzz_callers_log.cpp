@@ -31,11 +31,11 @@ namespace {
 // current directory so that a fuzz input never writes elsewhere. Long
 // relative ones stay, so that a directory longer than the system takes is
 // still tried.
-void keep_display_dir_inside(Vorplund& v) {
-  const std::string& dir = v.display_dir;
+void keep_display_dir_inside(RunOptions& options) {
+  const std::string& dir = options.display_dir;
   if (dir.empty()) return;
   if (dir[0] == '\\' || dir[0] == '/' || dir.find(':') != std::string::npos || dir.find("..") != std::string::npos)
-    v.display_dir.clear();
+    options.display_dir.clear();
 }
 
 // The number (from 1) of the record a run credits for `name`: the first
@@ -98,8 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vpltest::Argv argv(std::move(texts));
 
   con::use_memory_console("");
-  auto* v = new Vorplund(argv.argc(), argv.dos_argv());
-  keep_display_dir_inside(*v);
+  RunOptions options = parse_options(argv.argc(), argv.dos_argv());
+  keep_display_dir_inside(options);
+  auto* v = new Vorplund(options);
   const int result = v->Process_Files();
   require(kExitCodes.count(result) == 1, "undocumented exit code " + std::to_string(result));
   require(result != exit_code::kLockedOut || !parts[4].empty(), "locked out without a lock-out database");

@@ -55,7 +55,7 @@ Scan scan(const std::vector<std::string>& arguments, int32_t caller_number, cons
   vpltest::write_file("callers.log", log);
   vpltest::Argv argv(arguments);
   con::use_memory_console("");
-  Vorplund v(argv.argc(), argv.dos_argv());
+  Vorplund v(parse_options(argv.argc(), argv.dos_argv()));
   v.caller_number = caller_number;
   const int result = v.Read_Caller_File();
   return {result, v.caller_name, v.public_count, v.private_count};

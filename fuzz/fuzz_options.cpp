@@ -1,8 +1,8 @@
 // The option parser on arbitrary argument vectors.
 //
 // Input: the arguments after the program name, separated by NUL bytes.
-// Whatever they hold, construction must not crash and must leave the object
-// in a state the steps can rely on.
+// Whatever they hold, parsing them and making the run must not crash and
+// must leave the run in a state the steps can rely on.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,8 +24,8 @@ bool terminated_and_zero_filled(const char* text, size_t size) {
   return true;
 }
 
-void check(const Vorplund& v) {
-  require(v.excluded_count >= 0 && v.excluded_count <= Vorplund::kExcludedMax, "excluded_count out of range");
+void check(const RunOptions& options, const Vorplund& v) {
+  require(options.excluded_areas.size() <= RunOptions::kExcludedMax, "more excluded areas than the table holds");
   require(std::strcmp(v.caller_name, "EMPTY") == 0, "caller_name is not EMPTY after construction");
   require(terminated_and_zero_filled(v.caller_name, sizeof v.caller_name), "caller_name not zero-filled");
   require(v.public_count == 0 && v.private_count == 0 && v.caller_number == 0 && v.user_number == 0,
@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   texts.insert(texts.begin(), "vorplund");
   vpltest::Argv argv(std::move(texts));
 
-  Vorplund v(argv.argc(), argv.dos_argv());
-  check(v);
+  const RunOptions options = parse_options(argv.argc(), argv.dos_argv());
+  const Vorplund v(options);
+  check(options, v);
   return 0;
 }

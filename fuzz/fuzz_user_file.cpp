@@ -17,7 +17,6 @@
 #include <cstring>
 #include <string>
 
-#include "argv.h"
 #include "console.h"
 #include "exit_codes.h"
 #include "run_invariants.h"
@@ -70,18 +69,24 @@ int direction(int32_t count, float rate) {
   return (count > 0) == (rate > 0) ? 1 : -1;
 }
 
-// Sets the object up as the earlier steps would leave it for this caller.
+// The options a command line would give for these figures.
+RunOptions options_for(const Figures& f) {
+  RunOptions options;
+  options.public_rate = f.public_rate;
+  options.private_rate = f.private_rate;
+  options.opt_i = f.opt_i;
+  options.ignore_level = f.ignore_level;
+  options.opt_z = f.flags & 1;
+  options.opt_nobeep = (f.flags >> 1) & 1;
+  return options;
+}
+
+// Sets the run up as the earlier steps would leave it for this caller.
 void prepare(Vorplund& v, const std::string& name, const Figures& f) {
   std::memset(v.caller_name, 0, sizeof v.caller_name);
   std::memcpy(v.caller_name, name.data(), std::min(name.size(), sizeof v.caller_name - 1));
   v.public_count = f.public_count;
   v.private_count = f.private_count;
-  v.public_rate = f.public_rate;
-  v.private_rate = f.private_rate;
-  v.opt_i = f.opt_i;
-  v.ignore_level = f.ignore_level;
-  v.opt_z = f.flags & 1;
-  v.opt_nobeep = (f.flags >> 1) & 1;
 }
 
 void check_balance(const Figures& f, const std::string& before, const std::string& after, int32_t user_number) {
@@ -109,8 +114,7 @@ void check_moved(const std::string& name, const Figures& f, const std::string& f
   const std::string fragment = file.size() % run_invariants::kUserRecordSize == 0 ? name.substr(0, 200) : "";
   vpltest::write_file("sfusers.dat", front_records + file + fragment);
 
-  vpltest::Argv argv({"vorplund"});
-  Vorplund moved(argv.argc(), argv.dos_argv());
+  Vorplund moved(options_for(f));
   prepare(moved, name, f);
   require(moved.Update_User_File() == result, "the result changed with records in front");
   if (result == exit_code::kDone)
@@ -127,9 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz_support::ScratchDir scratch;
   vpltest::write_file("sfusers.dat", parts[2]);
 
-  vpltest::Argv argv({"vorplund"});
   con::use_memory_console("");
-  Vorplund v(argv.argc(), argv.dos_argv());
+  Vorplund v(options_for(f));
   prepare(v, parts[0], f);
 
   const int16_t result = v.Update_User_File();

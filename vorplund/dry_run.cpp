@@ -30,15 +30,15 @@ void show_balance(const Vorplund& run) {
 }
 
 void show_screen(const Vorplund& run) {
-  if (run.opt_s <= 0) {
+  if (run.options.opt_s <= 0) {
     con::cputs("\r\n  Screen:       not asked for (no /s)");
   } else if (!run.dry_run.screen_due) {
     con::cputs("\r\n  Screen:       none (exempt level, or /z with no credits)");
   } else if (run.dry_run.screen_error != 0) {
-    con::cprintf("\r\n  Screen:       %s could not be written: %s", dosfile::shown_path(run.display_dir.c_str()).c_str(),
+    con::cprintf("\r\n  Screen:       %s could not be written: %s", dosfile::shown_path(run.dry_run.screen_path.c_str()).c_str(),
                  dosfile::error_text(run.dry_run.screen_error));
   } else {
-    con::cprintf("\r\n  Screen:       would be appended to %s", dosfile::shown_path(run.display_dir.c_str()).c_str());
+    con::cprintf("\r\n  Screen:       would be appended to %s", dosfile::shown_path(run.dry_run.screen_path.c_str()).c_str());
   }
 }
 

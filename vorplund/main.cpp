@@ -60,12 +60,13 @@ int main(int argc, char** argv) {
   if (dry_run) dosfile::refuse_changes();
   show_banner();
   std::vector<unsigned char*> run_argv = dos_argv(argv[0], own.others);
-  Vorplund* run = new (std::nothrow) Vorplund(static_cast<int>(run_argv.size()) - 1, run_argv.data());
+  RunOptions options = parse_options(static_cast<int>(run_argv.size()) - 1, run_argv.data());
+  options.dry_run = dry_run;
+  Vorplund* run = new (std::nothrow) Vorplund(options);
   if (run == nullptr) {
     con::cputs("\r\nError: Not enough memory");
     return exit_code::kOutOfMemory;
   }
-  run->dry_run.on = dry_run;
   int result = run->Process_Files();
   if (result != exit_code::kDone) con::report_unmarked_last_line();
   // A dry run writes no file, the log included.

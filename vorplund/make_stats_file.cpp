@@ -54,19 +54,20 @@ bool append_whole(int fd, const stats::Screen& screen, const char* path) {
 }  // namespace
 
 int16_t Vorplund::Make_Stats_File() {
-  if (opt_i > 0 && security_level == ignore_level) return exit_code::kDone;
-  if (opt_z > 0 && total_credits == 0.0f) return exit_code::kDone;
+  if (options.is_exempt(security_level)) return exit_code::kDone;
+  if (options.opt_z > 0 && total_credits == 0.0f) return exit_code::kDone;
   con::cputs("\r\nWriting Statistics Message To User...");
   const stats::Screen screen =
-      stats::fill({caller_name, dosserv::today(), public_count, public_rate, public_credits, private_count,
-                   private_rate, private_credits, total_credits, opt_nobeep > 0});
-  display_dir += std::to_string(user_number) + ".BBS";
+      stats::fill({caller_name, dosserv::today(), public_count, options.public_rate, public_credits, private_count,
+                   options.private_rate, private_credits, total_credits, options.opt_nobeep > 0});
+  const std::string display_dir = options.display_dir + std::to_string(user_number) + ".BBS";
+  dry_run.screen_path = display_dir;
   if (says_case_twins(display_dir.c_str())) {
-    dry_run.screen_due = dry_run.on;
+    dry_run.screen_due = options.dry_run;
     dry_run.screen_error = EEXIST;
     return exit_code::kStatsNotWritten;
   }
-  if (dry_run.on) {
+  if (options.dry_run) {
     dry_run.screen_due = true;
     dry_run.screen_error = dosfile::append_check(display_dir.c_str());
     con::cputs("not written (dry run)");

@@ -1,4 +1,4 @@
-// The constructor: every setting of a run comes from the command line.
+// The option parser: every setting of a run comes from the command line.
 
 #include <algorithm>
 #include <cfloat>
@@ -9,11 +9,8 @@
 #include "argument_check.h"
 #include "ascii.h"
 #include "decimal_text.h"
-#include "dosfile.h"
-#include "ending_signals.h"
 #include "low16_number.h"
-#include "run_files.h"
-#include "vorplund.h"
+#include "run_options.h"
 
 namespace {
 
@@ -26,12 +23,12 @@ float parse_rate(const unsigned char* text) {
   return static_cast<float>(value);
 }
 
-void set_display_dir(Vorplund& v, const unsigned char* value) {
+void set_display_dir(RunOptions& o, const unsigned char* value) {
   std::string dir = reinterpret_cast<const char*>(value);
   // An empty "/d" (also what "/d DISPLAY" gives) is the current directory,
   // as without "/d": a lone backslash would be the root of the drive.
   if (!dir.empty() && dir.back() != '\\') dir += '\\';
-  v.display_dir = dir;
+  o.display_dir = dir;
 }
 
 // An option counter stops at its largest value: wrapping round would turn
@@ -46,39 +43,40 @@ enum class Match { kWhole, kPrefix };
 struct Option {
   const char* text;
   Match match;
-  void (*apply)(Vorplund& v, const unsigned char* value);
+  void (*apply)(RunOptions& o, const unsigned char* value);
   // For a prefix option whose value must have a form: true when it has.
   bool (*value_fits)(const char* value) = nullptr;
 };
 
 // Tried in this order; the first entry that matches decides. An argument
 // that matches none never reaches a run, as check_arguments refuses it; the
-// constructor passes over it.
+// parser passes over it.
 const Option kOptions[] = {
-    {"/p", Match::kWhole, [](Vorplund& v, const unsigned char*) { count_up(v.opt_p); }},
-    {"/pr", Match::kWhole, [](Vorplund& v, const unsigned char*) { v.opt_p = -2; }},
-    {"/n", Match::kWhole, [](Vorplund& v, const unsigned char*) { count_up(v.opt_n); }},
-    {"/m", Match::kWhole, [](Vorplund& v, const unsigned char*) { count_up(v.opt_m); }},
-    {"/r", Match::kWhole, [](Vorplund& v, const unsigned char*) { count_up(v.opt_r); }},
-    {"/l", Match::kWhole, [](Vorplund& v, const unsigned char*) { count_up(v.opt_l); }},
-    {"/s", Match::kWhole, [](Vorplund& v, const unsigned char*) { count_up(v.opt_s); }},
-    {"/q", Match::kWhole, [](Vorplund& v, const unsigned char*) { count_up(v.opt_q); }},
-    {"/z", Match::kWhole, [](Vorplund& v, const unsigned char*) { count_up(v.opt_z); }},
-    {"/nobeep", Match::kWhole, [](Vorplund& v, const unsigned char*) { count_up(v.opt_nobeep); }},
+    {"/p", Match::kWhole, [](RunOptions& o, const unsigned char*) { count_up(o.opt_p); }},
+    {"/pr", Match::kWhole, [](RunOptions& o, const unsigned char*) { o.opt_p = -2; }},
+    // "/n" changes nothing: it is an option so that a command line that
+    // gives it still runs.
+    {"/n", Match::kWhole, [](RunOptions&, const unsigned char*) {}},
+    {"/m", Match::kWhole, [](RunOptions& o, const unsigned char*) { count_up(o.opt_m); }},
+    {"/r", Match::kWhole, [](RunOptions& o, const unsigned char*) { count_up(o.opt_r); }},
+    {"/l", Match::kWhole, [](RunOptions& o, const unsigned char*) { count_up(o.opt_l); }},
+    {"/s", Match::kWhole, [](RunOptions& o, const unsigned char*) { count_up(o.opt_s); }},
+    {"/q", Match::kWhole, [](RunOptions& o, const unsigned char*) { count_up(o.opt_q); }},
+    {"/z", Match::kWhole, [](RunOptions& o, const unsigned char*) { count_up(o.opt_z); }},
+    {"/nobeep", Match::kWhole, [](RunOptions& o, const unsigned char*) { count_up(o.opt_nobeep); }},
     {"/i", Match::kPrefix,
-     [](Vorplund& v, const unsigned char* value) {
-       v.ignore_level = atol_low16(value);
-       count_up(v.opt_i);
+     [](RunOptions& o, const unsigned char* value) {
+       o.ignore_level = atol_low16(value);
+       count_up(o.opt_i);
      }},
     {"/e", Match::kPrefix,
-     [](Vorplund& v, const unsigned char* value) {
-       // The table holds 30 areas; further "/e" options are ignored.
-       if (v.excluded_count < Vorplund::kExcludedMax) v.excluded_areas[v.excluded_count++] = atol_low16(value);
+     [](RunOptions& o, const unsigned char* value) {
+       if (o.excluded_areas.size() < RunOptions::kExcludedMax) o.excluded_areas.push_back(atol_low16(value));
      }},
     {"/d", Match::kPrefix, set_display_dir},
-    {"/rprv", Match::kPrefix, [](Vorplund& v, const unsigned char* value) { v.private_rate = parse_rate(value); },
+    {"/rprv", Match::kPrefix, [](RunOptions& o, const unsigned char* value) { o.private_rate = parse_rate(value); },
      is_whole_decimal},
-    {"/rpub", Match::kPrefix, [](Vorplund& v, const unsigned char* value) { v.public_rate = parse_rate(value); },
+    {"/rpub", Match::kPrefix, [](RunOptions& o, const unsigned char* value) { o.public_rate = parse_rate(value); },
      is_whole_decimal},
 };
 
@@ -92,10 +90,10 @@ const Option* find_option(const char* arg) {
   return nullptr;
 }
 
-void apply_argument(Vorplund& v, const unsigned char* argument) {
+void apply_argument(RunOptions& o, const unsigned char* argument) {
   const Option* option = find_option(reinterpret_cast<const char*>(argument));
   if (option == nullptr) return;
-  option->apply(v, option->match == Match::kWhole ? nullptr : argument + std::strlen(option->text));
+  option->apply(o, option->match == Match::kWhole ? nullptr : argument + std::strlen(option->text));
 }
 
 bool is_help_request(const char* arg) {
@@ -127,17 +125,12 @@ ArgumentCheck check_arguments(const std::vector<char*>& args) {
   return {};
 }
 
-Vorplund::Vorplund(int argc, unsigned char** argv) {
-  std::strcpy(caller_name, "EMPTY");
-  // Probed once: a lock-out file that appears or goes later in the run does
-  // not change what the steps do. A link to a database out of reach is a
-  // database that cannot answer, not a missing one: the check fails closed.
-  // So is an index whose record file is gone: the names it listed are lost,
-  // not taken off the list.
-  no_lockout_file =
-      dosfile::may_exist(run_files::kLockOutData) || dosfile::may_exist(run_files::kLockOutIndex) ? 0 : -1;
-  for (int i = 1; i < argc; ++i) apply_argument(*this, argv[i]);
+RunOptions parse_options(int argc, unsigned char** argv) {
+  RunOptions options;
+  for (int i = 1; i < argc; ++i) apply_argument(options, argv[i]);
+  return options;
 }
 
-// A step run on its own (the tests) may have held the ending signals back.
-Vorplund::~Vorplund() { ending_signals::release(); }
+CountRules RunOptions::count_rules() const {
+  return {opt_p, opt_m, opt_r, opt_l, excluded_areas.data(), static_cast<int>(excluded_areas.size())};
+}

@@ -14,7 +14,7 @@
 namespace {
 
 // The options that differ from a run without any, as "name=value" words.
-std::string changed_options(const Vorplund& v) {
+std::string changed_options(const RunOptions& v) {
   std::string out;
   auto add = [&out](const char* name, const std::string& value) {
     out += (out.empty() ? "" : " ") + std::string(name) + "=" + value;
@@ -23,7 +23,6 @@ std::string changed_options(const Vorplund& v) {
     if (value != 0) add(name, std::to_string(value));
   };
   flag("p", v.opt_p);
-  flag("n", v.opt_n);
   flag("m", v.opt_m);
   flag("r", v.opt_r);
   flag("l", v.opt_l);
@@ -33,9 +32,9 @@ std::string changed_options(const Vorplund& v) {
   flag("nobeep", v.opt_nobeep);
   flag("i", v.opt_i);
   flag("level", v.ignore_level);
-  if (v.excluded_count != 0) {
+  if (!v.excluded_areas.empty()) {
     std::string areas;
-    for (int i = 0; i < v.excluded_count; ++i) areas += (i ? "," : "") + std::to_string(v.excluded_areas[i]);
+    for (const int16_t area : v.excluded_areas) areas += (areas.empty() ? "" : ",") + std::to_string(area);
     add("e", areas);
   }
   if (!v.display_dir.empty()) add("d", v.display_dir);
@@ -47,9 +46,9 @@ std::string changed_options(const Vorplund& v) {
 std::string parse(std::vector<std::string> args) {
   args.insert(args.begin(), "vorplund");
   vpltest::Argv argv(std::move(args));
-  Vorplund v(argv.argc(), argv.dos_argv());
-  EXPECT_STREQ(v.caller_name, "EMPTY");
-  return changed_options(v);
+  const RunOptions options = parse_options(argv.argc(), argv.dos_argv());
+  EXPECT_STREQ(Vorplund(options).caller_name, "EMPTY");
+  return changed_options(options);
 }
 
 struct OptionCase {
@@ -68,7 +67,7 @@ TEST(Options, ParsesTheCommandLineInTableOrder) {
       {{"/p", "/p"}, "p=2"},
       {{"/pr", "/p"}, "p=-1"},
       {{"/p", "/pr"}, "p=-2"},
-      {{"/n", "/m", "/r", "/l", "/s", "/q", "/z"}, "n=1 m=1 r=1 l=1 s=1 q=1 z=1"},
+      {{"/n", "/m", "/r", "/l", "/s", "/q", "/z"}, "m=1 r=1 l=1 s=1 q=1 z=1"},  // "/n" changes nothing
       {{"/s", "/S"}, "s=2"},
       {{"/i"}, "i=1"},
       {{"/i5x"}, "i=1 level=5"},

@@ -27,7 +27,7 @@ int16_t Vorplund::Process_Files() {
   if (credited != exit_code::kDone) return credited;
   // A statistics file that cannot be written is reported on the screen but
   // does not fail the run: the credits are already stored.
-  if (opt_s > 0) Make_Stats_File();
+  if (options.opt_s > 0) Make_Stats_File();
   quit();
   return exit_code::kDone;
 }

@@ -5,7 +5,7 @@
 // The closing screen of a completed run: white on black, with the title
 // and a thank-you unless "/q" asked for a quiet end.
 void Vorplund::quit() {
-  if (opt_q == 0) {
+  if (options.opt_q == 0) {
     con::cputs("\r\nPress a key to continue. . .");
     con::getch();
   }
@@ -13,7 +13,7 @@ void Vorplund::quit() {
   con::textcolor(15);
   con::textbackground(0);
   con::clrscr();
-  if (opt_q != 0) return;
+  if (options.opt_q != 0) return;
   show_title();
   con::cputs("\r\nThank you for using this program.");
 }

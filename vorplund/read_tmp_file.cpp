@@ -24,11 +24,11 @@ namespace {
 // account that it may not read gets the owner's read and write bits (as the
 // DOS attribute call would give them) before a second open. A dry run
 // changes no mode: it notes that the real run would, and fails here.
-int open_work_file(DryRun& dry_run) {
+int open_work_file(bool dry_run, DryRun& notes) {
   const int fd = dosfile::open(run_files::kWorkFile, dosfile::kReadOnly);
   if (fd >= 0 || errno != EACCES || !dosfile::refusal_note().empty()) return fd;
-  if (dry_run.on) {
-    dry_run.work_file_mode_change = dosfile::make_read_write_check(run_files::kWorkFile) == 0;
+  if (dry_run) {
+    notes.work_file_mode_change = dosfile::make_read_write_check(run_files::kWorkFile) == 0;
     errno = EACCES;
     return -1;
   }
@@ -113,7 +113,7 @@ ssize_t read_whole(int fd, unsigned char* bytes, std::size_t size) {
 }  // namespace
 
 int16_t Vorplund::Read_Tmp_File() {
-  const int fd = open_work_file(dry_run);
+  const int fd = open_work_file(options.dry_run, dry_run);
   const int error = errno;
   if (fd < 0 && error == ENOENT && dosfile::refusal_note().empty()) {
     con::cprintf("\r\nError: %s: Finding Temporary Work File", dosfile::error_text(error));
@@ -148,14 +148,14 @@ int16_t Vorplund::Read_Tmp_File() {
   // asks whether it could. Once it is gone the caller's credit exists
   // nowhere but in this run: from here until the balance is written, a
   // signal that would end the run waits (Process_Files lets it through).
-  if (!dry_run.on) ending_signals::hold();
-  const int kept = dry_run.on ? dosfile::remove_check(run_files::kWorkFile)
+  if (!options.dry_run) ending_signals::hold();
+  const int kept = options.dry_run ? dosfile::remove_check(run_files::kWorkFile)
                               : (dosfile::remove(run_files::kWorkFile) == 0 ? 0 : errno);
   if (kept != 0) {
     con::cprintf("\r\nError: %s: Removing Temporary Work File", dosfile::error_text(kept));
     return exit_code::kWorkFileKept;
   }
-  dry_run.work_file_read = dry_run.on;
+  dry_run.work_file_read = options.dry_run;
   con::cputs("Done!\r\n");
   return exit_code::kDone;
 }

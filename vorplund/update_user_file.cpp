@@ -123,7 +123,7 @@ std::size_t balance_write_size(const unsigned char* stored, const unsigned char*
 int16_t write_back(Vorplund& v, int fd) {
   con::cputs("Converting Back!");
   // A dry run leaves the record as read: the summary shows its balance.
-  if (v.dry_run.on) {
+  if (v.options.dry_run) {
     v.dry_run.record_would_change = true;
     v.facts.balance_after = v.user_credits;
     con::cputs("\r\nWriting User Data...not written (dry run)");
@@ -223,7 +223,7 @@ int16_t credit_caller(Vorplund& v, int fd) {
   v.facts.balance_before = v.facts.balance_after = user_record::get_i32(v.user_record + user_record::kCredits);
   con::cputs("\r\nChecking User Security...");
   v.security_level = static_cast<int16_t>(v.convert(v.user_record + user_record::kSecLevel, 2));
-  if (v.opt_i > 0 && v.security_level == v.ignore_level) {
+  if (v.options.is_exempt(v.security_level)) {
     con::cputs("Ignored Security Level");
     return exit_code::kDone;
   }
@@ -235,7 +235,7 @@ int16_t credit_caller(Vorplund& v, int fd) {
   con::cputs("\r\nConverting...");
   v.user_credits = v.convert(v.user_record + user_record::kCredits, 4);
   con::cputs("Modifying...");
-  Credits c = compute_credits(v.public_count, v.public_rate, v.private_count, v.private_rate);
+  Credits c = compute_credits(v.public_count, v.options.public_rate, v.private_count, v.options.private_rate);
   v.public_credits = c.public_credits;
   v.private_credits = c.private_credits;
   v.total_credits = c.total;
@@ -270,7 +270,7 @@ int16_t Vorplund::Update_User_File() {
   dosfile::RecordLock lock;
   // A dry run locks nothing for writing: it cannot hold up the host. So it
   // cannot foresee a record that would stay locked (218) either.
-  const int16_t locked = dry_run.on ? exit_code::kDone : lock_caller_record(*this, fd, lock);
+  const int16_t locked = options.dry_run ? exit_code::kDone : lock_caller_record(*this, fd, lock);
   if (locked != exit_code::kDone) return locked;
   return credit_caller(*this, fd);
 }

@@ -13,6 +13,7 @@
 
 #include "dry_run.h"
 #include "log_reader.h"
+#include "run_options.h"
 
 // What a run found out, beside the members the steps pass on: for the dry
 // run's summary and the run's log line.
@@ -28,14 +29,13 @@ struct RunFacts {
 
 class Vorplund {
  public:
-  static constexpr int kExcludedMax = 30;
   static constexpr int kLineSize = 82;        // an 81-character piece and its NUL
   static constexpr int kNameSize = 82;
   static constexpr int kUserRecordSize = 315;
 
-  // Parses the options (everything after argv[0]) and probes for the
-  // lock-out data file. Prints nothing.
-  Vorplund(int argc, unsigned char** argv);
+  // A run with these options; probes for the lock-out data file. Prints
+  // nothing.
+  explicit Vorplund(const RunOptions& run_options);
   Vorplund(const Vorplund&) = delete;
   Vorplund& operator=(const Vorplund&) = delete;
 
@@ -51,24 +51,19 @@ class Vorplund {
   virtual void quit();
   virtual int16_t check_lock_out();
 
-  // Data members, in this order and these widths.
+  const RunOptions options;
+  // What the callers-log scan counts by, from `options`.
+  const int16_t opt_p;
+  const int16_t opt_m;
+  const int16_t opt_r;
+  const int16_t opt_l;
+  const int16_t* const excluded_areas;
+  const int excluded_count;
+
   int16_t handle = -1;
   int16_t status = 0;
-  int16_t opt_p = 0;  // > 0 public messages only, < 0 private only, 0 both
-  int16_t opt_n = 0;
-  int16_t opt_m = 0;
-  int16_t excluded_areas[kExcludedMax] = {};
-  int16_t excluded_count = 0;
-  int16_t opt_r = 0;
-  int16_t opt_l = 0;
   int16_t security_level = 0;
-  int16_t opt_s = 0;
-  int16_t opt_q = 0;
-  int16_t opt_i = 0;
-  int16_t ignore_level = 0;
-  int16_t opt_z = 0;
   int16_t no_lockout_file = -1;  // 0 when VPLOKOUT.DAT or VPLOKOUT.NDX existed at start
-  int16_t opt_nobeep = 0;
   int32_t caller_number = 0;
   int32_t user_credits = 0;
   int32_t public_count = 0;
@@ -80,17 +75,11 @@ class Vorplund {
   // Whether the name line was read: no name, "EMPTY" included, says that
   // nobody was named.
   bool caller_named = false;
-  // Ends in a backslash once a "/d" was given; empty means the current
-  // directory. Any length the system takes: the statistics step appends
-  // the file name to it.
-  std::string display_dir;
-  float public_rate = 0.0f;
-  float private_rate = 0.0f;
   float total_credits = 0.0f;
   float public_credits = 0.0f;
   float private_credits = 0.0f;
   unsigned char user_record[kUserRecordSize] = {};
-  // Set by main for vorplund --dry-run, before Process_Files.
+  // What a dry run would have changed.
   DryRun dry_run;
   RunFacts facts;
 };

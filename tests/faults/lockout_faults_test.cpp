@@ -45,7 +45,7 @@ class LockoutFaults : public vpltest::InProcessTest {
 
   Answer check(const char* name, long nth_read, int error_number, size_t short_count = 0) {
     vpltest::Argv argv({"vorplund"});
-    Vorplund v(argv.argc(), argv.dos_argv());
+    Vorplund v(parse_options(argv.argc(), argv.dos_argv()));
     std::memset(v.caller_name, 0, sizeof v.caller_name);
     std::strcpy(v.caller_name, name);
     con::use_memory_console("");
@@ -59,7 +59,7 @@ class LockoutFaults : public vpltest::InProcessTest {
   // count them.
   long calls_of_a_check(bool on_write) {
     vpltest::Argv argv({"vorplund"});
-    Vorplund v(argv.argc(), argv.dos_argv());
+    Vorplund v(parse_options(argv.argc(), argv.dos_argv()));
     std::strcpy(v.caller_name, "JOHN SMITH");
     con::use_memory_console("");
     return fault_tests::count_file_calls(on_write, [&] { EXPECT_EQ(v.check_lock_out(), exit_code::kLockedOut); });

@@ -57,7 +57,7 @@ class SignalWindow : public vpltest::ScratchDirTest {
       con::use_memory_console("");
       dosfile::inject_signal(nth, signal_number);
       vpltest::Argv argv({"vorplund", "/rpub1", "/q"});
-      Vorplund v(argv.argc(), argv.dos_argv());
+      Vorplund v(parse_options(argv.argc(), argv.dos_argv()));
       ::_exit(v.Process_Files());
     }
     int status = 0;

@@ -106,7 +106,7 @@ class StepFaults : public vpltest::InProcessTest {
   std::unique_ptr<Vorplund> ready_for(Step step) {
     lay_out_files();
     vpltest::Argv argv({"vorplund", "/s", "/rpub1", "/rprv2", "/dDISPLAY"});
-    auto v = std::make_unique<Vorplund>(argv.argc(), argv.dos_argv());
+    auto v = std::make_unique<Vorplund>(parse_options(argv.argc(), argv.dos_argv()));
     for (int earlier = kWorkFile; earlier < step; ++earlier)
       EXPECT_EQ(run_step(*v, static_cast<Step>(earlier)), 0) << kStepNames[earlier] << " before the fault";
     con::use_memory_console("");

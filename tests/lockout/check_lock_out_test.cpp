@@ -38,7 +38,7 @@ class CheckLockOut : public vpltest::InProcessTest {
   // Asks for `caller` and returns the result; `output` gets what it printed.
   int16_t check(const char* caller, std::string& output) {
     vpltest::Argv argv({"vorplund"});
-    Vorplund v(argv.argc(), argv.dos_argv());
+    Vorplund v(parse_options(argv.argc(), argv.dos_argv()));
     std::memset(v.caller_name, 0, sizeof v.caller_name);
     std::strcpy(v.caller_name, caller);
     con::use_memory_console("");

@@ -102,7 +102,7 @@ class DamageSweep : public vpltest::InProcessTest {
 
   int16_t check(const std::string& caller) {
     vpltest::Argv argv({"vorplund"});
-    Vorplund v(argv.argc(), argv.dos_argv());
+    Vorplund v(parse_options(argv.argc(), argv.dos_argv()));
     std::memset(v.caller_name, 0, sizeof v.caller_name);
     std::memcpy(v.caller_name, caller.data(), caller.size());
     return v.check_lock_out();
