@@ -175,15 +175,24 @@ TEST(ReplaceDatabase, AFirstDatabaseCutShortIsFinishedOrDiscarded) {
   EXPECT_FALSE(file_exists(names.data.live));
 }
 
+// The old database in place, and a file outside its directory that planted
+// links point at: it must keep its `text`.
+struct PlantedTarget {
+  explicit PlantedTarget(const std::string& text) {
+    install(names, kOld);
+    vpltest::write_file(target, text);
+  }
+  vpltest::TempDir dir, outside;
+  const DatabaseNames names = names_in(dir);
+  const std::string target = outside.file("target");
+};
+
 // Names another account planted where an update's files would be: links to
 // a file outside, a forged marker, names that merely look alike. Recovery
 // follows none of them, moves none into place and writes nothing.
 TEST(ReplaceDatabase, RecoveryFollowsNoPlantedLink) {
-  vpltest::TempDir dir, outside;
-  const DatabaseNames names = names_in(dir);
-  install(names, kOld);
-  const std::string target = outside.file("target");
-  vpltest::write_file(target, "not a database");
+  const PlantedTarget planted("not a database");
+  const auto& [dir, outside, names, target] = planted;
   const std::string token = "Zz0123456789";
   const UpdateNames update = update_names(names.data.live, names.index.live, token);
   std::filesystem::create_symlink(target, update.data);
@@ -206,11 +215,8 @@ TEST(ReplaceDatabase, RecoveryFollowsNoPlantedLink) {
 // name of the exact patterns (a link as a name, its target untouched) and
 // nothing else, and verify's finding names them until then.
 TEST(ReplaceDatabase, RecoveryRemovesEveryLeftoverOfTheExactPatterns) {
-  vpltest::TempDir dir, outside;
-  const DatabaseNames names = names_in(dir);
-  install(names, kOld);
-  const std::string target = outside.file("target");
-  vpltest::write_file(target, "kept");
+  const PlantedTarget planted("kept");
+  const auto& [dir, outside, names, target] = planted;
   for (const char* name : {"VPLOKOUT.DAT.bak-AAAAAAAAAAAA", "VPLOKOUT.NDX.bak-Bb0123456789",
                            "VPLOKOUT.NDX.new-CCCCCCCCCCCC", "VPLOKOUT.DAT.upd-DDDDDDDDDDDD"})
     vpltest::write_file(dir.file(name), "left over");

@@ -125,6 +125,20 @@ vpltest::ChildSetup bounded() {
   return setup;
 }
 
+// What a program says of a path that is the attacker's link.
+const std::string kAttackersLink = "is a link of account nobody (uid 65534)";
+
+// Runs `program` in a fresh BBS directory, `bbs`, in which the attacker
+// made `name` a link to `target`; standard error is captured.
+vpltest::RunResult run_past_link(const vpltest::TempDir& bbs, const std::string& name, const std::string& target,
+                                 const char* program, const std::vector<std::string>& args) {
+  write_bbs(bbs);
+  as_attacker([&] { ::symlink(target.c_str(), bbs.file(name).c_str()); });
+  vpltest::ChildSetup setup = bounded();
+  setup.capture_err = true;
+  return vpltest::run(vpltest::program_path(program), args, bbs.path(), setup);
+}
+
 class PlantedFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -152,7 +166,7 @@ TEST_F(PlantedFiles, ACreditRunNeverReachesOutsideTheBbs) {
       EXPECT_EQ(run.exit_code, exit_code) << run.out;
       EXPECT_EQ(outside.changes(), "");
       EXPECT_EQ(run.out.find("ROOT SECRET"), std::string::npos) << run.out;
-      const bool refused = run.out.find("is a link of account nobody (uid 65534)") != std::string::npos ||
+      const bool refused = run.out.find(kAttackersLink) != std::string::npos ||
                            run.out.find("not a regular file") != std::string::npos ||
                            run.out.find("Not a directory") != std::string::npos;
       EXPECT_TRUE(refused) << run.out;
@@ -182,13 +196,9 @@ TEST_F(PlantedFiles, ALockoutChangeNeverReachesOutsideTheBbs) {
 TEST_F(PlantedFiles, ALockoutDirectoryThatIsAnotherAccountsLinkIsRefused) {
   Outside outside;
   vpltest::TempDir bbs;
-  write_bbs(bbs);
-  as_attacker([&] { ::symlink(outside.path().c_str(), bbs.file("db").c_str()); });
-  vpltest::ChildSetup setup = bounded();
-  setup.capture_err = true;
-  const auto run = vpltest::run(vpltest::program_path("lockout"), {"-C", "db", "create"}, bbs.path(), setup);
+  const auto run = run_past_link(bbs, "db", outside.path(), "lockout", {"-C", "db", "create"});
   EXPECT_EQ(run.exit_code, 2) << run.err;
-  EXPECT_NE(run.err.find("is a link of account nobody (uid 65534)"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(kAttackersLink), std::string::npos) << run.err;
   EXPECT_EQ(outside.changes(), "");
 
   vpltest::TempDir own;
@@ -213,14 +223,9 @@ TEST_F(PlantedFiles, AFileNamedOnTheCommandLineThatIsAnotherAccountsLinkIsRefuse
     SCOPED_TRACE(c.args[0]);
     Outside outside;
     vpltest::TempDir bbs;
-    write_bbs(bbs);
-    as_attacker([&] { ::symlink(outside.canary().c_str(), bbs.file("y.log").c_str()); });
-    vpltest::ChildSetup setup = bounded();
-    setup.capture_err = true;
-    const auto run = vpltest::run(vpltest::program_path("vorplund"), c.args, bbs.path(), setup);
+    const auto run = run_past_link(bbs, "y.log", outside.canary(), "vorplund", c.args);
     EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
-    EXPECT_NE(run.err.find(bbs.file("y.log") + " is a link of account nobody (uid 65534)"), std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find(bbs.file("y.log") + " " + kAttackersLink), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("ROOT SECRET"), std::string::npos) << run.out;
     EXPECT_EQ(outside.changes(), "");
   }
@@ -234,9 +239,7 @@ TEST_F(PlantedFiles, AnImportedListThatIsAnotherAccountsLinkIsRefused) {
   vpltest::write_file(secret, "ROOT SECRET\n");
   ::chmod(secret.c_str(), 0600);
   vpltest::TempDir bbs;
-  write_bbs(bbs);
-  as_attacker([&] { ::symlink(secret.c_str(), bbs.file("list.txt").c_str()); });
-  const auto run = vpltest::run(vpltest::program_path("lockout"), {"import", "list.txt"}, bbs.path(), bounded());
+  const auto run = run_past_link(bbs, "list.txt", secret, "lockout", {"import", "list.txt"});
   EXPECT_EQ(run.exit_code, 2) << run.out;
   const auto list = vpltest::run(vpltest::program_path("lockout"), {"list"}, bbs.path(), bounded());
   EXPECT_EQ(list.out.find("ROOT SECRET"), std::string::npos) << list.out;

@@ -39,8 +39,10 @@ std::vector<std::string> fields_of(const std::string& line) {
   return fields;
 }
 
-// Takes from caller 12's files what the case is named after.
-void spoil(const BbsDir& bbs, const std::string& how) {
+// Writes caller 12's files with his block, then takes from them what the
+// case is named after.
+void caller_12_but(BbsDir& bbs, const std::string& how, const std::string& block = "PUBLIC MESSAGE IN AREA 4\r\n") {
+  bbs.caller_12(block);
   if (how == "no work file") std::filesystem::remove(bbs.path("vorplund.tmp"));
   if (how == "not in the user file") bbs.write("SFUSERS.DAT", user_record("JANE DOE", 10, 5));
   if (how == "no block in the log") bbs.write("callers.log", "CALLER #11\r\n   JANE DOE called at 9:00\r\n");
@@ -129,8 +131,7 @@ TEST(Unattended, ErrorsAndWarningsAlsoGoToStandardErrorAsPlainLines) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     BbsDir bbs;
-    bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
-    spoil(bbs, c.name);
+    caller_12_but(bbs, c.name);
     const RunResult r = run_captured(bbs, c.args);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
     const std::vector<std::string> lines = lines_of(r.err);
@@ -179,8 +180,7 @@ TEST(Unattended, TheRunLogHasOneLinePerRunWithItsFacts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     BbsDir bbs;
-    bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\nPRIVATE MESSAGE IN AREA 4\r\n");
-    spoil(bbs, c.name);
+    caller_12_but(bbs, c.name, "PUBLIC MESSAGE IN AREA 4\r\nPRIVATE MESSAGE IN AREA 4\r\n");
     std::vector<std::string> args = {"--log", bbs.path("runs.log")};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const RunResult r = run_captured(bbs, args);
@@ -285,8 +285,7 @@ TEST(Unattended, ADryRunSaysWhatTheRealRunWouldFindAndWhereItWouldFail) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     BbsDir bbs;
-    bbs.caller_12("PUBLIC MESSAGE IN AREA 4\r\n");
-    spoil(bbs, c.name);
+    caller_12_but(bbs, c.name);
     if (c.name == "upper-case names") {
       std::filesystem::rename(bbs.path("vorplund.tmp"), bbs.path("VORPLUND.TMP"));
       std::filesystem::rename(bbs.path("callers.log"), bbs.path("CALLERS.LOG"));
