@@ -1,0 +1,3 @@
+// One program that uses another one's code.
+#include "vorplund.h"
+#include "own.h"

@@ -1,0 +1,2 @@
+// A library that reaches up into a program.
+#include "vorplund.h"

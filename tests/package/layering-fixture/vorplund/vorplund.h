@@ -1,0 +1,2 @@
+// A program header.
+#pragma once
