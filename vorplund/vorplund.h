@@ -12,7 +12,6 @@
 #include <string>
 
 #include "dry_run.h"
-#include "log_reader.h"
 #include "run_options.h"
 
 // What a run found out, beside the members the steps pass on: for the dry
@@ -29,7 +28,6 @@ struct RunFacts {
 
 class Vorplund {
  public:
-  static constexpr int kLineSize = 82;        // an 81-character piece and its NUL
   static constexpr int kNameSize = 82;
   static constexpr int kUserRecordSize = 315;
 
@@ -69,8 +67,6 @@ class Vorplund {
   int32_t public_count = 0;
   int32_t private_count = 0;
   int32_t user_number = 0;
-  LogReader log_stream;
-  char line[kLineSize] = {};
   char caller_name[kNameSize] = {};
   // Whether the name line was read: no name, "EMPTY" included, says that
   // nobody was named.

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "callers_log.h"
 #include "log_line.h"
-#include "vorplund.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST(NormaliseLine, UpperCasesDropsLeadingBlanksAndTheLineEnd) {
 }
 
 std::string name_from(const char* line) {
-  char name[Vorplund::kNameSize];
+  char name[kCallerNameSize];
   std::memset(name, 'x', sizeof name);
   take_name(line, name, sizeof name);
   for (std::size_t i = std::strlen(name); i < sizeof name; ++i) EXPECT_EQ(name[i], '\0') << "byte " << i;
