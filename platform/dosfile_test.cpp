@@ -76,10 +76,7 @@ TEST_F(DosFileTest, PathsAcceptBothSeparatorsAndDriveMappings) {
   setenv("DOSDRIVE_Q", here.c_str(), 1);
   unsetenv("DOSDRIVE_Z");
 
-  struct Case {
-    const char* dos;
-    std::string native;
-  } cases[] = {
+  const vpltest::PathCase cases[] = {
       {"sf\\display\\12.bbs", "Sf/Display/12.BBS"},
       {"SF/DISPLAY/12.bbs", "Sf/Display/12.BBS"},
       {"q:\\SF\\DISPLAY\\12.BBS", here + "/Sf/Display/12.BBS"},
@@ -88,7 +85,7 @@ TEST_F(DosFileTest, PathsAcceptBothSeparatorsAndDriveMappings) {
       {"Z:\\", "/"},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(dosfile::native_path(c.dos), c.native) << c.dos;
+  for (const auto& c : cases) EXPECT_EQ(dosfile::native_path(c.path), c.expected) << c.path;
   // A rooted path without a mapped drive starts at the root.
   EXPECT_EQ(dosfile::native_path(("Z:" + here + "\\SF\\display").c_str()), here + "/Sf/Display");
   unsetenv("DOSDRIVE_Q");
@@ -143,10 +140,7 @@ TEST_F(DosFileTest, ShownPathIsTheNativePathThenTheDosPath) {
   const std::string here = fs::current_path().string();
   setenv("DOSDRIVE_Q", (here + "/SF").c_str(), 1);
   unsetenv("DOSDRIVE_Z");
-  struct Case {
-    const char* dos;
-    std::string shown;
-  } cases[] = {
+  const vpltest::PathCase cases[] = {
       {"callers.log", here + "/callers.log"},
       {"sf/display/3.bbs", here + "/SF/Display/3.bbs"},
       {"sf\\display\\3.BBS", here + "/SF/Display/3.BBS (sf\\display\\3.BBS)"},
@@ -154,7 +148,7 @@ TEST_F(DosFileTest, ShownPathIsTheNativePathThenTheDosPath) {
       {"Z:3.BBS", here + "/3.BBS (Z:3.BBS)"},
       {"/srv/bbs/3.BBS", "/srv/bbs/3.BBS"},
   };
-  for (const Case& c : cases) EXPECT_EQ(dosfile::shown_path(c.dos), c.shown) << c.dos;
+  for (const auto& c : cases) EXPECT_EQ(dosfile::shown_path(c.path), c.expected) << c.path;
   unsetenv("DOSDRIVE_Q");
 }
 

@@ -62,10 +62,7 @@ TEST_F(LinkRuleTest, FollowsOnlyLinksOfRootAndTheRunningAccount) {
   plant("../outside", "bbs/others_dir", kOther);
   plant("others", "bbs/own_to_others", 0);
   plant(here + "/bbs/others_dir", "bbs/own_to_others_dir", 0);
-  struct Case {
-    const char* path;
-    std::string read;
-  } cases[] = {
+  const vpltest::PathCase cases[] = {
       {"bbs/own", "data"},
       {"own_dir/own_to_own", "data"},
       {"bbs/../bbs/own", "data"},
@@ -74,9 +71,9 @@ TEST_F(LinkRuleTest, FollowsOnlyLinksOfRootAndTheRunningAccount) {
       {"bbs/own_to_others", kRefused},
       {"own_dir/own_to_others_dir/canary", kRefused},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(read_through(c.path), c.read) << c.path;
-    EXPECT_EQ(read_through(here + "/" + c.path), c.read) << c.path;
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_through(c.path), c.expected) << c.path;
+    EXPECT_EQ(read_through(here + "/" + c.path), c.expected) << c.path;
   }
   EXPECT_EQ(read_through("bbs/own_to_others"), kRefused);
   EXPECT_EQ(link_rule::refusal_note(), here + "/bbs/others is a link of account nobody (uid 65534); only links of "

@@ -7,11 +7,19 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "files.h"
 #include "scratch_dir.h"
 
 namespace vpltest {
+
+// A row of a table of cases over paths: the path given and what the code
+// under test makes of it (the native path, the text shown, the bytes read).
+struct PathCase {
+  const char* path;
+  std::string expected;
+};
 
 class ScratchDirTest : public ::testing::Test {
  protected:
