@@ -10,6 +10,7 @@
 #include "database_files.h"
 #include "directory_lock.h"
 #include "library_view.h"
+#include "look_up.h"
 #include "replace.h"
 #include "report.h"
 #include "staged_files.h"
@@ -71,6 +72,21 @@ std::string library_finds_all(const DatabaseContents& contents, LibraryView& vie
   return "";
 }
 
+// The open or the lock of a look-up that failed, worded as LibraryView's.
+std::string library_failure(const lockout_db::Lookup& lookup) {
+  if (lookup.failed == lockout_db::Lookup::Failed::kOpen) return library_call_failed("open", lookup.error);
+  if (lookup.failed == lockout_db::Lookup::Failed::kLock) return library_call_failed("lock", lookup.error);
+  return "";
+}
+
+// The release that ended a look-up, when it failed: the unlock's failure
+// first, as LibraryView::close gives it.
+std::string release_failure(const lockout_db::Lookup& lookup) {
+  if (lookup.unlock_error != 0) return library_call_failed("unlock", lookup.unlock_error);
+  if (lookup.close_error != 0) return library_call_failed("close", lookup.close_error);
+  return "";
+}
+
 }  // namespace
 
 int command_list(const Operands&) {
@@ -101,15 +117,14 @@ int command_check(const Operands& operands) {
   DatabaseLock lock;
   DatabaseNames names = database_names();
   if (std::string why = prepare(lock, names); !why.empty()) return trouble(why);
-  LibraryView view;
-  if (std::string why = view.open(); !why.empty()) return trouble(with_recovery_hint(why, names));
-  std::uint32_t position = 0;
-  const int found = view.search(name_key(name), position);
-  const int error = errno;
-  if (std::string why = view.close(); !why.empty()) return trouble(why);
-  if (found < 0) return trouble("searching " + quoted_name(name) + " failed: " + library_error_text(error));
-  say(quoted_name(name) + (found ? " is listed" : " is not listed"));
-  return found ? kExitOk : kExitNo;
+  // The look-up vorplund's check makes, worded as this tool words a reply.
+  const lockout_db::Lookup lookup = lockout_db::look_up(name_key(name).data());
+  if (std::string why = library_failure(lookup); !why.empty()) return trouble(with_recovery_hint(why, names));
+  if (std::string why = release_failure(lookup); !why.empty()) return trouble(why);
+  if (lookup.failed == lockout_db::Lookup::Failed::kSearch)
+    return trouble("searching " + quoted_name(name) + " failed: " + library_error_text(lookup.error));
+  say(quoted_name(name) + (lookup.listed ? " is listed" : " is not listed"));
+  return lookup.listed ? kExitOk : kExitNo;
 }
 
 int command_verify(const Operands&) {

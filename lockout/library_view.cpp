@@ -26,14 +26,18 @@ std::string library_error_text(int error_number) {
   return std::strerror(error_number);
 }
 
+std::string library_call_failed(const char* doing, int error_number) {
+  return std::string("the record base cannot ") + doing + " the database: " + library_error_text(error_number);
+}
+
 LibraryView::~LibraryView() { close(); }
 
 std::string LibraryView::open() {
   // vorplund's own field list: the name at offset 0, indexed in VPLOKOUT.NDX.
   base_ = cbopen(kDataFileName, "r", 1, fldv);
-  if (!base_) return std::string("the record base cannot open the database: ") + library_error_text(errno);
+  if (!base_) return library_call_failed("open", errno);
   if (rdlock(base_, LK_READ) != 0) {
-    const std::string why = std::string("the record base cannot lock the database: ") + library_error_text(errno);
+    const std::string why = library_call_failed("lock", errno);
     cbclose(base_);
     base_ = nullptr;
     return why;
@@ -50,10 +54,8 @@ int LibraryView::search(const NameKey& name, std::uint32_t& position) {
 std::string LibraryView::close() {
   if (!base_) return "";
   std::string why;
-  if (rdlock(base_, LK_UNLOCK) != 0)
-    why = std::string("the record base cannot unlock the database: ") + library_error_text(errno);
-  if (cbclose(base_) != 0 && why.empty())
-    why = std::string("the record base cannot close the database: ") + library_error_text(errno);
+  if (rdlock(base_, LK_UNLOCK) != 0) why = library_call_failed("unlock", errno);
+  if (cbclose(base_) != 0 && why.empty()) why = library_call_failed("close", errno);
   base_ = nullptr;
   return why;
 }

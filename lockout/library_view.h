@@ -18,6 +18,10 @@ namespace lockout {
 // standard codes, and for the library's own negative codes what they mean.
 std::string library_error_text(int error_number);
 
+// What a call of the record base on the database that failed says:
+// "the record base cannot <doing> the database: <why>".
+std::string library_call_failed(const char* doing, int error_number);
+
 class LibraryView {
  public:
   LibraryView() = default;

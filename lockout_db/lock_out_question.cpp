@@ -7,8 +7,8 @@
 #include "change_unfinished.h"
 #include "console.h"
 #include "dosfile.h"
-#include "field_vector.h"
 #include "file_names.h"
+#include "look_up.h"
 #include "recordbase.h"
 #include "refusal_line.h"
 #include "seconds_text.h"
@@ -17,10 +17,8 @@ namespace lockout_db {
 
 namespace {
 
-const char* error_text() { return dosfile::error_text(errno); }
-
-// The database as messages name it. Taken after the error text: finding
-// the path may change errno.
+// The database as messages name it. Finding the path may change errno: the
+// messages take their error numbers from the look-up's record of them.
 std::string database() { return dosfile::shown_path(kDataFileName); }
 
 // What `lockout` leaves while it changes the database, or after it was
@@ -44,25 +42,23 @@ void say_damaged() {
   con::cprintf("\r\n%s is damaged: run lockout verify, then lockout repair", dosfile::shown_path(kIndexFileName).c_str());
 }
 
-// Closes the database; a failed close is reported and gives 215.
-std::int16_t close_then(cbase_t* base, std::int16_t result) {
-  if (cbclose(base) != 0) {
-    const char* error = error_text();
-    con::cprintf("\r\nError %s closing %s", error, database().c_str());
+// The close that ended the look-up; a failed one is reported and gives 215.
+std::int16_t closed_then(const Lookup& lookup, std::int16_t result) {
+  if (lookup.close_error != 0) {
+    con::cprintf("\r\nError %s closing %s", dosfile::error_text(lookup.close_error), database().c_str());
     return kNoAnswerClose;
   }
   return result;
 }
 
-// Releases the lock and closes; a failed release is reported with
-// `unlock_message` and gives 214 (215 when the close fails as well).
-std::int16_t unlock_then_close(cbase_t* base, const char* unlock_message, std::int16_t result) {
-  if (rdlock(base, LK_UNLOCK) != 0) {
-    const char* error = error_text();
-    con::cprintf(unlock_message, error, database().c_str());
-    return close_then(base, kNoAnswerUnlock);
+// The release of the lock and the close; a failed release is reported with
+// `unlock_message` and gives 214 (215 when the close failed as well).
+std::int16_t unlocked_then_closed(const Lookup& lookup, const char* unlock_message, std::int16_t result) {
+  if (lookup.unlock_error != 0) {
+    con::cprintf(unlock_message, dosfile::error_text(lookup.unlock_error), database().c_str());
+    return closed_then(lookup, kNoAnswerUnlock);
   }
-  return close_then(base, result);
+  return closed_then(lookup, result);
 }
 
 // Waits for a change by `lockout` to finish. False (with its message on the
@@ -76,51 +72,49 @@ bool hold_change_lock(ChangeLock& lock, std::chrono::milliseconds wait) {
       return false;
     case ChangeLock::Taken::kFailed: break;
   }
-  const char* error = error_text();
-  con::cprintf("\r\nError %s locking %s for reading", error, kChangeLockName);
+  con::cprintf("\r\nError %s locking %s for reading", dosfile::error_text(errno), kChangeLockName);
   dosfile::say_refusal();
   return false;
 }
 
-// Opens read-only: read access to both files is enough, and the record
-// base's locks take no lock of the operating system's, so a read lock
-// brackets the search as well as a write lock would.
-cbase_t* open_database(std::int16_t& failure) {
-  cbase_t* base = cbopen(kDataFileName, "r", 1, fldv);
-  if (base != nullptr) return base;
-  const int error = errno;
+// A database that could not be opened: 212, or 213 when a file is marked
+// inconsistent by a change of `lockout`.
+std::int16_t open_failed(int error) {
   con::cprintf("\r\nError %s in opening %s", dosfile::error_text(error), database().c_str());
   dosfile::say_refusal();
   dosfile::say_dangling_link(kDataFileName);
   dosfile::say_dangling_link(kIndexFileName);
-  failure = kNoAnswerOpen;
-  if (marked_unfinished(error)) {
-    say_change_unfinished();
-    failure = kNoAnswerLock;
-  }
-  return nullptr;
+  if (!marked_unfinished(error)) return kNoAnswerOpen;
+  say_change_unfinished();
+  return kNoAnswerLock;
 }
 
-// The search, from the open database to its close.
-std::int16_t search(cbase_t* base, const char* name) {
-  if (rdlock(base, LK_READ) != 0) {
-    const int error_number = errno;
-    if (damaged(error_number)) {
-      say_damaged();
-    } else {
-      con::cprintf("\r\nError %s locking %s", dosfile::error_text(error_number), database().c_str());
-      if (marked_unfinished(error_number)) say_change_unfinished();
-    }
-    return close_then(base, kNoAnswerLock);
+std::int16_t lock_failed(const Lookup& lookup) {
+  if (damaged(lookup.error)) {
+    say_damaged();
+  } else {
+    con::cprintf("\r\nError %s locking %s", dosfile::error_text(lookup.error), database().c_str());
+    if (marked_unfinished(lookup.error)) say_change_unfinished();
   }
-  const int found = cbkeysrch(base, 0, name);
-  if (found == -1) {
-    if (damaged(errno)) say_damaged();
-    else con::cprintf("\r\nError %s Searching for %s", error_text(), name);
-    return unlock_then_close(base, "\r\nError %s unlocking %s", kNoAnswerLock);
+  return closed_then(lookup, kNoAnswerLock);
+}
+
+std::int16_t search_failed(const Lookup& lookup, const char* name) {
+  if (damaged(lookup.error)) say_damaged();
+  else con::cprintf("\r\nError %s Searching for %s", dosfile::error_text(lookup.error), name);
+  return unlocked_then_closed(lookup, "\r\nError %s unlocking %s", kNoAnswerLock);
+}
+
+// What the look-up came to, said on the screen in the order it happened.
+std::int16_t exit_code_of(const Lookup& lookup, const char* name) {
+  switch (lookup.failed) {
+    case Lookup::Failed::kOpen: return open_failed(lookup.error);
+    case Lookup::Failed::kLock: return lock_failed(lookup);
+    case Lookup::Failed::kSearch: return search_failed(lookup, name);
+    case Lookup::Failed::kNone: break;
   }
-  const std::int16_t answer = found == 1 ? kListedCode : kNotListedCode;
-  const std::int16_t result = unlock_then_close(base, "\r\nError %s unlocking record in %s", answer);
+  const std::int16_t answer = lookup.listed ? kListedCode : kNotListedCode;
+  const std::int16_t result = unlocked_then_closed(lookup, "\r\nError %s unlocking record in %s", answer);
   // A listed caller stays locked out even when releasing the lock or closing
   // failed afterwards: the answer to the question was found.
   return answer == kListedCode ? answer : result;
@@ -129,10 +123,7 @@ std::int16_t search(cbase_t* base, const char* name) {
 std::int16_t exit_code_of_question(const char* name, std::chrono::milliseconds change_wait) {
   ChangeLock change_lock;
   if (!hold_change_lock(change_lock, change_wait)) return kNoAnswerLock;
-  std::int16_t failure = 0;
-  cbase_t* base = open_database(failure);
-  if (base == nullptr) return failure;
-  return search(base, name);
+  return exit_code_of(look_up(name), name);
 }
 
 }  // namespace

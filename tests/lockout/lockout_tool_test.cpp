@@ -361,6 +361,31 @@ TEST(LockoutTool, RepairRebuildsFromWhatIsStillReadable) {
   }
 }
 
+// check asks as vorplund asks, and says which call of the record base gave
+// no answer: the open (a file missing) or the search (a record past the
+// end of a file cut short).
+TEST(LockoutTool, CheckNamesTheCallThatGaveNoAnswer) {
+  const struct {
+    const char* file;
+    std::size_t keep;  // bytes of `file` left; 0 removes it
+    std::string err;
+  } cases[] = {
+      {"VPLOKOUT.NDX", 0, "lockout: the record base cannot open the database: No such file or directory\n"},
+      {"VPLOKOUT.DAT", 60, "lockout: searching \"BETTY\" failed: a block or header lies past the end of a file\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    vpltest::TempDir dir;
+    ASSERT_EQ(lockout(dir.path(), {"create", "--order", "3"}).exit_code, 0);
+    ASSERT_EQ(lockout(dir.path(), {"import", "-"}, "ALAN\nBETTY\nCAROL\nDORIS\nEDGAR\n").exit_code, 0);
+    if (c.keep == 0) std::filesystem::remove(dir.file(c.file));
+    else std::filesystem::resize_file(dir.file(c.file), c.keep);
+    const RunResult r = lockout(dir.path(), {"check", "BETTY"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 // What a crash after the point of no return leaves: the new files staged,
 // the live record file marked inconsistent.
 TEST(LockoutTool, RecoverFinishesAnInterruptedUpdate) {
