@@ -23,9 +23,11 @@ bool MappedFile::map(int fd, off_t offset, std::size_t size) {
   const auto page = static_cast<off_t>(sysconf(_SC_PAGESIZE));
   const off_t from = offset - offset % page;
   const std::size_t length = size + static_cast<std::size_t>(offset - from);
-  // The pages are mapped at once (they are in the page cache when the file
-  // was read lately): a fault for each would cost more than the look.
-  void* at = mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, from);
+  // The pages are mapped as the look first touches them: a fault maps the
+  // cached pages around it too, a few dozen faults for a stretch of
+  // megabytes, which costs less than populating every page of the stretch
+  // one by one at the map.
+  void* at = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, from);
   if (at == MAP_FAILED) return false;
   pages_ = at;
   pages_size_ = length;
