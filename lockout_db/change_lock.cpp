@@ -16,6 +16,20 @@ namespace lockout_db {
 
 namespace {
 
+// Where the lock file lies: beside the data file's real self. A data file
+// named without a directory that is no link lies in the current directory,
+// so the lock file is named from there, without the walk from the root
+// that the real directory's absolute path takes. "" with errno when the
+// directory cannot be reached.
+std::string lock_file_path(const char* data_file) {
+  const std::string native = dosfile::native_path(data_file);
+  struct stat st {};
+  if (native.find('/') == std::string::npos && ::lstat(native.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
+    return kChangeLockName;
+  const std::string directory = link_rule::real_directory(native);
+  return directory.empty() ? "" : directory + "/" + kChangeLockName;
+}
+
 // Opens the lock file beside the data file: read-only for a reader, which
 // never creates it; for writing for a change, which creates it when it is
 // missing, readable for every account whatever the umask (every check
@@ -25,15 +39,14 @@ namespace {
 // A reader that cannot reach the directory at all takes no lock: the open
 // of the database that follows fails the same way and says why.
 int open_lock_file(const char* data_file, bool exclusive) {
-  const std::string directory = link_rule::real_directory(dosfile::native_path(data_file));
-  if (directory.empty()) {
+  const std::string path = lock_file_path(data_file);
+  if (path.empty()) {
     if (!exclusive) {
       link_rule::set_refusal_note("");
       errno = ENOENT;
     }
     return -1;
   }
-  const std::string path = directory + "/" + kChangeLockName;
   if (!exclusive) return dosfile::open(path.c_str(), dosfile::kReadOnly);
   const int created = dosfile::open(path.c_str(), dosfile::kReadWrite | dosfile::kCreate | dosfile::kExclusive, 0644);
   if (created >= 0) {
