@@ -1,5 +1,6 @@
 #include "record_reader.h"
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -102,6 +103,9 @@ int RecordReader::next(const unsigned char** record) {
     // with its file offset's page offset (read_placement.h).
     const std::size_t kept = end_ - begin_;
     const std::size_t to = read_placement::index_for(buffer_.get(), kRoom, offset_);
+    // The part record fits the room in front of the read, and the read
+    // ends inside the buffer: room, placement slack, one read.
+    assert(kept < kRecord && kept <= kRoom && to >= kRoom && to < kRoom + read_placement::kSlack);
     std::memmove(buffer_.get() + to - kept, buffer_.get() + begin_, kept);
     begin_ = to - kept;
     end_ = to;
