@@ -62,7 +62,7 @@ void check_changed_record(const std::string& before, const Vorplund& v) {
   size_t first = 0;
   while (before[first] == after[first]) ++first;
   const size_t record = first / run_invariants::kUserRecordSize;
-  require(static_cast<size_t>(v.user_number) == record + 1, "changed a record other than the caller's number");
+  require(static_cast<size_t>(v.report.credit.user_number) == record + 1, "changed a record other than the caller's number");
   const std::string bytes = after.substr(record * run_invariants::kUserRecordSize, run_invariants::kUserRecordSize);
   const size_t length = static_cast<unsigned char>(bytes[0]);
   require(length == std::strlen(v.caller_name) && bytes.compare(1, length, v.caller_name) == 0,

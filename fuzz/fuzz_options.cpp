@@ -28,7 +28,7 @@ void check(const RunOptions& options, const Vorplund& v) {
   require(options.excluded_areas.size() <= RunOptions::kExcludedMax, "more excluded areas than the table holds");
   require(std::strcmp(v.caller_name, "EMPTY") == 0, "caller_name is not EMPTY after construction");
   require(terminated_and_zero_filled(v.caller_name, sizeof v.caller_name), "caller_name not zero-filled");
-  require(v.public_count == 0 && v.private_count == 0 && v.caller_number == 0 && v.user_number == 0,
+  require(v.public_count == 0 && v.private_count == 0 && v.caller_number == 0,
           "run state set by the option parser");
   require(v.no_lockout_file == -1, "lock-out file seen in an empty directory");
 }

@@ -81,12 +81,11 @@ RunOptions options_for(const Figures& f) {
   return options;
 }
 
-// Sets the run up as the earlier steps would leave it for this caller.
-void prepare(Vorplund& v, const std::string& name, const Figures& f) {
-  std::memset(v.caller_name, 0, sizeof v.caller_name);
-  std::memcpy(v.caller_name, name.data(), std::min(name.size(), sizeof v.caller_name - 1));
-  v.public_count = f.public_count;
-  v.private_count = f.private_count;
+// What the callers-log scan could hand on for this caller: a name of at
+// most 81 characters, none of them NUL.
+CallerMessages counted_for(const std::string& name, const Figures& f) {
+  const std::string shown = name.substr(0, std::min(name.find('\0'), std::size_t{81}));
+  return {shown, f.public_count, f.private_count};
 }
 
 void check_balance(const Figures& f, const std::string& before, const std::string& after, int32_t user_number) {
@@ -115,10 +114,10 @@ void check_moved(const std::string& name, const Figures& f, const std::string& f
   vpltest::write_file("sfusers.dat", front_records + file + fragment);
 
   Vorplund moved(options_for(f));
-  prepare(moved, name, f);
-  require(moved.Update_User_File() == result, "the result changed with records in front");
+  const CreditResult credit = moved.Update_User_File(credit_inputs(moved.options, counted_for(name, f)));
+  require(credit.exit_code == result, "the result changed with records in front");
   if (result == exit_code::kDone)
-    require(moved.user_number == user_number + static_cast<int32_t>(in_front), "the caller's record number did not move");
+    require(credit.user_number == user_number + static_cast<int32_t>(in_front), "the caller's record number did not move");
   require(vpltest::read_file("sfusers.dat") == front_records + after + fragment,
           "the update changed with records in front or a fragment behind");
 }
@@ -133,15 +132,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   con::use_memory_console("");
   Vorplund v(options_for(f));
-  prepare(v, parts[0], f);
-
-  const int16_t result = v.Update_User_File();
+  const CreditInputs inputs = credit_inputs(v.options, counted_for(parts[0], f));
+  const CreditResult credit = v.Update_User_File(inputs);
+  const int16_t result = credit.exit_code;
   require(result == exit_code::kDone || result == exit_code::kCallerNotFound, "unexpected result " + std::to_string(result));
   const std::string after = vpltest::read_file("sfusers.dat");
   const std::string breach = run_invariants::user_file_breach(parts[2], after);
   require(breach.empty(), breach);
-  if (result == exit_code::kDone && after != parts[2]) check_balance(f, parts[2], after, v.user_number);
-  check_moved(parts[0], f, parts[2], result, v.user_number, after);
-  if (result == exit_code::kDone) v.Make_Stats_File();
+  if (result == exit_code::kDone && after != parts[2]) check_balance(f, parts[2], after, credit.user_number);
+  check_moved(parts[0], f, parts[2], result, credit.user_number, after);
+  if (result == exit_code::kDone) v.Make_Stats_File(inputs, credit);
   return 0;
 }

@@ -81,9 +81,7 @@ bool hold_change_lock(ChangeLock& lock, std::chrono::milliseconds wait) {
 // inconsistent by a change of `lockout`.
 std::int16_t open_failed(int error) {
   con::cprintf("\r\nError %s in opening %s", dosfile::error_text(error), database().c_str());
-  dosfile::say_refusal();
-  dosfile::say_dangling_link(kDataFileName);
-  dosfile::say_dangling_link(kIndexFileName);
+  dosfile::say_why_not_opened({kDataFileName, kIndexFileName});
   if (!marked_unfinished(error)) return kNoAnswerOpen;
   say_change_unfinished();
   return kNoAnswerLock;

@@ -22,4 +22,9 @@ void say_dangling_link(const char* dos_path) {
   errno = saved;
 }
 
+void say_why_not_opened(std::initializer_list<const char*> dos_paths) {
+  say_refusal();
+  for (const char* dos_path : dos_paths) say_dangling_link(dos_path);
+}
+
 }  // namespace dosfile

@@ -19,26 +19,26 @@ std::string name_on_disk(const char* dos_name) {
   return std::filesystem::path(dosfile::native_path(dos_name)).filename().string();
 }
 
-void show_balance(const Vorplund& run) {
+void show_balance(const CreditResult& credit) {
   const std::string users = name_on_disk(run_files::kUserFile);
-  con::cprintf("\r\n  Balance:      %ld before, %ld after", static_cast<long>(run.facts.balance_before),
-               static_cast<long>(run.facts.balance_after));
-  if (run.dry_run.record_would_change)
-    con::cprintf(" (%s record %ld would be written)", users.c_str(), static_cast<long>(run.user_number));
+  con::cprintf("\r\n  Balance:      %ld before, %ld after", static_cast<long>(credit.balance_before),
+               static_cast<long>(credit.balance_after));
+  if (credit.balance_written)
+    con::cprintf(" (%s record %ld would be written)", users.c_str(), static_cast<long>(credit.user_number));
   else
     con::cprintf(" (%s would not be written)", users.c_str());
 }
 
-void show_screen(const Vorplund& run) {
-  if (run.options.opt_s <= 0) {
+void show_screen(bool asked_for, const StatsResult& stats) {
+  if (!asked_for) {
     con::cputs("\r\n  Screen:       not asked for (no /s)");
-  } else if (!run.dry_run.screen_due) {
+  } else if (!stats.due) {
     con::cputs("\r\n  Screen:       none (exempt level, or /z with no credits)");
-  } else if (run.dry_run.screen_error != 0) {
-    con::cprintf("\r\n  Screen:       %s could not be written: %s", dosfile::shown_path(run.dry_run.screen_path.c_str()).c_str(),
-                 dosfile::error_text(run.dry_run.screen_error));
+  } else if (stats.error != 0) {
+    con::cprintf("\r\n  Screen:       %s could not be written: %s", dosfile::shown_path(stats.path.c_str()).c_str(),
+                 dosfile::error_text(stats.error));
   } else {
-    con::cprintf("\r\n  Screen:       would be appended to %s", dosfile::shown_path(run.dry_run.screen_path.c_str()).c_str());
+    con::cprintf("\r\n  Screen:       would be appended to %s", dosfile::shown_path(stats.path.c_str()).c_str());
   }
 }
 
@@ -46,8 +46,8 @@ void show_screen(const Vorplund& run) {
 // read bit) is opened by the real run after it changes the mode; the dry
 // run changes none, so its open fails where the real run's would not.
 // Any other failure is the real run's, and so are its messages.
-void show_exit_code(const Vorplund& run, int exit_code) {
-  if (run.dry_run.work_file_mode_change && exit_code == exit_code::kWorkFileOpen)
+void show_exit_code(const WorkFileResult& work_file, int exit_code) {
+  if (work_file.mode_change_needed && exit_code == exit_code::kWorkFileOpen)
     con::cprintf("\r\n  Exit code:    %d here; the real run first makes the work file readable\r\n",
                  exit_code::kWorkFileOpen);
   else if (exit_code == exit_code::kDone)
@@ -63,23 +63,26 @@ void show_exit_code(const Vorplund& run, int exit_code) {
 // one, no counts before the scan ended, no credits unless the run would
 // complete.
 void show_dry_run_summary(const Vorplund& run, int exit_code) {
+  const RunReport& report = run.report;
   con::cputs("\r\nDry run: no file was written, appended to, deleted or locked for writing.");
-  if (run.dry_run.work_file_read)
+  if (report.work_file.caller_number && report.work_file.exit_code == exit_code::kDone)
     con::cprintf("\r\n  Work file:    %s names caller #%ld; the real run deletes it",
-                 name_on_disk(run_files::kWorkFile).c_str(), static_cast<long>(run.caller_number));
+                 name_on_disk(run_files::kWorkFile).c_str(), static_cast<long>(*report.work_file.caller_number));
   if (run.caller_named) {
     con::cprintf("\r\n  Caller:       %s", run.caller_name);
-    if (run.facts.record_read)
-      con::cprintf(", user %ld, security level %d", static_cast<long>(run.user_number), run.security_level);
+    if (report.credit.record_read)
+      con::cprintf(", user %ld, security level %d", static_cast<long>(report.credit.user_number),
+                   report.credit.security_level);
   }
   if (run.facts.messages_counted)
     con::cprintf("\r\n  Messages:     %ld public, %ld private", static_cast<long>(run.public_count),
                  static_cast<long>(run.private_count));
   if (exit_code == exit_code::kDone) {
-    con::cprintf("\r\n  Credits:      %d (public %d, private %d)", static_cast<int>(run.total_credits),
-                 static_cast<int>(run.public_credits), static_cast<int>(run.private_credits));
-    show_balance(run);
-    show_screen(run);
+    const Credits& credits = report.credit.credits;
+    con::cprintf("\r\n  Credits:      %d (public %d, private %d)", static_cast<int>(credits.total),
+                 static_cast<int>(credits.public_credits), static_cast<int>(credits.private_credits));
+    show_balance(report.credit);
+    show_screen(run.options.opt_s > 0, report.stats);
   }
-  show_exit_code(run, exit_code);
+  show_exit_code(report.work_file, exit_code);
 }

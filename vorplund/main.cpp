@@ -7,6 +7,7 @@
 #include "banner.h"
 #include "console.h"
 #include "dosfile.h"
+#include "dry_run.h"
 #include "exit_codes.h"
 #include "help_text.h"
 #include "installed_demo.h"

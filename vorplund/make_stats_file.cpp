@@ -51,39 +51,47 @@ bool append_whole(int fd, const stats::Screen& screen, const char* path) {
   return false;
 }
 
+// The screen for the credited caller, as the credit step left the figures.
+stats::Screen screen_for(const CreditInputs& inputs, const CreditResult& credit, bool no_beep) {
+  const CallerMessages& counted = inputs.messages;
+  return stats::fill({counted.caller_name.c_str(), dosserv::today(), counted.public_count, inputs.public_rate,
+                      credit.credits.public_credits, counted.private_count, inputs.private_rate,
+                      credit.credits.private_credits, credit.credits.total, no_beep});
+}
+
+StatsResult not_written(StatsResult& result, int error) {
+  result.exit_code = exit_code::kStatsNotWritten;
+  result.error = error;
+  return result;
+}
+
 }  // namespace
 
-int16_t Vorplund::Make_Stats_File() {
-  if (options.is_exempt(security_level)) return exit_code::kDone;
-  if (options.opt_z > 0 && total_credits == 0.0f) return exit_code::kDone;
+StatsResult Vorplund::Make_Stats_File(const CreditInputs& inputs, const CreditResult& credit) {
+  StatsResult result;
+  if (options.is_exempt(credit.security_level)) return result;
+  if (options.opt_z > 0 && credit.credits.total == 0.0f) return result;
   con::cputs("\r\nWriting Statistics Message To User...");
-  const stats::Screen screen =
-      stats::fill({caller_name, dosserv::today(), public_count, options.public_rate, public_credits, private_count,
-                   options.private_rate, private_credits, total_credits, options.opt_nobeep > 0});
-  const std::string display_dir = options.display_dir + std::to_string(user_number) + ".BBS";
-  dry_run.screen_path = display_dir;
-  if (says_case_twins(display_dir.c_str())) {
-    dry_run.screen_due = options.dry_run;
-    dry_run.screen_error = EEXIST;
-    return exit_code::kStatsNotWritten;
-  }
+  const stats::Screen screen = screen_for(inputs, credit, options.opt_nobeep > 0);
+  result.due = true;
+  result.path = options.display_dir + std::to_string(credit.user_number) + ".BBS";
+  const char* path = result.path.c_str();
+  if (says_case_twins(path)) return not_written(result, EEXIST);
   if (options.dry_run) {
-    dry_run.screen_due = true;
-    dry_run.screen_error = dosfile::append_check(display_dir.c_str());
+    result.error = dosfile::append_check(path);
     con::cputs("not written (dry run)");
-    return exit_code::kDone;
+    return result;
   }
-  int fd = dosfile::open(display_dir.c_str(), dosfile::kReadWrite | dosfile::kCreate | dosfile::kAppend | dosfile::kText,
-                         0666);
+  int fd = dosfile::open(path, dosfile::kReadWrite | dosfile::kCreate | dosfile::kAppend | dosfile::kText, 0666);
   if (fd < 0) {
-    say_failed(errno, "In Opening ", display_dir.c_str(), "!");
+    const int error = errno;
+    say_failed(error, "In Opening ", path, "!");
     dosfile::say_refusal();
-    return exit_code::kStatsNotWritten;
+    return not_written(result, error);
   }
-  handle = static_cast<int16_t>(fd);
-  const bool written = append_whole(fd, screen, display_dir.c_str());
+  const bool written = append_whole(fd, screen, path);
   dosfile::close(fd);
-  if (!written) return exit_code::kStatsNotWritten;
+  if (!written) return not_written(result, 0);
   con::cputs("Done!");
-  return exit_code::kDone;
+  return result;
 }

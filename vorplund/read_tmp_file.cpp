@@ -24,11 +24,11 @@ namespace {
 // account that it may not read gets the owner's read and write bits (as the
 // DOS attribute call would give them) before a second open. A dry run
 // changes no mode: it notes that the real run would, and fails here.
-int open_work_file(bool dry_run, DryRun& notes) {
+int open_work_file(bool dry_run, WorkFileResult& result) {
   const int fd = dosfile::open(run_files::kWorkFile, dosfile::kReadOnly);
   if (fd >= 0 || errno != EACCES || !dosfile::refusal_note().empty()) return fd;
   if (dry_run) {
-    notes.work_file_mode_change = dosfile::make_read_write_check(run_files::kWorkFile) == 0;
+    result.mode_change_needed = dosfile::make_read_write_check(run_files::kWorkFile) == 0;
     errno = EACCES;
     return -1;
   }
@@ -110,38 +110,47 @@ ssize_t read_whole(int fd, unsigned char* bytes, std::size_t size) {
   return static_cast<ssize_t>(got);
 }
 
+// Ends the step with `code`.
+WorkFileResult& ended(WorkFileResult& result, int16_t code) {
+  result.exit_code = code;
+  return result;
+}
+
+// The caller number of a work file whose bytes were not refused.
+int32_t caller_number_of(const unsigned char* bytes) {
+  uint32_t number = 0;
+  for (std::size_t i = 0; i < kNumberSize; ++i) number |= uint32_t{bytes[i]} << (8 * i);
+  return static_cast<int32_t>(number);
+}
+
 }  // namespace
 
-int16_t Vorplund::Read_Tmp_File() {
-  const int fd = open_work_file(options.dry_run, dry_run);
+WorkFileResult Vorplund::Read_Tmp_File() {
+  WorkFileResult result;
+  const int fd = open_work_file(options.dry_run, result);
   const int error = errno;
   if (fd < 0 && error == ENOENT && dosfile::refusal_note().empty()) {
     con::cprintf("\r\nError: %s: Finding Temporary Work File", dosfile::error_text(error));
-    return exit_code::kWorkFileMissing;
+    return ended(result, exit_code::kWorkFileMissing);
   }
   con::cputs("\r\nReading Temporary Work File...");
   if (fd < 0) {
     con::cprintf("\r\nError: %s: In Opening Temporary Work File!", dosfile::error_text(error));
     dosfile::say_refusal();
-    return exit_code::kWorkFileOpen;
+    return ended(result, exit_code::kWorkFileOpen);
   }
-  handle = static_cast<int16_t>(fd);
   unsigned char bytes[kReadSize];
   const ssize_t count = read_whole(fd, bytes, sizeof bytes);
   if (count < 0) {
     con::report("\r\nUnable To Read Temporary Work File: %s", dosfile::error_text(errno));
     dosfile::close(fd);
-    return exit_code::kWorkFileRead;
+    return ended(result, exit_code::kWorkFileRead);
   }
-  status = static_cast<int16_t>(count);
   if (refused(bytes, static_cast<std::size_t>(count))) {
     dosfile::close(fd);
-    return exit_code::kWorkFileRead;
+    return ended(result, exit_code::kWorkFileRead);
   }
-  uint32_t number = 0;
-  for (std::size_t i = 0; i < kNumberSize; ++i) number |= uint32_t{bytes[i]} << (8 * i);
-  caller_number = static_cast<int32_t>(number);
-  facts.caller_read = true;
+  result.caller_number = caller_number_of(bytes);
   dosfile::close(fd);
   // A work file left behind would credit the same caller again on the next
   // run, so a run that cannot remove it credits nothing. A dry run only
@@ -150,12 +159,11 @@ int16_t Vorplund::Read_Tmp_File() {
   // signal that would end the run waits (Process_Files lets it through).
   if (!options.dry_run) ending_signals::hold();
   const int kept = options.dry_run ? dosfile::remove_check(run_files::kWorkFile)
-                              : (dosfile::remove(run_files::kWorkFile) == 0 ? 0 : errno);
+                                   : (dosfile::remove(run_files::kWorkFile) == 0 ? 0 : errno);
   if (kept != 0) {
     con::cprintf("\r\nError: %s: Removing Temporary Work File", dosfile::error_text(kept));
-    return exit_code::kWorkFileKept;
+    return ended(result, exit_code::kWorkFileKept);
   }
-  dry_run.work_file_read = options.dry_run;
   con::cputs("Done!\r\n");
-  return exit_code::kDone;
+  return result;
 }

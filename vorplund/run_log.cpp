@@ -49,17 +49,18 @@ std::string joined_messages(const std::vector<std::string>& messages) {
 }
 
 std::string run_log_line(const Vorplund& run, int exit_code, const RunLogFields& fields) {
-  const bool record_read = run.facts.record_read;
+  const WorkFileResult& work_file = run.report.work_file;
+  const CreditResult& credit = run.report.credit;
   const std::string fields_in_order[] = {
       iso_local_time(fields.when),
       without_controls(fields.directory),
-      known(run.facts.caller_read, run.caller_number),
+      known(work_file.caller_number.has_value(), work_file.caller_number.value_or(0)),
       run.caller_named ? con::plain_line(run.caller_name) : "-",
       known(run.facts.messages_counted, run.public_count),
       known(run.facts.messages_counted, run.private_count),
-      std::to_string(static_cast<long>(run.total_credits)),
-      known(record_read, run.facts.balance_before),
-      known(record_read, run.facts.balance_after),
+      std::to_string(static_cast<long>(credit.credits.total)),
+      known(credit.record_read, credit.balance_before),
+      known(credit.record_read, credit.balance_after),
       std::to_string(exit_code),
       exit_code == exit_code::kDone ? "" : con::plain_line(joined_messages(fields.messages)),
   };

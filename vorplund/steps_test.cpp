@@ -35,18 +35,31 @@ class Steps : public vpltest::InProcessTest {
     return std::make_unique<FixedLockOut>(argv.argc(), argv.dos_argv(), lock_out_answer);
   }
 
+  // Reads the work file and hands its number to the callers-log scan, as
+  // Process_Files does.
+  static int16_t read_work_file(Vorplund& v) {
+    const WorkFileResult read = v.Read_Tmp_File();
+    v.caller_number = read.caller_number.value_or(0);
+    return read.exit_code;
+  }
+
+  // The credit step on what the scan counted, as Process_Files runs it.
+  static CreditResult update_user_file(Vorplund& v) {
+    return v.Update_User_File(credit_inputs(v.options, counted_messages(v)));
+  }
+
   // A run made with `args` that has shown the banner and read the work file.
   static std::unique_ptr<FixedLockOut> past_work_file(std::vector<std::string> args, int16_t lock_out_answer = 0) {
     auto v = make(std::move(args), lock_out_answer);
     show_banner();
-    EXPECT_EQ(v->Read_Tmp_File(), exit_code::kDone);
+    EXPECT_EQ(read_work_file(*v), exit_code::kDone);
     return v;
   }
 
   // A run made with `args` that has read the work file and the callers log.
   static std::unique_ptr<FixedLockOut> past_callers_log(std::vector<std::string> args) {
     auto v = make(std::move(args));
-    EXPECT_EQ(v->Read_Tmp_File(), exit_code::kDone);
+    EXPECT_EQ(read_work_file(*v), exit_code::kDone);
     EXPECT_EQ(v->Read_Caller_File(), exit_code::kDone);
     return v;
   }
@@ -78,7 +91,7 @@ TEST_F(Steps, ScreenRowsOfACreditRun) {
   ASSERT_EQ(v->Read_Caller_File(), exit_code::kDone);
   EXPECT_EQ(screen_row(4), "Reading Temporary Work File...Done!");
   EXPECT_EQ(screen_row(5), "Reading Callers Log...Line # 00008... Done!");
-  ASSERT_EQ(v->Update_User_File(), exit_code::kDone);
+  ASSERT_EQ(update_user_file(*v).exit_code, exit_code::kDone);
   // Without a lock-out file the user-file line starts over on row 5, and
   // nothing of the longer callers-log line is left after it.
   EXPECT_EQ(screen_row(5), "Reading File Info...User # 00002...Done!");
@@ -95,7 +108,7 @@ TEST_F(Steps, LockOutAnswerStandsOnRowSix) {
   vpltest::write_file("VPLOKOUT.DAT", "");
   auto v = past_work_file({"/rpub1"});
   ASSERT_EQ(v->Read_Caller_File(), exit_code::kDone);
-  ASSERT_EQ(v->Update_User_File(), exit_code::kDone);
+  ASSERT_EQ(update_user_file(*v).exit_code, exit_code::kDone);
   EXPECT_EQ(v->calls, 1);
   EXPECT_EQ(screen_row(5), "Reading Callers Log...Line # 00008... Done!");
   EXPECT_EQ(screen_row(6), "Checking Lock Out File...JOHN SMITH Is NOT Locked Out");
@@ -157,7 +170,7 @@ TEST_F(Steps, LongBlockCountsWhatItsLinesCount) {
 
   vpltest::write_file("vorplund.tmp", vpltest::work_file(12));
   auto failing = make({});
-  ASSERT_EQ(failing->Read_Tmp_File(), exit_code::kDone);
+  ASSERT_EQ(read_work_file(*failing), exit_code::kDone);
   dosfile::inject_fault(false, 3, EIO);
   EXPECT_EQ(failing->Read_Caller_File(), exit_code::kCallersLogRead);
   EXPECT_NE(con::memory_output().find("\r\nError: Input/output error: Reading " + vpltest::shown_path("callers.log") + "!"),
@@ -208,7 +221,7 @@ TEST_F(Steps, BlockEndsAtTheNextMarkerLine) {
     vpltest::write_file("callers.log", c.log);
     con::use_memory_console("");
     auto v = make({"/rpub1"});
-    ASSERT_EQ(v->Read_Tmp_File(), exit_code::kDone);
+    ASSERT_EQ(read_work_file(*v), exit_code::kDone);
     ASSERT_EQ(v->Read_Caller_File(), c.result) << c.what;
     EXPECT_EQ(v->public_count, c.public_count) << c.what;
     EXPECT_EQ(v->private_count, 0) << c.what;
@@ -223,7 +236,7 @@ TEST_F(Steps, WorkFileReadErrorKeepsTheFile) {
   vpltest::write_file("vorplund.tmp", vpltest::work_file(5));
   auto v = make({"/s"});
   dosfile::inject_fault(false, 1, EIO);
-  EXPECT_EQ(v->Read_Tmp_File(), exit_code::kWorkFileRead);
+  EXPECT_EQ(read_work_file(*v), exit_code::kWorkFileRead);
   EXPECT_NE(con::memory_output().find("\r\nUnable To Read Temporary Work File: Input/output error"), std::string::npos);
   EXPECT_TRUE(vpltest::file_exists("vorplund.tmp"));
 }
@@ -231,7 +244,7 @@ TEST_F(Steps, WorkFileReadErrorKeepsTheFile) {
 TEST_F(Steps, CallersLogReadErrorIs206) {
   write_bbs();
   auto v = make({});
-  ASSERT_EQ(v->Read_Tmp_File(), exit_code::kDone);
+  ASSERT_EQ(read_work_file(*v), exit_code::kDone);
   dosfile::inject_fault(false, 1, EIO);
   EXPECT_EQ(v->Read_Caller_File(), exit_code::kCallersLogRead);
   EXPECT_NE(con::memory_output().find("Line # 00000\r\nError: Input/output error: Reading " +
@@ -243,7 +256,7 @@ TEST_F(Steps, UserFileReadErrorIs208AndChangesNothing) {
   write_bbs();
   auto v = past_callers_log({"/rpub1"});
   dosfile::inject_fault(false, 1, EIO);
-  EXPECT_EQ(v->Update_User_File(), exit_code::kUserFileRead);
+  EXPECT_EQ(update_user_file(*v).exit_code, exit_code::kUserFileRead);
   EXPECT_NE(con::memory_output().find("\r\nUnable To Read " + vpltest::shown_path("SFUSERS.DAT") + ": Input/output error"),
             std::string::npos);
   EXPECT_EQ(vpltest::read_file("SFUSERS.DAT"), users_);
@@ -259,8 +272,9 @@ TEST_F(Steps, ALargeUserFileIsLookedThroughInPlace) {
   users += vpltest::user_record("JOHN SMITH", 20, 300, 2);
   vpltest::write_file("SFUSERS.DAT", users);
   auto v = past_callers_log({"/rpub1"});
-  EXPECT_EQ(v->Update_User_File(), exit_code::kDone);
-  EXPECT_EQ(v->user_number, 5000);
+  const CreditResult credit = update_user_file(*v);
+  EXPECT_EQ(credit.exit_code, exit_code::kDone);
+  EXPECT_EQ(credit.user_number, 5000);
   // Four public messages at one credit each.
   EXPECT_EQ(vpltest::read_file("SFUSERS.DAT"), vpltest::with_balance(users, 5000, 304));
 }
@@ -269,7 +283,7 @@ TEST_F(Steps, UserRecordWriteErrorIs210) {
   write_bbs();
   auto v = past_callers_log({"/rpub1"});
   dosfile::inject_fault(true, 1, ENOSPC);
-  EXPECT_EQ(v->Update_User_File(), exit_code::kUserFileWrite);
+  EXPECT_EQ(update_user_file(*v).exit_code, exit_code::kUserFileWrite);
   EXPECT_NE(con::memory_output().find("Writing User Data...\r\nError: No space left on device: Writing JOHN SMITH"),
             std::string::npos);
 }
@@ -278,9 +292,11 @@ TEST_F(Steps, StatisticsWriteErrorIsReported) {
   write_bbs();
   vpltest::make_dir(scratch_.file("DISPLAY"));
   auto v = past_callers_log({"/rpub1", "/s", "/dDISPLAY"});
-  ASSERT_EQ(v->Update_User_File(), exit_code::kDone);
+  const CreditResult credit = update_user_file(*v);
+  ASSERT_EQ(credit.exit_code, exit_code::kDone);
   dosfile::inject_fault(true, 1, ENOSPC);
-  EXPECT_EQ(v->Make_Stats_File(), exit_code::kStatsNotWritten);
+  EXPECT_EQ(v->Make_Stats_File(credit_inputs(v->options, counted_messages(*v)), credit).exit_code,
+            exit_code::kStatsNotWritten);
   // The native path written, and the DOS path as given.
   EXPECT_NE(con::memory_output().find("\r\nError: No space left on device: Writing " +
                                       vpltest::shown_path("DISPLAY/2.BBS") + " (DISPLAY\\2.BBS)!"),

@@ -24,5 +24,11 @@ Vorplund::Vorplund(const RunOptions& run_options)
       dosfile::may_exist(run_files::kLockOutData) || dosfile::may_exist(run_files::kLockOutIndex) ? 0 : -1;
 }
 
+CallerMessages counted_messages(const Vorplund& run) { return {run.caller_name, run.public_count, run.private_count}; }
+
+CreditInputs credit_inputs(const RunOptions& options, const CallerMessages& messages) {
+  return {messages, options.public_rate, options.private_rate};
+}
+
 // A step run on its own (the tests) may have held the ending signals back.
 Vorplund::~Vorplund() { ending_signals::release(); }

@@ -54,12 +54,22 @@ namespace {
 enum Step { kWorkFile, kCallersLog, kUserFile, kStatistics };
 const char* const kStepNames[] = {"Read_Tmp_File", "Read_Caller_File", "Update_User_File", "Make_Stats_File"};
 
+// Runs `step` on what the earlier steps returned, keeping its result in the
+// run's report as Process_Files does.
 int16_t run_step(Vorplund& v, Step step) {
+  RunReport& report = v.report;
   switch (step) {
-    case kWorkFile: return v.Read_Tmp_File();
+    case kWorkFile:
+      report.work_file = v.Read_Tmp_File();
+      v.caller_number = report.work_file.caller_number.value_or(0);
+      return report.work_file.exit_code;
     case kCallersLog: return v.Read_Caller_File();
-    case kUserFile: return v.Update_User_File();
-    case kStatistics: return v.Make_Stats_File();
+    case kUserFile:
+      report.credit = v.Update_User_File(credit_inputs(v.options, counted_messages(v)));
+      return report.credit.exit_code;
+    case kStatistics:
+      report.stats = v.Make_Stats_File(credit_inputs(v.options, counted_messages(v)), report.credit);
+      return report.stats.exit_code;
   }
   return -1;
 }
@@ -192,7 +202,7 @@ TEST_F(StepFaults, LockRequestsTheFileSystemRefuses) {
     record.l_len = 315;
     ASSERT_EQ(::fcntl(host, F_OFD_SETLK, &record), 0);
     dosfile::inject_lock_fault(1, c.error_number);
-    EXPECT_EQ(v->Update_User_File(), c.result);
+    EXPECT_EQ(run_step(*v, kUserFile), c.result);
     ::close(host);
     EXPECT_NE(con::memory_output().find(c.message), std::string::npos) << con::memory_output();
     EXPECT_EQ(vpltest::read_file("sfusers.dat") != kUserBytes, c.result == 0);
@@ -271,7 +281,7 @@ TEST_F(StepFaults, FailingSeekToTheRecordIs209) {
   auto v = ready_for(kUserFile);
   const auto before = run_invariants::take(".");
   dosfile::inject_seek_fault(1, EIO);
-  EXPECT_EQ(v->Update_User_File(), exit_code::kUserFileSeek);
+  EXPECT_EQ(run_step(*v, kUserFile), exit_code::kUserFileSeek);
   dosfile::clear_faults();
   EXPECT_NE(con::memory_output().find(with_error("\r\nError: %s: Scanning To JOHN SMITH", EIO)), std::string::npos)
       << con::memory_output();
