@@ -1,5 +1,6 @@
 // Encoding and decoding the index file's header and node blocks, and the
 // node block's size.
+#include <cassert>
 #include <cstring>
 
 #include "format/le_bytes.h"
@@ -40,6 +41,7 @@ int16_t bt_ndnkeys(const unsigned char* block) {
 }
 
 void bt_nddecode(const unsigned char* block, int order, unsigned keysize, btnode_t* node) {
+  assert(bt_blksize(order, keysize) != 0);  // the open refused an order or size that sizes no node
   node->left = rb_get32(block + BTND_LEFT);
   node->right = rb_get32(block + BTND_RIGHT);
   node->nkeys = bt_ndnkeys(block);
@@ -49,6 +51,7 @@ void bt_nddecode(const unsigned char* block, int order, unsigned keysize, btnode
 }
 
 void bt_ndencode(const btnode_t* node, int order, unsigned keysize, unsigned char* block) {
+  assert(bt_blksize(order, keysize) != 0);
   rb_put32(block + BTND_LEFT, node->left);
   rb_put32(block + BTND_RIGHT, node->right);
   rb_put16(block + BTND_NKEYS, static_cast<uint16_t>(node->nkeys));
