@@ -9,6 +9,7 @@
 #include "byte_mask.h"
 #include "piece_tally.h"
 #include "pieces.h"
+#include "processor_features.h"
 #include "text_look.h"
 
 #if defined(__x86_64__)
@@ -228,8 +229,7 @@ std::optional<BlockTally> tally_lines_for(const char* data, std::size_t size, bo
 }  // namespace
 
 bool has_line_looks() {
-  static const bool avx2 =
-      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
+  static const bool avx2 = processor_features::has_avx2_bmi_popcnt();
   return avx2;
 }
 

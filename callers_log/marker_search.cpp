@@ -8,6 +8,7 @@
 #include "ascii.h"
 #include "byte_mask.h"
 #include "pieces.h"
+#include "processor_features.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -153,7 +154,7 @@ BlockRun count_blocks_by_16(const char* data, std::size_t size, char digit, std:
 }
 
 bool has_avx2() {
-  static const bool answer = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  static const bool answer = processor_features::has_avx2_popcnt();
   return answer;
 }
 #endif

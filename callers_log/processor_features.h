@@ -1,0 +1,29 @@
+// What the processor can do, for the choice between the scan's SIMD paths
+// and its portable ones.
+//
+// Asked of the C library, which probes the processor as the program
+// starts anyway: the compiler runtime's __builtin_cpu_supports would run
+// a probe of its own in every run, and each of its probing instructions
+// traps to the hypervisor on a virtual machine (a few per cent of a run
+// over a small log). A feature counts when the processor has it and the
+// system keeps its registers ("active").
+#pragma once
+
+#if defined(__x86_64__)
+
+// The header is written for C; clang's C++ knows no _Bool.
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
+
+namespace processor_features {
+
+// AVX2 and POPCNT: the 32-byte block counters.
+inline bool has_avx2_popcnt() { return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT); }
+
+// AVX2, BMI1 and POPCNT: the line looks.
+inline bool has_avx2_bmi_popcnt() { return has_avx2_popcnt() && CPU_FEATURE_ACTIVE(BMI1); }
+
+}  // namespace processor_features
+
+#endif
