@@ -11,6 +11,7 @@
 #include "pieces.h"
 #include "processor_features.h"
 #include "text_look.h"
+#include "text_starts.h"
 
 #if defined(__x86_64__)
 
@@ -33,60 +34,74 @@ constexpr std::array<uint8_t, 256> kFirstLook = first_looks();
 // blanks, 33 for the looks at its text.
 constexpr std::size_t kReach = 41;
 
-// Counts pieces that begin a line under plain rules, the sign of "/p" and
-// where count lines go fixed, from a few 16-byte looks at each
+// Counts the lines that begin a piece under plain rules, the sign of "/p"
+// and where count lines go fixed, from a few 16-byte looks at each
 // (text_look.h) where those tell; PieceTally takes the others. A message
 // line counts by the keyword spans at its text start and its text's last
 // character (the one before the piece's line end), as count_message_line
 // counts it: a count needs that character to be a digit, which no
 // keyword's letters are, so the spans then lie inside the text, as the
 // tests of the text see them. A count line (its text begins with a digit)
-// counts as count_line counts it. Pieces that begin with a C (a marker
-// line may), whose text begins after more than eight blanks, and count
-// lines that the looks do not settle go to PieceTally.
+// counts as count_line counts it. Lines that begin with a C (a marker line
+// may), whose text begins after more than eight blanks where only the
+// line's bytes tell where it begins, and count lines that the looks do not
+// settle go to PieceTally. The pieces themselves are counted apart, from
+// the line feeds.
 template <int kSignOfP, CountLineGoes kCountLines>
 struct PieceLooks {
   static constexpr bool kCountsPublic = kCountLines == CountLineGoes::kPublic;
   static constexpr bool kCountsPrivate = kCountLines == CountLineGoes::kPrivate;
 
-  // Counts one piece that begins a line, kReach bytes of it readable, where
+  // Counts a count line (its text begins with a digit) from its text,
+  // which begins at `text` and is `size` bytes long before its line end (or
+  // the piece's end), where the looks tell; false, counting nothing, where
+  // PieceTally must. 33 bytes from `text` must be readable.
+  [[gnu::target("avx2,bmi,popcnt")]] [[gnu::always_inline]] bool look_at_count(const char* text, std::size_t size) {
+    const text_look::CountLine count_line = text_look::count_line_at(text, size);
+    public_count += kCountsPublic ? count_line.count : 0;
+    private_count += kCountsPrivate ? count_line.count : 0;
+    return count_line.known;
+  }
+
+  // Counts a message line from its text, which begins with neither a digit
+  // nor a blank; 16 bytes from `text` must be readable.
+  [[gnu::target("avx2,bmi,popcnt")]] [[gnu::always_inline]] void look_at_keywords(const char* text, std::size_t size) {
+    const text_look::Spans spans = text_look::spans_at(text);
+    // Without text the first byte stands for the last: a blank or a line end.
+    const char* last_char = text + (size > 0 ? size - 1 : 0);
+    const bool area = (kFirstLook[static_cast<unsigned char>(*last_char)] & kDigit) != 0;
+    const Counted counted = count_keywords(spans.non_public, spans.private_keyword, spans.public_keyword, size > 7,
+                                           area, kSignOfP);
+    public_count += counted.public_count;
+    private_count += counted.private_count;
+  }
+
+  // Counts the line at `line` from its text, which begins at `text`, where
   // the looks tell what it counts; false, counting nothing, where
-  // PieceTally must. The piece's text ends at `end`, before its line end (a line feed, and a CR
-  // in front of it); the blanks stop there.
-  [[gnu::target("avx2,bmi,popcnt")]] [[gnu::always_inline]] bool look(const char* piece, std::size_t end) {
+  // PieceTally must. `size` and the bytes readable are as above.
+  [[gnu::target("avx2,bmi,popcnt")]] [[gnu::always_inline]] bool look_at(const char* line, const char* text,
+                                                                        std::size_t size) {
+    const unsigned special = (kFirstLook[static_cast<unsigned char>(*text)] & (kDigit | kBlank)) |
+                             (kFirstLook[static_cast<unsigned char>(*line)] & kLetterC);
+    if (special != 0) [[unlikely]] return is_digit(*text) && look_at_count(text, size);
+    look_at_keywords(text, size);
+    return true;
+  }
+
+  // The same for a piece that begins a line, kReach bytes of it readable,
+  // its text ending at `end`, before its line end (a line feed, and a CR in
+  // front of it); the blanks stop there.
+  [[gnu::target("avx2,bmi,popcnt")]] bool look(const char* piece, std::size_t end) {
     uint64_t word;
     std::memcpy(&word, piece, 8);
     const std::size_t blanks = static_cast<std::size_t>(_tzcnt_u64(word ^ 0x2020202020202020u)) / 8;
-    const char* text = piece + blanks;
-    const unsigned special = (kFirstLook[static_cast<unsigned char>(*text)] & (kDigit | kBlank)) |
-                             (kFirstLook[static_cast<unsigned char>(*piece)] & kLetterC);
-    if (special != 0) [[unlikely]] {
-      if (is_digit(*text)) {
-        const text_look::CountLine count_line = text_look::count_line_at(text, end - blanks);
-        if (count_line.known) {
-          ++pieces;
-          public_count += kCountsPublic ? count_line.count : 0;
-          private_count += kCountsPrivate ? count_line.count : 0;
-          return true;
-        }
-      }
-      return false;
-    }
-    ++pieces;
-    const text_look::Spans spans = text_look::spans_at(text);
-    // Without text the first byte stands for the last: a blank or a line end.
-    const char* last_char = piece + (end > 0 ? end - 1 : 0);
-    const bool area = (kFirstLook[static_cast<unsigned char>(*last_char)] & kDigit) != 0;
-    const Counted counted = count_keywords(spans.non_public, spans.private_keyword, spans.public_keyword,
-                                           end - blanks > 7, area, kSignOfP);
-    public_count += counted.public_count;
-    private_count += counted.private_count;
-    return true;
+    return look_at(piece, piece + blanks, end - blanks);
   }
 
   // The tally with the pieces counted here added.
   BlockTally result(const char* data, std::size_t bytes) {
-    tally.pieces += pieces;
+    // The lines handed to the tally were counted here too.
+    tally.pieces += pieces - handed;
     tally.public_count += public_count;
     tally.private_count += private_count;
     return tally.result(data, bytes);
@@ -95,117 +110,272 @@ struct PieceLooks {
   PieceTally& tally;
   // Counted apart from the tally's own: these stay in registers.
   std::size_t pieces = 0;
+  std::size_t handed = 0;  // lines that PieceTally counted and classified
   int64_t public_count = 0;
   int64_t private_count = 0;
 };
 
-// Blocks whose line ends are written out before their lines are looked at:
-// the loop over the lines then has no branch on how many end in a block,
+// Blocks whose masks are written out before their lines are looked at: the
+// loop over the lines then has no branch on how many there are in a block,
 // which the lines' random lengths would make a guess.
 constexpr std::size_t kChunk = 64;
-// Room for a block's 64 ends more than a chunk holds: a block's ends are
-// written at least 4 at a time, the ones past its count written over
-// by the next block's.
-using LineEnds = uint32_t[(kChunk + 1) * byte_mask::kBlock];
 
-// Whether the block at `base` and a piece's reach after it are there.
-inline bool block_with_reach(std::size_t size, std::size_t base) {
-  return size - base >= byte_mask::kBlock + kReach;
-}
-
-// Writes the first line end of `feeds` (64, past the block, when there is
-// none) and returns the others.
-[[gnu::target("bmi")]] [[gnu::always_inline]] inline uint64_t write_end(uint32_t& end, uint32_t offset, uint64_t feeds) {
-  end = offset + static_cast<uint32_t>(_tzcnt_u64(feeds));
-  return _blsr_u64(feeds);
-}
-
-// The line feeds of the block at p, as bits; where a byte of it is NUL, a
-// byte of `nuls` is set.
-[[gnu::target("avx2")]] [[gnu::always_inline]] inline uint64_t feeds_of_block(const char* p, __m256i& nuls) {
-  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-  const __m256i feed = _mm256_set1_epi8('\n');
-  nuls = _mm256_or_si256(nuls, _mm256_cmpeq_epi8(_mm256_min_epu8(low, high), _mm256_setzero_si256()));
-  const auto low_feeds = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, feed)));
-  const auto high_feeds = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, feed)));
-  return low_feeds | uint64_t{high_feeds} << 32;
-}
-
-// A chunk's line ends, and whether its bytes hold a NUL (a damaged log).
-struct ChunkEnds {
+// The offsets from a chunk's start of texts of one kind, in order. For
+// every block kWritten are written, whatever its count, the extra ones
+// written over by the next block's: most blocks hold no more.
+template <std::size_t kWritten>
+struct Texts {
+  uint32_t offsets[kChunk * byte_mask::kBlock + kWritten];
   std::size_t count;
-  bool nul;
-};
 
-// Writes the line ends of up to kChunk blocks from `base` to `ends`, as
-// offsets from it, and moves `base` past them. Four are written for every
-// block, whatever its count, the extra ones written over by the next
-// block's: most blocks hold no more than four. The same looks at the bytes
-// tell whether a NUL is among them, so no pass of its own looks for one.
-[[gnu::target("avx2,bmi,popcnt")]] ChunkEnds line_ends(const char* data, std::size_t size, std::size_t& base,
-                                                     LineEnds& ends) {
-  const std::size_t first = base;
-  std::size_t count = 0;
-  __m256i nuls = _mm256_setzero_si256();
-  for (std::size_t block = 0; block < kChunk && block_with_reach(size, base); ++block, base += byte_mask::kBlock) {
-    uint64_t feeds = feeds_of_block(data + base, nuls);
-    const auto in_block = static_cast<std::size_t>(_mm_popcnt_u64(feeds));
-    const auto offset = static_cast<uint32_t>(base - first);
-    assert(count + (in_block > 4 ? in_block : 4) <= std::size(ends));
-    for (std::size_t k = 0; k < 4; ++k) feeds = write_end(ends[count + k], offset, feeds);
-    for (std::size_t k = 4; k < in_block; ++k) feeds = write_end(ends[count + k], offset, feeds);
+  // Writes the offsets of the bits of `texts`, those of the block at
+  // `block`.
+  [[gnu::target("bmi,popcnt")]] [[gnu::always_inline]] void add(uint32_t block, uint64_t texts) {
+    const auto in_block = static_cast<std::size_t>(_mm_popcnt_u64(texts));
+    assert(count + (in_block > kWritten ? in_block : kWritten) <= std::size(offsets));
+    for (std::size_t k = 0; k < kWritten; ++k) texts = write_offset(offsets[count + k], block, texts);
+    for (std::size_t k = kWritten; k < in_block; ++k) texts = write_offset(offsets[count + k], block, texts);
     count += in_block;
   }
-  return {count, _mm256_testz_si256(nuls, nuls) == 0};
+
+  // Writes the first bit of `bits` as an offset (64 past the block when
+  // there is none) and returns the others.
+  [[gnu::target("bmi")]] [[gnu::always_inline]] static uint64_t write_offset(uint32_t& offset, uint32_t block,
+                                                                           uint64_t bits) {
+    offset = block + static_cast<uint32_t>(_tzcnt_u64(bits));
+    return _blsr_u64(bits);
+  }
+};
+
+struct Chunk {
+  // feeds[k + 1] holds the line feeds of the chunk's block k, feeds[0]
+  // those of the block before it and feeds[blocks + 1] those of the block
+  // after it (of its first 32 bytes); keyword_bytes[k] the keyword bytes
+  // of block k, and of the block after it at [blocks].
+  uint64_t feeds[kChunk + 2];
+  uint64_t keyword_bytes[kChunk + 1];
+  uint64_t text_starts[kChunk];  // where the lines' texts begin
+  uint64_t digits[kChunk];
+  // The texts that may count: those that begin with six keyword bytes
+  // (a fifth of a log's lines), and the count lines' (their texts begin
+  // with a digit). Each kind is looked at in a loop of its own, with
+  // no branch on a line's kind.
+  Texts<2> keyword_texts;
+  Texts<1> digit_texts;
+  std::size_t blocks;
+  bool nul;  // a NUL byte among the chunk's bytes (a damaged log)
+};
+
+// The state of a scan of blocks that goes on from chunk to chunk.
+struct BlockScan {
+  std::size_t base = 0;  // the next block
+  text_starts::TextStarts starts;
+  pieces::PieceCount count;  // the pieces of the lines that end in the blocks looked at
+};
+
+// Looks at the bytes of up to kChunk blocks from `scan.base`, up to `end`,
+// and moves the scan past them: writes their masks and the texts' starts.
+// The same looks at the bytes tell whether a NUL is among them, so no pass
+// of its own looks for one. The block after the last is looked at for its
+// first 32 bytes (which kReach leaves readable): what the lines and texts
+// that begin in the last block need of it.
+static_assert(kReach >= 32, "the 32 bytes after the last block are read");
+
+[[gnu::target("avx2")]] void mask_blocks(const char* data, std::size_t end, BlockScan& scan, Chunk& chunk) {
+  text_starts::TextStarts starts = scan.starts;  // in registers: nothing the chunk's writes change
+  const char* block = data + scan.base;
+  const char* const blocks_end = data + end;
+  __m256i nuls = _mm256_setzero_si256();
+  chunk.feeds[0] = starts.last_feeds;
+  std::size_t k = 0;
+  for (; k < kChunk && block < blocks_end; ++k, block += byte_mask::kBlock) {
+    const text_starts::Block masks = text_starts::of_block(block, nuls);
+    chunk.feeds[k + 1] = masks.feeds;
+    chunk.keyword_bytes[k] = masks.keyword_bytes;
+    chunk.text_starts[k] = starts.next(masks.feeds, masks.blanks);
+    chunk.digits[k] = masks.digits;
+  }
+  const text_starts::Block after = text_starts::of_32_bytes(block);
+  chunk.feeds[k + 1] = after.feeds;
+  chunk.keyword_bytes[k] = after.keyword_bytes;
+  chunk.blocks = k;
+  chunk.nul = _mm256_testz_si256(nuls, nuls) == 0;
+  scan.starts = starts;
+  scan.base = static_cast<std::size_t>(block - data);
 }
 
-// Tallies one line that the looks do not settle at once: its first piece
-// by the looks where they tell, else by the tally; the pieces of the rest
-// of a long line are only counted. False when it ended the block.
+// Counts the pieces of the chunk's blocks, the chunk at `chunk_base`, and
+// writes where the texts that may count begin.
+[[gnu::target("bmi,bmi2,popcnt")]] void find_texts(std::size_t chunk_base, pieces::PieceCount& piece_count,
+                                                   Chunk& chunk) {
+  pieces::PieceCount count = piece_count;
+  chunk.keyword_texts.count = 0;
+  chunk.digit_texts.count = 0;
+  for (std::size_t k = 0; k < chunk.blocks; ++k) {
+    const auto offset = static_cast<uint32_t>(k * byte_mask::kBlock);
+    count.add_lines(chunk.feeds[k + 1], chunk_base + offset);
+    const uint64_t six = text_starts::six_keyword_bytes(chunk.keyword_bytes[k], chunk.keyword_bytes[k + 1]);
+    const uint64_t digit_texts = chunk.text_starts[k] & chunk.digits[k];
+    chunk.keyword_texts.add(offset, chunk.text_starts[k] & six & ~digit_texts);
+    chunk.digit_texts.add(offset, digit_texts);
+  }
+  piece_count = count;
+}
+
+// Where a line whose text may count lies, as the masks tell it.
+struct LineAt {
+  std::size_t start;
+  std::size_t feed;  // its line feed
+  bool told;         // false when the masks do not tell: its line feed or start is too far away
+};
+
+// The line of the text at `offset` of the chunk at `chunk_base`: its line
+// feed is the first at or after the text, its start right after the line
+// feed before it; only blanks stand between that and the text.
+[[gnu::target("bmi,bmi2")]] [[gnu::always_inline]] inline LineAt line_of_text(const Chunk& chunk,
+                                                                            std::size_t chunk_base,
+                                                                            std::size_t offset) {
+  const std::size_t block = offset / byte_mask::kBlock;
+  const auto shift = static_cast<unsigned>(offset % byte_mask::kBlock);
+  const uint64_t after = text_starts::bits_from(chunk.feeds[block + 1], chunk.feeds[block + 2], shift);
+  // Bit 63 stands for the byte before the text.
+  const uint64_t before = text_starts::bits_from(chunk.feeds[block], chunk.feeds[block + 1], shift);
+  const std::size_t text = chunk_base + offset;
+  const auto blanks = static_cast<std::size_t>(__builtin_clzll(before | 1));
+  return {text - blanks, text + static_cast<std::size_t>(_tzcnt_u64(after)), after != 0 && before != 0};
+}
+
+// Where the line of the text at `text` begins, from its bytes.
+std::size_t start_of_line(const char* data, std::size_t text) {
+  while (text > 0 && data[text - 1] != '\n') --text;
+  return text;
+}
+
+// Where the line of the text at `text` ends, from its bytes: its line
+// feed before `end`, or `end`.
+std::size_t feed_of_line(const char* data, std::size_t text, std::size_t end) {
+  const void* feed = std::memchr(data + text, '\n', end - text);
+  return feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(feed) - data) : end;
+}
+
+// Counts the line of the text at `text`, which the masks do not settle,
+// from its bytes: its first piece, looked at or handed to the tally; the
+// pieces of the rest of a long line count nothing. A line whose line feed
+// is at `end` or after it is left for the rest of the buffer. False when
+// it is a marker line, which ends the block; `marker` is then its start.
 template <class Looks>
-[[gnu::target("avx2,bmi,popcnt")]] bool tally_line(Looks& looks, const char* line, std::size_t size) {
+[[gnu::target("avx2,bmi,popcnt")]] bool look_at_bytes(Looks& looks, const char* data, std::size_t text,
+                                                     std::size_t end, std::size_t& marker) {
+  const std::size_t feed = feed_of_line(data, text, end);
+  if (feed == end) return true;
+  const std::size_t start = start_of_line(data, text);
+  const std::size_t size = feed + 1 - start;
   const std::size_t first = size < pieces::kPieceMax ? size : pieces::kPieceMax;
-  if (!looks.look(line, first - line_end_size(line, first)) && !looks.tally.add(line, first, true)) return false;
-  looks.pieces += pieces::count_of(size) - 1;
+  const char* line = data + start;
+  if (looks.look(line, first - line_end_size(line, first))) return true;
+  if (!looks.tally.add(line, first, true)) {
+    marker = start;
+    return false;
+  }
+  ++looks.handed;
   return true;
 }
 
-// The tally of a buffer under plain rules, a line at a time; nullopt when
-// a NUL byte is among the bytes it looked at before the block ended. The
-// end of the buffer, where less than a block and a piece's reach follow
-// the last line end looked at, goes to PieceTally piece by piece.
+// The two kinds of text that may count.
+enum class TextKind { kKeywords, kDigit };
+
+// Looks at the lines of the first `count` of a chunk's texts of one kind,
+// in order, and counts what they count. The lines whose line feed is at
+// `end` or after it are left for the rest of the buffer. False when a
+// marker line ends the block; `marker` is then its start.
+template <TextKind kKind, class Looks, class TextsOfAKind>
+[[gnu::target("avx2,bmi,bmi2,popcnt")]] [[gnu::always_inline]] inline bool look_at_lines(
+    Looks& looks, const char* data, std::size_t chunk_base, const Chunk& chunk, const TextsOfAKind& texts,
+    std::size_t count, std::size_t end, std::size_t& marker) {
+  for (std::size_t i = 0; i < count; ++i) {
+    // The lines that the looks settle, in a loop without a call, which
+    // keeps its values in registers.
+    for (; i < count; ++i) {
+      const std::size_t text = chunk_base + texts.offsets[i];
+      const LineAt line = line_of_text(chunk, chunk_base, texts.offsets[i]);
+      const bool whole_piece = line.feed + 1 - line.start <= pieces::kPieceMax;
+      if (!(line.told & whole_piece & (line.feed < end))) break;
+      // The line ends in a line feed; a CR before it is part of the end.
+      const std::size_t size = line.feed - text - (data[line.feed - 1] == '\r');
+      if constexpr (kKind == TextKind::kDigit) {
+        if (!looks.look_at_count(data + text, size)) break;
+      } else {
+        // A line that begins with a C may be a marker line.
+        if (kFirstLook[static_cast<unsigned char>(data[line.start])] & kLetterC) break;
+        looks.look_at_keywords(data + text, size);
+      }
+    }
+    if (i == count) break;
+    if (!look_at_bytes(looks, data, chunk_base + texts.offsets[i], end, marker)) return false;
+  }
+  return true;
+}
+
+// Looks at the lines of a chunk whose texts may count, and counts what
+// they count; the lines whose line feed is at `end` or after it are left
+// for the rest of the buffer. False when a marker line ends the block;
+// `marker` is then its start.
+template <class Looks>
+[[gnu::target("avx2,bmi,bmi2,popcnt")]] bool look_at_texts(Looks& looks, const char* data, std::size_t chunk_base,
+                                                          const Chunk& chunk, std::size_t end, std::size_t& marker) {
+  const bool block_goes_on = look_at_lines<TextKind::kKeywords>(looks, data, chunk_base, chunk, chunk.keyword_texts,
+                                                                chunk.keyword_texts.count, end, marker);
+  // A count line, whose text begins with a digit, is never a marker line;
+  // only those before a marker line that ended the block count.
+  std::size_t count_lines = chunk.digit_texts.count;
+  if (!block_goes_on) {
+    while (count_lines > 0 && chunk_base + chunk.digit_texts.offsets[count_lines - 1] >= marker) --count_lines;
+  }
+  look_at_lines<TextKind::kDigit>(looks, data, chunk_base, chunk, chunk.digit_texts, count_lines, end, marker);
+  return block_goes_on;
+}
+
+// The pieces of the lines that end in a chunk before `marker`, counted on
+// from `count`.
+std::size_t pieces_before(const Chunk& chunk, std::size_t chunk_base, std::size_t marker, pieces::PieceCount count) {
+  for (std::size_t block = 0; block < chunk.blocks; ++block) {
+    const std::size_t base = chunk_base + block * byte_mask::kBlock;
+    if (base >= marker) break;
+    const std::size_t before = marker - base;
+    const uint64_t below = before >= byte_mask::kBlock ? ~uint64_t{0} : (uint64_t{1} << before) - 1;
+    count.add_lines(chunk.feeds[block + 1] & below, base);
+  }
+  return count.pieces;
+}
+
+// The tally of a buffer under plain rules, from the masks of its whole
+// blocks; nullopt when a NUL byte is among the bytes it looked at before
+// the block ended. The end of the buffer, where less than a block and a
+// piece's reach follow, goes to PieceTally piece by piece from the line
+// start after the last line feed in the blocks.
 template <int kSignOfP, CountLineGoes kCountLines>
-[[gnu::target("avx2,bmi,popcnt")]] std::optional<BlockTally> tally_lines(const char* data, std::size_t size,
-                                                                       bool last, const CountRules& rules) {
+[[gnu::target("avx2,bmi,bmi2,popcnt")]] std::optional<BlockTally> tally_lines(const char* data, std::size_t size,
+                                                                            bool last, const CountRules& rules) {
   PieceTally tally(rules);
   PieceLooks<kSignOfP, kCountLines> looks{tally};
-  std::size_t start = 0;  // the next line's start; everything before it is tallied
-  LineEnds ends;
-  for (std::size_t base = 0; block_with_reach(size, base);) {
-    const std::size_t chunk = base;
-    const auto [count, nul] = line_ends(data, size, base, ends);
-    if (nul) return std::nullopt;
-    for (std::size_t i = 0; i < count; ++i) {
-      // The lines of one piece that the looks settle, in a loop without a
-      // call, which keeps its values in registers.
-      for (; i < count; ++i) {
-        const std::size_t size_of_line = chunk + ends[i] + 1 - start;
-        // The line ends in a line feed; a CR before it is part of the end.
-        const std::size_t end = size_of_line - 1 - (size_of_line >= 2 && data[chunk + ends[i] - 1] == '\r');
-        // A line that ends in a block with reach starts early enough for
-        // the looks' loads.
-        assert(start + kReach <= size);
-        if (size_of_line > pieces::kPieceMax || !looks.look(data + start, end)) break;
-        start += size_of_line;
-      }
-      if (i == count) break;
-      const std::size_t line = start;
-      assert(line + kReach <= size);
-      start = chunk + ends[i] + 1;
-      if (!tally_line(looks, data + line, start - line)) return looks.result(data, 0);
+  const std::size_t blocks_end =
+      size >= byte_mask::kBlock + kReach ? (size - kReach) / byte_mask::kBlock * byte_mask::kBlock : 0;
+  BlockScan scan;
+  Chunk chunk;
+  while (scan.base < blocks_end) {
+    const std::size_t chunk_base = scan.base;
+    const pieces::PieceCount before_chunk = scan.count;
+    mask_blocks(data, blocks_end, scan, chunk);
+    if (chunk.nul) return std::nullopt;
+    find_texts(chunk_base, scan.count, chunk);
+    std::size_t marker = 0;
+    if (!look_at_texts(looks, data, chunk_base, chunk, blocks_end, marker)) {
+      looks.pieces = pieces_before(chunk, chunk_base, marker, before_chunk);
+      return looks.result(data, 0);
     }
   }
+  looks.pieces = scan.count.pieces;
+  const std::size_t start = scan.count.line_start;
   if (std::memchr(data + start, '\0', size - start) != nullptr) return std::nullopt;
   auto add = [&](const char* piece, std::size_t piece_size, bool begins_line) {
     return tally.add(piece, piece_size, begins_line);
@@ -229,7 +399,7 @@ std::optional<BlockTally> tally_lines_for(const char* data, std::size_t size, bo
 }  // namespace
 
 bool has_line_looks() {
-  static const bool avx2 = processor_features::has_avx2_bmi_popcnt();
+  static const bool avx2 = processor_features::has_avx2_bmi_bmi2_popcnt();
   return avx2;
 }
 

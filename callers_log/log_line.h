@@ -81,9 +81,10 @@ BlockTally tally_block(const char* data, std::size_t size, bool last, const Coun
 
 // The ways tally_block looks at the pieces: each piece on its own, or,
 // under the options that count each message line at most once and end no
-// scan, a line at a time with a few 16-byte looks at its text (AVX2), the
-// line ends found 32 bytes at a time. tally_block takes the fastest that
-// the processor has; each gives the same tally.
+// scan, from bitmaps of 64-byte blocks that tell which lines may count,
+// each of those counted from a few 16-byte looks at its text (AVX2).
+// tally_block takes the fastest that the processor has; each gives the
+// same tally.
 enum class TallyScan { kPieces, kLines };
 bool has_tally_scan(TallyScan scan);
 BlockTally tally_block_with(TallyScan scan, const char* data, std::size_t size, bool last, const CountRules& rules);

@@ -68,25 +68,6 @@ struct Avx2Masks {
 };
 #endif
 
-// The running piece count of a search. A piece ends after a line feed or
-// after 81 bytes, so a line of L bytes (its line feed included) is
-// ceil(L / 81) pieces. Line feeds within one block are at most 64 bytes
-// apart, so of a block's lines only the first can be longer than a piece.
-struct PieceCount {
-  std::size_t pieces = 0;
-  std::size_t line_start = 0;  // the current line's start
-
-  // Counts the lines that end at the line feeds in `feeds`, the mask of the
-  // block at `base`.
-  [[gnu::always_inline]] void add_lines(uint64_t feeds, std::size_t base) {
-    if (feeds == 0) return;
-    const std::size_t first_length = base + static_cast<std::size_t>(__builtin_ctzll(feeds)) + 1 - line_start;
-    if (first_length > kPieceMax) [[unlikely]] pieces += (first_length - 1) / kPieceMax;
-    pieces += static_cast<std::size_t>(__builtin_popcountll(feeds));
-    line_start = base + byte_mask::kBlock - static_cast<std::size_t>(__builtin_clzll(feeds));
-  }
-};
-
 // The size of the line end that begins at `at`: 1 for a line feed, 2 for
 // CR LF, 0 for anything else and past the data's end.
 std::size_t line_end_at(const char* data, std::size_t size, std::size_t at) {
@@ -112,7 +93,7 @@ std::size_t marker_at(const char* data, std::size_t size, std::size_t hash, cons
 // A stretch of whole blocks counted: where it stopped, and the masks of the
 // block there when a marker may start in it.
 struct BlockRun {
-  PieceCount count;
+  pieces::PieceCount count;
   std::size_t base;  // the block where the run stopped
   uint64_t feeds;
   uint64_t hashes;  // where a marker could have its '#': each '#' followed by the number's first digit
@@ -124,7 +105,7 @@ struct BlockRun {
 // keeps its counts in registers.
 template <class Masks>
 [[gnu::always_inline]] inline BlockRun count_blocks(const char* data, std::size_t size, char digit, std::size_t base,
-                                                    PieceCount count) {
+                                                    pieces::PieceCount count) {
   for (; size - base > byte_mask::kBlock; base += byte_mask::kBlock) {
     const char* block = data + base;
     const uint64_t feeds = Masks::of_block(block, '\n');
@@ -135,21 +116,21 @@ template <class Masks>
   return {count, base, 0, 0};
 }
 
-using BlockCounter = BlockRun (*)(const char*, std::size_t, char, std::size_t, PieceCount);
+using BlockCounter = BlockRun (*)(const char*, std::size_t, char, std::size_t, pieces::PieceCount);
 
-BlockRun count_blocks_by_bytes(const char* data, std::size_t size, char digit, std::size_t base, PieceCount count) {
+BlockRun count_blocks_by_bytes(const char* data, std::size_t size, char digit, std::size_t base, pieces::PieceCount count) {
   return count_blocks<PortableMasks>(data, size, digit, base, count);
 }
 
 #if defined(__SSE2__)
-BlockRun count_blocks_by_16(const char* data, std::size_t size, char digit, std::size_t base, PieceCount count) {
+BlockRun count_blocks_by_16(const char* data, std::size_t size, char digit, std::size_t base, pieces::PieceCount count) {
   return count_blocks<Sse2Masks>(data, size, digit, base, count);
 }
 #endif
 
 #if defined(__x86_64__)
 [[gnu::target("avx2,popcnt")]] BlockRun count_blocks_by_32(const char* data, std::size_t size, char digit,
-                                                           std::size_t base, PieceCount count) {
+                                                           std::size_t base, pieces::PieceCount count) {
   return count_blocks<Avx2Masks>(data, size, digit, base, count);
 }
 
@@ -190,7 +171,7 @@ BlockCounter fastest_block_counter() {
 // True when the marker piece stands there; the lines of the block are
 // counted otherwise.
 bool search_block(const char* data, std::size_t size, const char* marker, std::size_t marker_size, std::size_t base,
-                  uint64_t feeds, uint64_t hashes, PieceCount& count, MarkerSearch::Found& found) {
+                  uint64_t feeds, uint64_t hashes, pieces::PieceCount& count, MarkerSearch::Found& found) {
   for (; hashes != 0; hashes &= hashes - 1) {
     const std::size_t hash = base + static_cast<std::size_t>(__builtin_ctzll(hashes));
     const std::size_t piece_size = marker_at(data, size, hash, marker, marker_size);
@@ -218,7 +199,7 @@ MarkerSearch::Found search(const char* data, std::size_t size, bool last, const 
                            std::size_t marker_size, BlockCounter count_blocks) {
   const char digit = marker[kHashAt + 1];
   MarkerSearch::Found found{};
-  BlockRun run{PieceCount{}, 0, 0, 0};
+  BlockRun run{pieces::PieceCount{}, 0, 0, 0};
   for (;;) {
     run = count_blocks(data, size, digit, run.base, run.count);
     if (run.hashes == 0) break;
@@ -228,7 +209,7 @@ MarkerSearch::Found search(const char* data, std::size_t size, bool last, const 
   // The last block, of at most 64 bytes, byte by byte.
   const std::size_t base = run.base;
   const std::size_t left = size - base;
-  PieceCount& count = run.count;
+  pieces::PieceCount& count = run.count;
   if (search_block(data, size, marker, marker_size, base, byte_mask::of_bytes(data + base, left, '\n'),
                    byte_mask::of_bytes(data + base, left, '#'), count, found)) {
     return found;

@@ -22,6 +22,25 @@ constexpr std::size_t kPieceMax = 81;
 // ending in its only one, is cut into.
 constexpr std::size_t count_of(std::size_t size) { return (size + kPieceMax - 1) / kPieceMax; }
 
+// The running piece count of a scan that looks at the line feeds of whole
+// 64-byte blocks. A line of L bytes (its line feed included) is
+// ceil(L / 81) pieces. Line feeds within one block are at most 64 bytes
+// apart, so of a block's lines only the first can be longer than a piece.
+struct PieceCount {
+  std::size_t pieces = 0;
+  std::size_t line_start = 0;  // the current line's start
+
+  // Counts the lines that end at the line feeds in `feeds`, the mask of the
+  // block at `base`.
+  [[gnu::always_inline]] void add_lines(uint64_t feeds, std::size_t base) {
+    if (feeds == 0) return;
+    const std::size_t first_length = base + static_cast<std::size_t>(__builtin_ctzll(feeds)) + 1 - line_start;
+    if (first_length > kPieceMax) [[unlikely]] pieces += (first_length - 1) / kPieceMax;
+    pieces += static_cast<std::size_t>(__builtin_popcountll(feeds));
+    line_start = base + byte_mask::kBlock - static_cast<std::size_t>(__builtin_clzll(feeds));
+  }
+};
+
 // Hands the whole pieces of [data, data + size) to visit(piece, size,
 // begins_line) in order, until visit returns false. `data` must begin at a
 // line start. A stretch at the end without a line feed is a whole piece

@@ -21,8 +21,10 @@ namespace processor_features {
 // AVX2 and POPCNT: the 32-byte block counters.
 inline bool has_avx2_popcnt() { return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT); }
 
-// AVX2, BMI1 and POPCNT: the line looks.
-inline bool has_avx2_bmi_popcnt() { return has_avx2_popcnt() && CPU_FEATURE_ACTIVE(BMI1); }
+// AVX2, BMI1, BMI2 and POPCNT: the line looks.
+inline bool has_avx2_bmi_bmi2_popcnt() {
+  return has_avx2_popcnt() && CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(BMI2);
+}
 
 }  // namespace processor_features
 

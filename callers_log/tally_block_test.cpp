@@ -33,7 +33,7 @@ CountRules random_rules(std::mt19937& random) {
 class TallyBlock : public testing::TestWithParam<TallyScan> {
  protected:
   void SetUp() override {
-    if (!has_tally_scan(GetParam())) GTEST_SKIP() << "this processor lacks AVX2, BMI or POPCNT";
+    if (!has_tally_scan(GetParam())) GTEST_SKIP() << "this processor lacks AVX2, BMI, BMI2 or POPCNT";
   }
 };
 
@@ -181,7 +181,9 @@ TEST_P(TallyBlock, LinesLookedAtWholeCountWhatThePiecesCount) {
 // caller number, in any letter case, with either line end, and nowhere
 // else.
 TEST_P(TallyBlock, EndsTheBlockAtTheNextMarkerLine) {
-  const std::string head = "PUBLIC MESSAGE IN AREA 4\r\n";
+  // Each lead line counts 4: a message and a count line, which is looked
+  // at apart from the messages and must stop at the marker line too.
+  const std::string head = "PUBLIC MESSAGE IN AREA 4\r\n   3 MESSAGES READ\r\n";
   const struct {
     std::string line;
     bool ends;
@@ -213,7 +215,7 @@ TEST_P(TallyBlock, EndsTheBlockAtTheNextMarkerLine) {
       const std::string log = lead + c.line + lead;
       const BlockTally got = tally_block_with(GetParam(), log.data(), log.size(), true, rules);
       EXPECT_EQ(got.ended, c.ends) << c.line;
-      EXPECT_EQ(got.public_count, c.ends ? before : 2 * before) << c.line;
+      EXPECT_EQ(got.public_count, (c.ends ? 4 : 8) * before) << c.line;
       EXPECT_EQ(describe(got), describe(one_by_one(log, rules))) << c.line;
       EXPECT_EQ(is_marker_line(c.line.data(), c.line.size()), c.ends) << c.line;
     }
