@@ -15,6 +15,7 @@
 
 #include "argv.h"
 #include "bbs_files.h"
+#include "callers_log.h"
 #include "console.h"
 #include "exit_codes.h"
 #include "run_invariants.h"
@@ -65,9 +66,10 @@ void check_changed_record(const std::string& before, const Vorplund& v) {
   require(static_cast<size_t>(v.report.credit.user_number) == record + 1, "changed a record other than the caller's number");
   const std::string bytes = after.substr(record * run_invariants::kUserRecordSize, run_invariants::kUserRecordSize);
   const size_t length = static_cast<unsigned char>(bytes[0]);
-  require(length == std::strlen(v.caller_name) && bytes.compare(1, length, v.caller_name) == 0,
+  const std::string& name = v.report.callers_log.messages.caller_name;
+  require(length == name.size() && bytes.compare(1, length, name) == 0,
           "changed a record that does not carry the caller's name");
-  require(record + 1 == record_to_credit(before, v.caller_name),
+  require(record + 1 == record_to_credit(before, name.c_str()),
           "changed a record of the caller's name other than the first live one (or, none live, the first)");
 }
 
@@ -104,8 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int result = v->Process_Files();
   require(kExitCodes.count(result) == 1, "undocumented exit code " + std::to_string(result));
   require(result != exit_code::kLockedOut || !parts[4].empty(), "locked out without a lock-out database");
-  require(v->public_count >= 0 && v->private_count >= 0, "a message count went negative");
-  require(strnlen(v->caller_name, sizeof v->caller_name) < sizeof v->caller_name, "caller_name not terminated");
+  const CallerMessages& counted = v->report.callers_log.messages;
+  require(counted.public_count >= 0 && counted.private_count >= 0, "a message count went negative");
+  require(counted.caller_name.size() < kCallerNameSize && counted.caller_name.find('\0') == std::string::npos,
+          "the caller's name is longer than a name line holds, or holds a NUL");
   if (!parts[3].empty()) check_changed_record(parts[3], *v);
   delete v;
 

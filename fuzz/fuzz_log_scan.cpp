@@ -56,9 +56,9 @@ Scan scan(const std::vector<std::string>& arguments, int32_t caller_number, cons
   vpltest::Argv argv(arguments);
   con::use_memory_console("");
   Vorplund v(parse_options(argv.argc(), argv.dos_argv()));
-  v.caller_number = caller_number;
-  const int result = v.Read_Caller_File();
-  return {result, v.caller_name, v.public_count, v.private_count};
+  const CallersLogResult scanned = v.Read_Caller_File(caller_number);
+  const CallerMessages& counted = scanned.messages;
+  return {scanned.exit_code, counted.caller_name, counted.public_count, counted.private_count};
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // Input: the arguments after the program name, separated by NUL bytes.
 // Whatever they hold, parsing them and making the run must not crash and
 // must leave the run in a state the steps can rely on.
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,22 +14,13 @@ using fuzz_support::require;
 
 namespace {
 
-// Every text member is NUL-terminated inside its array and zero after it.
-bool terminated_and_zero_filled(const char* text, size_t size) {
-  const size_t length = strnlen(text, size);
-  if (length == size) return false;
-  for (size_t i = length; i < size; ++i)
-    if (text[i] != '\0') return false;
-  return true;
-}
-
 void check(const RunOptions& options, const Vorplund& v) {
   require(options.excluded_areas.size() <= RunOptions::kExcludedMax, "more excluded areas than the table holds");
-  require(std::strcmp(v.caller_name, "EMPTY") == 0, "caller_name is not EMPTY after construction");
-  require(terminated_and_zero_filled(v.caller_name, sizeof v.caller_name), "caller_name not zero-filled");
-  require(v.public_count == 0 && v.private_count == 0 && v.caller_number == 0,
+  const RunReport& report = v.report;
+  require(!report.work_file.caller_number && !report.callers_log.named &&
+              report.callers_log.messages.caller_name == "EMPTY" && report.credit.user_number == 0,
           "run state set by the option parser");
-  require(v.no_lockout_file == -1, "lock-out file seen in an empty directory");
+  require(!v.lock_out_file_at_start, "lock-out file seen in an empty directory");
 }
 
 }  // namespace

@@ -68,15 +68,16 @@ void show_dry_run_summary(const Vorplund& run, int exit_code) {
   if (report.work_file.caller_number && report.work_file.exit_code == exit_code::kDone)
     con::cprintf("\r\n  Work file:    %s names caller #%ld; the real run deletes it",
                  name_on_disk(run_files::kWorkFile).c_str(), static_cast<long>(*report.work_file.caller_number));
-  if (run.caller_named) {
-    con::cprintf("\r\n  Caller:       %s", run.caller_name);
+  const CallersLogResult& scan = report.callers_log;
+  if (scan.named) {
+    con::cprintf("\r\n  Caller:       %s", scan.messages.caller_name.c_str());
     if (report.credit.record_read)
       con::cprintf(", user %ld, security level %d", static_cast<long>(report.credit.user_number),
                    report.credit.security_level);
   }
-  if (run.facts.messages_counted)
-    con::cprintf("\r\n  Messages:     %ld public, %ld private", static_cast<long>(run.public_count),
-                 static_cast<long>(run.private_count));
+  if (scan.counted)
+    con::cprintf("\r\n  Messages:     %ld public, %ld private", static_cast<long>(scan.messages.public_count),
+                 static_cast<long>(scan.messages.private_count));
   if (exit_code == exit_code::kDone) {
     const Credits& credits = report.credit.credits;
     con::cprintf("\r\n  Credits:      %d (public %d, private %d)", static_cast<int>(credits.total),

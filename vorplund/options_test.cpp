@@ -9,7 +9,7 @@
 #include "argument_check.h"
 #include "argv.h"
 #include "low16_number.h"
-#include "vorplund.h"
+#include "run_options.h"
 
 namespace {
 
@@ -46,9 +46,7 @@ std::string changed_options(const RunOptions& v) {
 std::string parse(std::vector<std::string> args) {
   args.insert(args.begin(), "vorplund");
   vpltest::Argv argv(std::move(args));
-  const RunOptions options = parse_options(argv.argc(), argv.dos_argv());
-  EXPECT_STREQ(Vorplund(options).caller_name, "EMPTY");
-  return changed_options(options);
+  return changed_options(parse_options(argv.argc(), argv.dos_argv()));
 }
 
 struct OptionCase {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -44,12 +45,17 @@ class PartedScan : public vpltest::InProcessTest {
     vpltest::Argv argv(std::move(args));
     con::use_memory_console("");
     force_scan_parts(parts);
+    // The check is asked only when a lock-out file was there at the start.
+    if (options.lock_out_file)
+      vpltest::write_file("VPLOKOUT.DAT", "");
+    else
+      std::remove("VPLOKOUT.DAT");
     FixedLockOut v(argv.argc(), argv.dos_argv(), options.lock_out_answer);
-    v.caller_number = 12;
-    if (options.lock_out_file) v.no_lockout_file = 0;
-    std::string out = std::to_string(v.Read_Caller_File()) + " '" + v.caller_name + "' " +
-                      std::to_string(v.public_count) + "/" + std::to_string(v.private_count) + " lock-out " +
-                      std::to_string(v.calls);
+    const CallersLogResult scanned = v.Read_Caller_File(12);
+    const CallerMessages& counted = scanned.messages;
+    std::string out = std::to_string(scanned.exit_code) + " '" + counted.caller_name + "' " +
+                      std::to_string(counted.public_count) + "/" + std::to_string(counted.private_count) +
+                      " lock-out " + std::to_string(v.calls);
     for (int row = 1; row <= 25; ++row) out += "\n" + con::row_text(row);
     return out;
   }

@@ -8,13 +8,14 @@ namespace {
 // A file of the run under two names ends it before the first step, with
 // nothing read or changed.
 int16_t credit_steps(Vorplund& v) {
-  if (const int16_t twins = refuse_case_twins(v.no_lockout_file == 0); twins != exit_code::kDone) return twins;
-  v.report.work_file = v.Read_Tmp_File();
-  if (v.report.work_file.exit_code != exit_code::kDone) return v.report.work_file.exit_code;
-  v.caller_number = *v.report.work_file.caller_number;
-  if (const int16_t scanned = v.Read_Caller_File(); scanned != exit_code::kDone) return scanned;
-  v.report.credit = v.Update_User_File(credit_inputs(v.options, counted_messages(v)));
-  return v.report.credit.exit_code;
+  if (const int16_t twins = refuse_case_twins(v.lock_out_file_at_start); twins != exit_code::kDone) return twins;
+  RunReport& report = v.report;
+  report.work_file = v.Read_Tmp_File();
+  if (report.work_file.exit_code != exit_code::kDone) return report.work_file.exit_code;
+  report.callers_log = v.Read_Caller_File(*report.work_file.caller_number);
+  if (report.callers_log.exit_code != exit_code::kDone) return report.callers_log.exit_code;
+  report.credit = v.Update_User_File(credit_inputs(v.options, report.callers_log.messages));
+  return report.credit.exit_code;
 }
 
 }  // namespace
@@ -30,7 +31,8 @@ int16_t Vorplund::Process_Files() {
   if (credited != exit_code::kDone) return credited;
   // A statistics file that cannot be written is reported on the screen but
   // does not fail the run: the credits are already stored.
-  if (options.opt_s > 0) report.stats = Make_Stats_File(credit_inputs(options, counted_messages(*this)), report.credit);
+  if (options.opt_s > 0)
+    report.stats = Make_Stats_File(credit_inputs(options, report.callers_log.messages), report.credit);
   quit();
   return exit_code::kDone;
 }

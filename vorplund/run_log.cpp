@@ -50,14 +50,15 @@ std::string joined_messages(const std::vector<std::string>& messages) {
 
 std::string run_log_line(const Vorplund& run, int exit_code, const RunLogFields& fields) {
   const WorkFileResult& work_file = run.report.work_file;
+  const CallersLogResult& scan = run.report.callers_log;
   const CreditResult& credit = run.report.credit;
   const std::string fields_in_order[] = {
       iso_local_time(fields.when),
       without_controls(fields.directory),
       known(work_file.caller_number.has_value(), work_file.caller_number.value_or(0)),
-      run.caller_named ? con::plain_line(run.caller_name) : "-",
-      known(run.facts.messages_counted, run.public_count),
-      known(run.facts.messages_counted, run.private_count),
+      scan.named ? con::plain_line(scan.messages.caller_name) : "-",
+      known(scan.counted, scan.messages.public_count),
+      known(scan.counted, scan.messages.private_count),
       std::to_string(static_cast<long>(credit.credits.total)),
       known(credit.record_read, credit.balance_before),
       known(credit.record_read, credit.balance_after),

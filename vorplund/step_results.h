@@ -29,6 +29,18 @@ struct CallerMessages {
   int32_t private_count = 0;
 };
 
+// Read_Caller_File.
+struct CallersLogResult {
+  int16_t exit_code = exit_code::kDone;
+  // The name line was read: nobody was named otherwise, and the name
+  // stays "EMPTY". A name line may name nobody, with an empty name.
+  bool named = false;
+  // The scan ended in the caller's block, at its end or at a line that
+  // ends the count: the counts hold.
+  bool counted = false;
+  CallerMessages messages{"EMPTY"};
+};
+
 // What the credit step works from: the scan's caller and counts, and the
 // rates of the command line.
 struct CreditInputs {

@@ -20,12 +20,20 @@
 #include "log_models.h"
 #include "bbs_files.h"
 #include "in_process_test.h"
+#include "step_by_step.h"
 #include "support.h"
 #include "vorplund.h"
 
 namespace {
 
+using step_by_step::make_stats_file;
+using step_by_step::read_callers_log;
+using step_by_step::read_work_file;
+using step_by_step::update_user_file;
 using vpltest::screen_row;
+
+// What the callers-log scan counted.
+const CallerMessages& counted(const Vorplund& v) { return v.report.callers_log.messages; }
 
 class Steps : public vpltest::InProcessTest {
  protected:
@@ -33,19 +41,6 @@ class Steps : public vpltest::InProcessTest {
     args.insert(args.begin(), "vorplund");
     vpltest::Argv argv(std::move(args));
     return std::make_unique<FixedLockOut>(argv.argc(), argv.dos_argv(), lock_out_answer);
-  }
-
-  // Reads the work file and hands its number to the callers-log scan, as
-  // Process_Files does.
-  static int16_t read_work_file(Vorplund& v) {
-    const WorkFileResult read = v.Read_Tmp_File();
-    v.caller_number = read.caller_number.value_or(0);
-    return read.exit_code;
-  }
-
-  // The credit step on what the scan counted, as Process_Files runs it.
-  static CreditResult update_user_file(Vorplund& v) {
-    return v.Update_User_File(credit_inputs(v.options, counted_messages(v)));
   }
 
   // A run made with `args` that has shown the banner and read the work file.
@@ -60,7 +55,7 @@ class Steps : public vpltest::InProcessTest {
   static std::unique_ptr<FixedLockOut> past_callers_log(std::vector<std::string> args) {
     auto v = make(std::move(args));
     EXPECT_EQ(read_work_file(*v), exit_code::kDone);
-    EXPECT_EQ(v->Read_Caller_File(), exit_code::kDone);
+    EXPECT_EQ(read_callers_log(*v), exit_code::kDone);
     return v;
   }
 
@@ -88,10 +83,10 @@ TEST_F(Steps, BannerShowsTheTitleInTheDefaultColours) {
 TEST_F(Steps, ScreenRowsOfACreditRun) {
   write_bbs();
   auto v = past_work_file({"/rpub1", "/rprv2"});
-  ASSERT_EQ(v->Read_Caller_File(), exit_code::kDone);
+  ASSERT_EQ(read_callers_log(*v), exit_code::kDone);
   EXPECT_EQ(screen_row(4), "Reading Temporary Work File...Done!");
   EXPECT_EQ(screen_row(5), "Reading Callers Log...Line # 00008... Done!");
-  ASSERT_EQ(update_user_file(*v).exit_code, exit_code::kDone);
+  ASSERT_EQ(update_user_file(*v), exit_code::kDone);
   // Without a lock-out file the user-file line starts over on row 5, and
   // nothing of the longer callers-log line is left after it.
   EXPECT_EQ(screen_row(5), "Reading File Info...User # 00002...Done!");
@@ -107,8 +102,8 @@ TEST_F(Steps, LockOutAnswerStandsOnRowSix) {
   write_bbs();
   vpltest::write_file("VPLOKOUT.DAT", "");
   auto v = past_work_file({"/rpub1"});
-  ASSERT_EQ(v->Read_Caller_File(), exit_code::kDone);
-  ASSERT_EQ(update_user_file(*v).exit_code, exit_code::kDone);
+  ASSERT_EQ(read_callers_log(*v), exit_code::kDone);
+  ASSERT_EQ(update_user_file(*v), exit_code::kDone);
   EXPECT_EQ(v->calls, 1);
   EXPECT_EQ(screen_row(5), "Reading Callers Log...Line # 00008... Done!");
   EXPECT_EQ(screen_row(6), "Checking Lock Out File...JOHN SMITH Is NOT Locked Out");
@@ -120,10 +115,10 @@ TEST_F(Steps, LockedOutCallerEndsTheScan) {
   write_bbs();
   vpltest::write_file("VPLOKOUT.DAT", "");
   auto v = past_work_file({"/rpub1"}, 1);
-  EXPECT_EQ(v->Read_Caller_File(), exit_code::kLockedOut);
+  EXPECT_EQ(read_callers_log(*v), exit_code::kLockedOut);
   EXPECT_EQ(screen_row(5), "Reading Callers Log...Line # 00004");
   EXPECT_EQ(screen_row(6), "Checking Lock Out File...JOHN SMITH Is Locked Out");
-  EXPECT_EQ(v->public_count, 0);
+  EXPECT_EQ(counted(*v).public_count, 0);
 }
 
 // A database that exists but gave no answer: its error stays the last word
@@ -135,19 +130,19 @@ TEST_F(Steps, ALockOutCheckWithoutAnAnswerEndsTheRun) {
     write_bbs();
     vpltest::write_file("VPLOKOUT.DAT", "");
     auto v = past_work_file({"/rpub1"}, static_cast<int16_t>(answer));
-    EXPECT_EQ(v->Read_Caller_File(), answer);
+    EXPECT_EQ(read_callers_log(*v), answer);
     EXPECT_EQ(screen_row(6), "Checking Lock Out File...");
-    EXPECT_EQ(v->public_count, 0);
+    EXPECT_EQ(counted(*v).public_count, 0);
   }
 }
 
 TEST_F(Steps, StopOptionEndsTheScanWithoutDone) {
   write_bbs();
   auto v = past_work_file({"/r", "/rpub1"});
-  ASSERT_EQ(v->Read_Caller_File(), exit_code::kDone);
+  ASSERT_EQ(read_callers_log(*v), exit_code::kDone);
   // Line 6 is the first public message line of the caller's block.
   EXPECT_EQ(screen_row(5), "Reading Callers Log...Line # 00005");
-  EXPECT_EQ(v->public_count, 0);
+  EXPECT_EQ(counted(*v).public_count, 0);
 }
 
 // A block of several read buffers (tallied in parts on two threads, the
@@ -164,15 +159,15 @@ TEST_F(Steps, LongBlockCountsWhatItsLinesCount) {
   vpltest::write_file("callers.log", head + block);
   const BlockTally want = log_models::one_by_one(block, CountRules{});
   auto v = past_callers_log({});
-  EXPECT_EQ(v->public_count, want.public_count);
-  EXPECT_EQ(v->private_count, want.private_count);
+  EXPECT_EQ(counted(*v).public_count, want.public_count);
+  EXPECT_EQ(counted(*v).private_count, want.private_count);
   EXPECT_NE(con::memory_output().find("Line # " + std::to_string(want.pieces + 2) + "... Done!"), std::string::npos);
 
   vpltest::write_file("vorplund.tmp", vpltest::work_file(12));
   auto failing = make({});
   ASSERT_EQ(read_work_file(*failing), exit_code::kDone);
   dosfile::inject_fault(false, 3, EIO);
-  EXPECT_EQ(failing->Read_Caller_File(), exit_code::kCallersLogRead);
+  EXPECT_EQ(read_callers_log(*failing), exit_code::kCallersLogRead);
   EXPECT_NE(con::memory_output().find("\r\nError: Input/output error: Reading " + vpltest::shown_path("callers.log") + "!"),
             std::string::npos);
 }
@@ -222,10 +217,10 @@ TEST_F(Steps, BlockEndsAtTheNextMarkerLine) {
     con::use_memory_console("");
     auto v = make({"/rpub1"});
     ASSERT_EQ(read_work_file(*v), exit_code::kDone);
-    ASSERT_EQ(v->Read_Caller_File(), c.result) << c.what;
-    EXPECT_EQ(v->public_count, c.public_count) << c.what;
-    EXPECT_EQ(v->private_count, 0) << c.what;
-    EXPECT_STREQ(v->caller_name, c.name.c_str()) << c.what;
+    ASSERT_EQ(read_callers_log(*v), c.result) << c.what;
+    EXPECT_EQ(counted(*v).public_count, c.public_count) << c.what;
+    EXPECT_EQ(counted(*v).private_count, 0) << c.what;
+    EXPECT_EQ(counted(*v).caller_name, c.name) << c.what;
     char shown[40];
     std::snprintf(shown, sizeof shown, "Line # %05ld... Done!", c.last_line);
     EXPECT_NE(con::memory_output().find(shown), std::string::npos) << c.what;
@@ -246,7 +241,7 @@ TEST_F(Steps, CallersLogReadErrorIs206) {
   auto v = make({});
   ASSERT_EQ(read_work_file(*v), exit_code::kDone);
   dosfile::inject_fault(false, 1, EIO);
-  EXPECT_EQ(v->Read_Caller_File(), exit_code::kCallersLogRead);
+  EXPECT_EQ(read_callers_log(*v), exit_code::kCallersLogRead);
   EXPECT_NE(con::memory_output().find("Line # 00000\r\nError: Input/output error: Reading " +
                                       vpltest::shown_path("callers.log") + "!"),
             std::string::npos);
@@ -256,7 +251,7 @@ TEST_F(Steps, UserFileReadErrorIs208AndChangesNothing) {
   write_bbs();
   auto v = past_callers_log({"/rpub1"});
   dosfile::inject_fault(false, 1, EIO);
-  EXPECT_EQ(update_user_file(*v).exit_code, exit_code::kUserFileRead);
+  EXPECT_EQ(update_user_file(*v), exit_code::kUserFileRead);
   EXPECT_NE(con::memory_output().find("\r\nUnable To Read " + vpltest::shown_path("SFUSERS.DAT") + ": Input/output error"),
             std::string::npos);
   EXPECT_EQ(vpltest::read_file("SFUSERS.DAT"), users_);
@@ -272,9 +267,8 @@ TEST_F(Steps, ALargeUserFileIsLookedThroughInPlace) {
   users += vpltest::user_record("JOHN SMITH", 20, 300, 2);
   vpltest::write_file("SFUSERS.DAT", users);
   auto v = past_callers_log({"/rpub1"});
-  const CreditResult credit = update_user_file(*v);
-  EXPECT_EQ(credit.exit_code, exit_code::kDone);
-  EXPECT_EQ(credit.user_number, 5000);
+  EXPECT_EQ(update_user_file(*v), exit_code::kDone);
+  EXPECT_EQ(v->report.credit.user_number, 5000);
   // Four public messages at one credit each.
   EXPECT_EQ(vpltest::read_file("SFUSERS.DAT"), vpltest::with_balance(users, 5000, 304));
 }
@@ -283,7 +277,7 @@ TEST_F(Steps, UserRecordWriteErrorIs210) {
   write_bbs();
   auto v = past_callers_log({"/rpub1"});
   dosfile::inject_fault(true, 1, ENOSPC);
-  EXPECT_EQ(update_user_file(*v).exit_code, exit_code::kUserFileWrite);
+  EXPECT_EQ(update_user_file(*v), exit_code::kUserFileWrite);
   EXPECT_NE(con::memory_output().find("Writing User Data...\r\nError: No space left on device: Writing JOHN SMITH"),
             std::string::npos);
 }
@@ -292,11 +286,9 @@ TEST_F(Steps, StatisticsWriteErrorIsReported) {
   write_bbs();
   vpltest::make_dir(scratch_.file("DISPLAY"));
   auto v = past_callers_log({"/rpub1", "/s", "/dDISPLAY"});
-  const CreditResult credit = update_user_file(*v);
-  ASSERT_EQ(credit.exit_code, exit_code::kDone);
+  ASSERT_EQ(update_user_file(*v), exit_code::kDone);
   dosfile::inject_fault(true, 1, ENOSPC);
-  EXPECT_EQ(v->Make_Stats_File(credit_inputs(v->options, counted_messages(*v)), credit).exit_code,
-            exit_code::kStatsNotWritten);
+  EXPECT_EQ(make_stats_file(*v), exit_code::kStatsNotWritten);
   // The native path written, and the DOS path as given.
   EXPECT_NE(con::memory_output().find("\r\nError: No space left on device: Writing " +
                                       vpltest::shown_path("DISPLAY/2.BBS") + " (DISPLAY\\2.BBS)!"),

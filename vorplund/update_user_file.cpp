@@ -257,7 +257,7 @@ int16_t credit_caller(Update& u) {
 }
 
 int16_t update(Update& u) {
-  if (u.run.no_lockout_file == 0) con::gotoxy(1, 7);
+  if (u.run.lock_out_file_at_start) con::gotoxy(1, 7);
   con::cputs("\rReading File Info...");
   u.fd = dosfile::open(run_files::kUserFile, dosfile::kReadWrite);
   if (u.fd < 0) return open_failed(run_files::kUserFile, exit_code::kUserFileOpen);

@@ -46,11 +46,9 @@ class LockoutFaults : public vpltest::InProcessTest {
   Answer check(const char* name, long nth_read, int error_number, size_t short_count = 0) {
     vpltest::Argv argv({"vorplund"});
     Vorplund v(parse_options(argv.argc(), argv.dos_argv()));
-    std::memset(v.caller_name, 0, sizeof v.caller_name);
-    std::strcpy(v.caller_name, name);
     con::use_memory_console("");
     if (nth_read > 0) dosfile::inject_fault(false, nth_read, error_number, short_count);
-    const int16_t result = v.check_lock_out();
+    const int16_t result = v.check_lock_out(name);
     dosfile::clear_faults();
     return {result, con::memory_output()};
   }
@@ -60,9 +58,9 @@ class LockoutFaults : public vpltest::InProcessTest {
   long calls_of_a_check(bool on_write) {
     vpltest::Argv argv({"vorplund"});
     Vorplund v(parse_options(argv.argc(), argv.dos_argv()));
-    std::strcpy(v.caller_name, "JOHN SMITH");
     con::use_memory_console("");
-    return fault_tests::count_file_calls(on_write, [&] { EXPECT_EQ(v.check_lock_out(), exit_code::kLockedOut); });
+    return fault_tests::count_file_calls(on_write,
+                                         [&] { EXPECT_EQ(v.check_lock_out("JOHN SMITH"), exit_code::kLockedOut); });
   }
 };
 

@@ -27,6 +27,7 @@
 #include "bbs_files.h"
 #include "call_counter.h"
 #include "in_process_test.h"
+#include "step_by_step.h"
 #include "support.h"
 #include "vorplund.h"
 
@@ -54,22 +55,12 @@ namespace {
 enum Step { kWorkFile, kCallersLog, kUserFile, kStatistics };
 const char* const kStepNames[] = {"Read_Tmp_File", "Read_Caller_File", "Update_User_File", "Make_Stats_File"};
 
-// Runs `step` on what the earlier steps returned, keeping its result in the
-// run's report as Process_Files does.
 int16_t run_step(Vorplund& v, Step step) {
-  RunReport& report = v.report;
   switch (step) {
-    case kWorkFile:
-      report.work_file = v.Read_Tmp_File();
-      v.caller_number = report.work_file.caller_number.value_or(0);
-      return report.work_file.exit_code;
-    case kCallersLog: return v.Read_Caller_File();
-    case kUserFile:
-      report.credit = v.Update_User_File(credit_inputs(v.options, counted_messages(v)));
-      return report.credit.exit_code;
-    case kStatistics:
-      report.stats = v.Make_Stats_File(credit_inputs(v.options, counted_messages(v)), report.credit);
-      return report.stats.exit_code;
+    case kWorkFile: return step_by_step::read_work_file(v);
+    case kCallersLog: return step_by_step::read_callers_log(v);
+    case kUserFile: return step_by_step::update_user_file(v);
+    case kStatistics: return step_by_step::make_stats_file(v);
   }
   return -1;
 }
@@ -133,10 +124,11 @@ class StepFaults : public vpltest::InProcessTest {
     out.result = run_step(*v, step);
     dosfile::clear_faults();
     out.screen = con::memory_output();
-    out.caller_number = v->caller_number;
-    out.public_count = v->public_count;
-    out.private_count = v->private_count;
-    out.caller_name = v->caller_name;
+    out.caller_number = v->report.work_file.caller_number.value_or(0);
+    const CallerMessages& counted = v->report.callers_log.messages;
+    out.public_count = counted.public_count;
+    out.private_count = counted.private_count;
+    out.caller_name = counted.caller_name;
     out.user_file = vpltest::read_file("sfusers.dat");
     out.display_file = vpltest::read_file(kDisplayFile);
     out.work_file_left = vpltest::file_exists("vorplund.tmp");

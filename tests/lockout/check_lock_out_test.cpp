@@ -39,10 +39,8 @@ class CheckLockOut : public vpltest::InProcessTest {
   int16_t check(const char* caller, std::string& output) {
     vpltest::Argv argv({"vorplund"});
     Vorplund v(parse_options(argv.argc(), argv.dos_argv()));
-    std::memset(v.caller_name, 0, sizeof v.caller_name);
-    std::strcpy(v.caller_name, caller);
     con::use_memory_console("");
-    const int16_t result = v.check_lock_out();
+    const int16_t result = v.check_lock_out(caller);
     output = con::memory_output();
     return result;
   }

@@ -103,9 +103,7 @@ class DamageSweep : public vpltest::InProcessTest {
   int16_t check(const std::string& caller) {
     vpltest::Argv argv({"vorplund"});
     Vorplund v(parse_options(argv.argc(), argv.dos_argv()));
-    std::memset(v.caller_name, 0, sizeof v.caller_name);
-    std::memcpy(v.caller_name, caller.data(), caller.size());
-    return v.check_lock_out();
+    return v.check_lock_out(caller);
   }
 
   // Makes the change to the index file and to its bytes here (no copy of

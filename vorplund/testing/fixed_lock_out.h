@@ -7,7 +7,7 @@
 class FixedLockOut : public Vorplund {
  public:
   FixedLockOut(int argc, unsigned char** argv, int16_t answer) : Vorplund(parse_options(argc, argv)), answer_(answer) {}
-  int16_t check_lock_out() override {
+  int16_t check_lock_out(const std::string&) override {
     ++calls;
     return answer_;
   }
