@@ -14,6 +14,12 @@ constexpr char kEndOfFile = 0x1A;
 
 }  // namespace
 
+std::size_t LogReader::buffer_size_for(off_t size) {
+  std::size_t buffer_size = kSmallestBufferSize;
+  while (buffer_size < kBufferSize && static_cast<off_t>(buffer_size) * 16 < size) buffer_size *= 2;
+  return buffer_size;
+}
+
 bool LogReader::attach(int fd, off_t size, std::size_t buffer_size) {
   buffer_size_ = buffer_size;
   buffer_.reset(new (std::nothrow) char[kRoom + read_placement::kSlack + buffer_size_]);

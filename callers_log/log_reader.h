@@ -32,11 +32,20 @@
 class LogReader {
  public:
   static constexpr std::size_t kPieceMax = 81;
-  // The one-pass scan's buffer: few enough reads that their calls cost
-  // little (a 1 GiB log in 2,048 of them), and small enough for a
+  // The one-pass scan's largest buffer: few enough reads that their calls
+  // cost little (a 1 GiB log in 2,048 of them), and small enough for a
   // processor's second-level cache, where the bytes a read copies in are
   // still found when the scan looks at them.
   static constexpr std::size_t kBufferSize = 512 * 1024;
+  // Its smallest, the buffer of every log up to a megabyte.
+  static constexpr std::size_t kSmallestBufferSize = 64 * 1024;
+
+  // The one-pass buffer for a log of `size` bytes: a sixteenth of it, as a
+  // power of two from kSmallestBufferSize to kBufferSize. Each page of a
+  // buffer is made present before the first read, which costs about as
+  // much as a read call: a small log is read in a few more reads of a
+  // buffer whose pages it does not outnumber many times.
+  static std::size_t buffer_size_for(off_t size);
 
   enum class Result { kPiece, kEnd, kError };
 
@@ -45,7 +54,8 @@ class LogReader {
   // ends before it was cut short while it was read, and that is a read
   // error (EIO). `buffer_size` is at most kBufferSize. Fails (false, errno
   // ENOMEM) when the buffer cannot be allocated.
-  bool attach(int fd, off_t size, std::size_t buffer_size = kBufferSize);
+  bool attach(int fd, off_t size, std::size_t buffer_size);
+  bool attach(int fd, off_t size) { return attach(fd, size, buffer_size_for(size)); }
   // Releases the buffer; the descriptor stays open.
   void detach();
 

@@ -114,7 +114,8 @@ TEST(LogReader, PartsMeetAtLineStarts) {
 
 TEST(LogReader, ReportsAReadError) {
   vpltest::TempDir dir;
-  vpltest::write_file(dir.file("log"), std::string(LogReader::kBufferSize, 'a') + "tail\n");
+  const std::string log = std::string(LogReader::kBufferSize, 'a') + "tail\n";
+  vpltest::write_file(dir.file("log"), log);
   dosfile::inject_fault(false, 2, EIO);
   LogReader::Result last;
   std::vector<std::string> pieces = read_pieces(dir.file("log"), &last);
@@ -123,7 +124,7 @@ TEST(LogReader, ReportsAReadError) {
   EXPECT_EQ(last, LogReader::Result::kError);
   EXPECT_EQ(error, EIO);
   // Everything of the first buffer that made whole pieces came through.
-  EXPECT_EQ(pieces.size(), LogReader::kBufferSize / 81);
+  EXPECT_EQ(pieces.size(), LogReader::buffer_size_for(static_cast<off_t>(log.size())) / 81);
 }
 
 }  // namespace
