@@ -266,6 +266,7 @@ std::size_t feed_of_line(const char* data, std::size_t text, std::size_t end) {
 template <class Looks>
 [[gnu::target("avx2,bmi,popcnt")]] bool look_at_bytes(Looks& looks, const char* data, std::size_t text,
                                                      std::size_t end, std::size_t& marker) {
+  assert(text < end);  // so its line's start has kReach readable bytes
   const std::size_t feed = feed_of_line(data, text, end);
   if (feed == end) return true;
   const std::size_t start = start_of_line(data, text);
@@ -297,6 +298,9 @@ template <TextKind kKind, class Looks, class TextsOfAKind>
     // keeps its values in registers.
     for (; i < count; ++i) {
       const std::size_t text = chunk_base + texts.offsets[i];
+      // A text found in the blocks lies before their end, which kReach
+      // readable bytes follow: enough for the looks at it.
+      assert(text < end);
       const LineAt line = line_of_text(chunk, chunk_base, texts.offsets[i]);
       const bool whole_piece = line.feed + 1 - line.start <= pieces::kPieceMax;
       if (!(line.told & whole_piece & (line.feed < end))) break;

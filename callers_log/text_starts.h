@@ -28,7 +28,8 @@ constexpr bool is_keyword_byte(unsigned char c) {
 }
 
 // The set of keyword bytes and digits as two 16-entry tables: a byte is in
-// it when the entry of its low half and that of its high half share a bit.
+// it when the entry of its low half and that of its high half share a bit
+// (byte classification by nibble lookup, one pshufb per table).
 // Each high half that holds bytes of the set has a bit of its own, the
 // digits' being bit 7, so that the digits' mask is the bytes' top bits; a
 // low half's entry has the bits of the high halves it is in the set with.
@@ -130,7 +131,8 @@ struct Block {
 // its first byte that is not a blank (its line feed, when it holds nothing
 // else). Adding the line starts to the blanks carries each start through
 // the blanks that follow it, into the next block too, and sets the bit of
-// that byte; a start on a byte that is no blank is its own text start.
+// that byte (the bitmap technique of finding where a run of set bits ends
+// by adding a bit at its start, the carry going across words with adc); a start on a byte that is no blank is its own text start.
 // Each run of blanks holds at most one line start, at its beginning, as
 // only a line feed comes before a line start.
 struct TextStarts {
