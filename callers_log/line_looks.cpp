@@ -118,14 +118,16 @@ struct PieceLooks {
 // Blocks whose masks are written out before their lines are looked at: the
 // loop over the lines then has no branch on how many there are in a block,
 // which the lines' random lengths would make a guess.
-constexpr std::size_t kChunk = 64;
+constexpr std::size_t kChunk = 256;
 
 // The offsets from a chunk's start of texts of one kind, in order. For
 // every block kWritten are written, whatever its count, the extra ones
-// written over by the next block's: most blocks hold no more.
+// written over by the next block's: most blocks hold no more. A text that
+// may count is a byte after a line start and before its line feed, so a
+// block holds at most 32.
 template <std::size_t kWritten>
 struct Texts {
-  uint32_t offsets[kChunk * byte_mask::kBlock + kWritten];
+  uint32_t offsets[kChunk * byte_mask::kBlock / 2 + kWritten];
   std::size_t count;
 
   // Writes the offsets of the bits of `texts`, those of the block at

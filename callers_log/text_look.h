@@ -101,12 +101,33 @@ struct Spans {
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(from_zero, _mm_set1_epi8(9)), from_zero)));
 }
 
+// The value of the `count` (1 to 9) decimal digits at `text`, which must
+// have 16 readable bytes: the digits are moved to the end of a register,
+// zeros before them, and joined two, four and eight at a time by
+// multiply-adds, without a step per digit.
+[[gnu::target("avx2")]] inline int32_t digits_value(const char* text, std::size_t count) {
+  const __m128i values = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)), _mm_set1_epi8('0'));
+  // Byte i takes digit i + count - 16; the places before the digits get a
+  // negative index, which the shuffle reads as zero.
+  const __m128i place = _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                     _mm_set1_epi8(static_cast<char>(static_cast<int>(count) - 16)));
+  const __m128i aligned = _mm_shuffle_epi8(values, place);
+  const __m128i twos = _mm_maddubs_epi16(aligned, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
+  const __m128i fours = _mm_madd_epi16(twos, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
+  const __m128i eights = _mm_madd_epi16(_mm_packus_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 0, 0, 0, 0));
+  const int64_t high = _mm_cvtsi128_si32(eights);
+  const int64_t low = _mm_extract_epi32(eights, 1);
+  return static_cast<int32_t>(high * 100000000 + low);
+}
+
 // A count line's test, for a text that begins with a digit: its first word
 // (up to the first blank) begins with digits, and the text after the blank
 // with a span of MESSAGE's letters of 7 or 8. `count` is the leading digits'
 // value when it is such a line, else 0. `known` is false when one look does
 // not tell: more than nine digits, or no blank among the first 16 bytes of
-// a longer text. Needs 33 readable bytes at `text`.
+// a longer text. Needs 33 readable bytes at `text`. Count lines and lines
+// that only begin with a number follow one another at random, so the test
+// takes no branch on what it finds.
 struct CountLine {
   bool known;
   int32_t count;
@@ -115,15 +136,16 @@ struct CountLine {
 [[gnu::target("avx2,bmi")]] inline CountLine count_line_at(const char* text, std::size_t text_size) {
   const std::size_t digit_count = _tzcnt_u32(~digits(text));
   const std::size_t blank = _tzcnt_u32(bytes_equal(text, ' '));  // 32 when none
-  if (digit_count > 9 || (blank == 32 && text_size > 16)) return {false, 0};
-  if (blank + 1 >= text_size) return {true, 0};
-  const std::size_t rest_size = text_size - blank - 1;
-  const uint32_t inside = rest_size >= 16 ? 0xFFFFu : (uint32_t{1} << rest_size) - 1;
-  const uint32_t letters = message_letters(text + blank + 1) & inside;
-  if ((letters & 0x7F) != 0x7F || (letters & 0x180) == 0x180) return {true, 0};
-  int32_t count = 0;
-  for (std::size_t i = 0; i < digit_count; ++i) count = count * 10 + (text[i] - '0');
-  return {true, count};
+  const bool known = digit_count <= 9 && (blank < 32 || text_size <= 16);
+  // The text after the blank; none when the blank is missing or ends it.
+  const std::size_t rest = blank + 1 < text_size ? blank + 1 : text_size;
+  const std::size_t rest_size = text_size - rest;
+  const uint32_t inside = (uint32_t{1} << (rest_size < 16 ? rest_size : 16)) - 1;
+  // A look that is known starts at most 17 bytes in: a blank among the
+  // first 16, or a text of 16 bytes or fewer.
+  const uint32_t letters = message_letters(text + (rest < 17 ? rest : 17)) & inside;
+  const bool message = ((letters & 0x7F) == 0x7F) & ((letters & 0x180) != 0x180);
+  return {known, digits_value(text, digit_count) * (known & message)};
 }
 
 }  // namespace text_look
