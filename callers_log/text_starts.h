@@ -132,7 +132,8 @@ struct Block {
 // else). Adding the line starts to the blanks carries each start through
 // the blanks that follow it, into the next block too, and sets the bit of
 // that byte (the bitmap technique of finding where a run of set bits ends
-// by adding a bit at its start, the carry going across words with adc); a start on a byte that is no blank is its own text start.
+// by adding a bit at its start, the carry going across words with adc); a
+// start on a byte that is no blank is its own text start.
 // Each run of blanks holds at most one line start, at its beginning, as
 // only a line feed comes before a line start.
 struct TextStarts {
