@@ -162,7 +162,7 @@ struct Chunk {
   // (a fifth of a log's lines), and the count lines' (their texts begin
   // with a digit). Each kind is looked at in a loop of its own, with
   // no branch on a line's kind.
-  Texts<2> keyword_texts;
+  Texts<1> keyword_texts;
   Texts<1> digit_texts;
   std::size_t blocks;
   bool nul;  // a NUL byte among the chunk's bytes (a damaged log)
