@@ -101,8 +101,8 @@ struct BlockRun {
 
 // Counts the lines of the whole blocks from `base` on, until a block where a
 // marker may start or the last whole block (one byte must follow a block,
-// for of_pair). Kept apart from the rest of the search, so that the loop
-// keeps its counts in registers.
+// for of_pair). A loop of its own, returned from only where a marker may
+// start, so that it keeps its counts in registers.
 template <class Masks>
 [[gnu::always_inline]] inline BlockRun count_blocks(const char* data, std::size_t size, char digit, std::size_t base,
                                                     pieces::PieceCount count) {
@@ -116,62 +116,13 @@ template <class Masks>
   return {count, base, 0, 0};
 }
 
-using BlockCounter = BlockRun (*)(const char*, std::size_t, char, std::size_t, pieces::PieceCount);
-
-BlockRun count_blocks_by_bytes(const char* data, std::size_t size, char digit, std::size_t base, pieces::PieceCount count) {
-  return count_blocks<PortableMasks>(data, size, digit, base, count);
-}
-
-#if defined(__SSE2__)
-BlockRun count_blocks_by_16(const char* data, std::size_t size, char digit, std::size_t base, pieces::PieceCount count) {
-  return count_blocks<Sse2Masks>(data, size, digit, base, count);
-}
-#endif
-
-#if defined(__x86_64__)
-[[gnu::target("avx2,popcnt")]] BlockRun count_blocks_by_32(const char* data, std::size_t size, char digit,
-                                                           std::size_t base, pieces::PieceCount count) {
-  return count_blocks<Avx2Masks>(data, size, digit, base, count);
-}
-
-bool has_avx2() {
-  static const bool answer = processor_features::has_avx2_popcnt();
-  return answer;
-}
-#endif
-
-// The block counter of a scan, or none when this build or processor lacks it.
-BlockCounter block_counter(MarkerSearch::Scan scan) {
-  switch (scan) {
-    case MarkerSearch::Scan::kBytes:
-      return count_blocks_by_bytes;
-    case MarkerSearch::Scan::k16:
-#if defined(__SSE2__)
-      return count_blocks_by_16;
-#else
-      return nullptr;
-#endif
-    case MarkerSearch::Scan::k32:
-#if defined(__x86_64__)
-      if (has_avx2()) return count_blocks_by_32;
-#endif
-      return nullptr;
-  }
-  return nullptr;
-}
-
-BlockCounter fastest_block_counter() {
-  for (MarkerSearch::Scan scan : {MarkerSearch::Scan::k32, MarkerSearch::Scan::k16}) {
-    if (BlockCounter counter = block_counter(scan)) return counter;
-  }
-  return count_blocks_by_bytes;
-}
-
 // Looks at the possible markers of one block, its line feeds in `feeds`.
 // True when the marker piece stands there; the lines of the block are
 // counted otherwise.
-bool search_block(const char* data, std::size_t size, const char* marker, std::size_t marker_size, std::size_t base,
-                  uint64_t feeds, uint64_t hashes, pieces::PieceCount& count, MarkerSearch::Found& found) {
+[[gnu::always_inline]] inline bool search_block(const char* data, std::size_t size, const char* marker,
+                                                std::size_t marker_size, std::size_t base, uint64_t feeds,
+                                                uint64_t hashes, pieces::PieceCount& count,
+                                                MarkerSearch::Found& found) {
   for (; hashes != 0; hashes &= hashes - 1) {
     const std::size_t hash = base + static_cast<std::size_t>(__builtin_ctzll(hashes));
     const std::size_t piece_size = marker_at(data, size, hash, marker, marker_size);
@@ -195,13 +146,17 @@ bool search_block(const char* data, std::size_t size, const char* marker, std::s
   return false;
 }
 
-MarkerSearch::Found search(const char* data, std::size_t size, bool last, const char* marker,
-                           std::size_t marker_size, BlockCounter count_blocks) {
+// The search through one way of getting the blocks' masks. Each way's
+// search is a function of its own, all of it compiled for the processor
+// features the way needs (the piece counts' popcount among them).
+template <class Masks>
+[[gnu::always_inline]] inline MarkerSearch::Found search(const char* data, std::size_t size, bool last,
+                                                         const char* marker, std::size_t marker_size) {
   const char digit = marker[kHashAt + 1];
   MarkerSearch::Found found{};
   BlockRun run{pieces::PieceCount{}, 0, 0, 0};
   for (;;) {
-    run = count_blocks(data, size, digit, run.base, run.count);
+    run = count_blocks<Masks>(data, size, digit, run.base, run.count);
     if (run.hashes == 0) break;
     if (search_block(data, size, marker, marker_size, run.base, run.feeds, run.hashes, run.count, found)) return found;
     run.base += byte_mask::kBlock;
@@ -225,19 +180,72 @@ MarkerSearch::Found search(const char* data, std::size_t size, bool last, const 
   return found;
 }
 
+using Searcher = MarkerSearch::Found (*)(const char*, std::size_t, bool, const char*, std::size_t);
+
+MarkerSearch::Found search_by_bytes(const char* data, std::size_t size, bool last, const char* marker,
+                                    std::size_t marker_size) {
+  return search<PortableMasks>(data, size, last, marker, marker_size);
+}
+
+#if defined(__SSE2__)
+MarkerSearch::Found search_by_16(const char* data, std::size_t size, bool last, const char* marker,
+                                 std::size_t marker_size) {
+  return search<Sse2Masks>(data, size, last, marker, marker_size);
+}
+#endif
+
+#if defined(__x86_64__)
+[[gnu::target("avx2,popcnt")]] MarkerSearch::Found search_by_32(const char* data, std::size_t size, bool last,
+                                                                const char* marker, std::size_t marker_size) {
+  return search<Avx2Masks>(data, size, last, marker, marker_size);
+}
+
+bool has_avx2() {
+  static const bool answer = processor_features::has_avx2_popcnt();
+  return answer;
+}
+#endif
+
+// The search of a way, or none when this build or processor lacks it.
+Searcher searcher(MarkerSearch::Scan scan) {
+  switch (scan) {
+    case MarkerSearch::Scan::kBytes:
+      return search_by_bytes;
+    case MarkerSearch::Scan::k16:
+#if defined(__SSE2__)
+      return search_by_16;
+#else
+      return nullptr;
+#endif
+    case MarkerSearch::Scan::k32:
+#if defined(__x86_64__)
+      if (has_avx2()) return search_by_32;
+#endif
+      return nullptr;
+  }
+  return nullptr;
+}
+
+Searcher fastest_searcher() {
+  for (MarkerSearch::Scan scan : {MarkerSearch::Scan::k32, MarkerSearch::Scan::k16}) {
+    if (Searcher found = searcher(scan)) return found;
+  }
+  return search_by_bytes;
+}
+
 }  // namespace
 
 MarkerSearch::MarkerSearch(const char* marker) : marker_(marker), size_(std::strlen(marker)) {}
 
 MarkerSearch::Found MarkerSearch::find(const char* data, std::size_t size, bool last) const {
-  static const BlockCounter count_blocks = fastest_block_counter();
-  return search(data, size, last, marker_, size_, count_blocks);
+  static const Searcher fastest = fastest_searcher();
+  return fastest(data, size, last, marker_, size_);
 }
 
 #if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
-bool MarkerSearch::has(Scan scan) { return block_counter(scan) != nullptr; }
+bool MarkerSearch::has(Scan scan) { return searcher(scan) != nullptr; }
 
 MarkerSearch::Found MarkerSearch::find_with(Scan scan, const char* data, std::size_t size, bool last) const {
-  return search(data, size, last, marker_, size_, block_counter(scan));
+  return searcher(scan)(data, size, last, marker_, size_);
 }
 #endif
