@@ -16,37 +16,20 @@ namespace lockout_db {
 
 namespace {
 
-// Where the lock file lies: beside the data file's real self. A data file
-// named without a directory that is no link lies in the current directory,
-// so the lock file is named from there, without the walk from the root
-// that the real directory's absolute path takes. "" with errno when the
-// directory cannot be reached.
-std::string lock_file_path(const char* data_file) {
-  const std::string native = dosfile::native_path(data_file);
+// Whether the data file, named without a directory and no link, lies in
+// the current directory: its lock file can then be named from there,
+// without the walk from the root that the real directory's absolute path
+// takes.
+bool in_current_directory(const std::string& native) {
   struct stat st {};
-  if (native.find('/') == std::string::npos && ::lstat(native.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
-    return kChangeLockName;
-  const std::string directory = link_rule::real_directory(native);
-  return directory.empty() ? "" : directory + "/" + kChangeLockName;
+  return native.find('/') == std::string::npos && ::lstat(native.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
 }
 
-// Opens the lock file beside the data file: read-only for a reader, which
-// never creates it; for writing for a change, which creates it when it is
+// Opens the lock file at `path`: read-only for a reader, which never
+// creates it; for writing for a change, which creates it when it is
 // missing, readable for every account whatever the umask (every check
-// needs to read it) and writable for the tool's account alone. -1 with
-// errno (ENOENT for a reader when there is none).
-//
-// A reader that cannot reach the directory at all takes no lock: the open
-// of the database that follows fails the same way and says why.
-int open_lock_file(const char* data_file, bool exclusive) {
-  const std::string path = lock_file_path(data_file);
-  if (path.empty()) {
-    if (!exclusive) {
-      link_rule::set_refusal_note("");
-      errno = ENOENT;
-    }
-    return -1;
-  }
+// needs to read it) and writable for the tool's account alone.
+int open_lock_file_at(const std::string& path, bool exclusive) {
   if (!exclusive) return dosfile::open(path.c_str(), dosfile::kReadOnly);
   const int created = dosfile::open(path.c_str(), dosfile::kReadWrite | dosfile::kCreate | dosfile::kExclusive, 0644);
   if (created >= 0) {
@@ -54,6 +37,32 @@ int open_lock_file(const char* data_file, bool exclusive) {
     return created;
   }
   return errno == EEXIST ? dosfile::open(path.c_str(), dosfile::kReadWrite) : -1;
+}
+
+// Opens the lock file beside the data file's real self. -1 with errno
+// (ENOENT for a reader when there is none).
+//
+// A failure other than a missing lock file is met again through the full
+// path, so that the note saying why (a directory, a pipe) names the lock
+// file by its full path, as every report names the files it is about.
+//
+// A reader that cannot reach the directory at all takes no lock: the open
+// of the database that follows fails the same way and says why.
+int open_lock_file(const char* data_file, bool exclusive) {
+  const std::string native = dosfile::native_path(data_file);
+  if (in_current_directory(native)) {
+    const int fd = open_lock_file_at(kChangeLockName, exclusive);
+    if (fd >= 0 || (errno == ENOENT && link_rule::refusal_note().empty())) return fd;
+  }
+  const std::string directory = link_rule::real_directory(native);
+  if (directory.empty()) {
+    if (!exclusive) {
+      link_rule::set_refusal_note("");
+      errno = ENOENT;
+    }
+    return -1;
+  }
+  return open_lock_file_at(directory + "/" + kChangeLockName, exclusive);
 }
 
 // One attempt at the lock; `wait` blocks until it is free.

@@ -1,5 +1,6 @@
 // vorplund's lock-out check in process, over the memory console: each
 // result with its message, and the database closed again on every way out.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -81,10 +82,19 @@ TEST_F(CheckLockOut, ResultsAndTheirMessages) {
        "\r\n" + vpltest::shown_path("VPLOKOUT.NDX") + " is damaged: run lockout verify, then lockout repair"},
       {"record file missing, index left", [] { write_database({"JOHN SMITH"}); std::remove("VPLOKOUT.DAT"); },
        "JOHN SMITH", exit_code::kLockOutOpen, "\r\nError No such file or directory in opening " + database},
+      // The lock file beside a database in the current directory is named
+      // by its full path too, as every file the run reports on.
+      {"lock file a directory", [] { write_database({"JOHN SMITH"}); ::mkdir("VPLOKOUT.LCK", 0755); }, "JOHN SMITH",
+       exit_code::kLockOutLock,
+       "\r\nError Is a directory locking VPLOKOUT.LCK for reading\r\n" + vpltest::shown_path("VPLOKOUT.LCK") +
+           " is a directory, not a regular file"},
+      {"lock file a named pipe", [] { write_database({"JOHN SMITH"}); ::mkfifo("VPLOKOUT.LCK", 0644); }, "JOHN SMITH",
+       exit_code::kLockOutLock,
+       "\r\nError No such device or address locking VPLOKOUT.LCK for reading\r\n" +
+           vpltest::shown_path("VPLOKOUT.LCK") + " is a named pipe, not a regular file"},
   };
   for (const auto& c : cases) {
-    std::remove("VPLOKOUT.DAT");
-    std::remove("VPLOKOUT.NDX");
+    for (const char* file : {"VPLOKOUT.DAT", "VPLOKOUT.NDX", "VPLOKOUT.LCK"}) std::remove(file);
     c.setup();
     std::string output;
     EXPECT_EQ(check(c.caller, output), c.result) << c.what;
