@@ -23,10 +23,9 @@ namespace {
 // vorplund's check finds it.
 std::string prepare(DatabaseLock& lock, DatabaseNames& names) {
   if (std::string why = lock.take(false); !why.empty()) return why;
-  if (std::string why = follow_links(names); !why.empty()) return why;
-  if (std::string why = live_files_fault(names); !why.empty()) return why;
-  if (!file_exists(names.data.live)) return no_database_text();
-  return "";
+  bool data_exists = false;
+  if (std::string why = reach_for_reading(names, data_exists); !why.empty()) return why;
+  return data_exists ? "" : no_database_text();
 }
 
 // A fault of a database that an interrupted update of this tool left marked

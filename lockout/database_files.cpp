@@ -38,6 +38,43 @@ int open_regular(const std::string& path, int flags) {
   return fd;
 }
 
+// What an lstat of a live name found (a link is not followed).
+struct NameStatus {
+  bool exists = false;
+  struct stat st {};
+};
+
+NameStatus status_of(const std::string& path) {
+  NameStatus status;
+  status.exists = ::lstat(path.c_str(), &status.st) == 0;
+  return status;
+}
+
+// Replaces a live name that is a symbolic link by the file it leads to, as
+// vorplund's check reaches it. Returns "" or why not.
+std::string follow_link(FileNames& file) {
+  const std::string real = link_rule::real_path(file.live);
+  if (!real.empty()) {
+    file.live = real;
+    return "";
+  }
+  if (std::string note = link_rule::refusal_note(); !note.empty()) return note;
+  if (std::string note = dosfile::dangling_link_note(file.live.c_str()); !note.empty()) return note;
+  return with_reason(file.live, errno);
+}
+
+// Why no change may go through a live name, from what its lstat found.
+std::string live_file_fault(const std::string& live, const NameStatus& status) {
+  if (!status.exists) return "";
+  if (S_ISLNK(status.st.st_mode)) {
+    const std::string real = link_rule::real_directory(live);
+    return live + " is a symbolic link; lockout changes no database through a link: run it in the " +
+           "directory the link points to" + (real.empty() ? std::string() : " (lockout -C " + real + ")");
+  }
+  if (!S_ISREG(status.st.st_mode)) return live + " is not a regular file";
+  return "";
+}
+
 }  // namespace
 
 DatabaseNames database_names() {
@@ -54,33 +91,27 @@ bool regular_file_exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string follow_links(DatabaseNames& names) {
-  for (FileNames* file : {&names.data, &names.index}) {
-    struct stat st{};
-    if (::lstat(file->live.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) continue;
-    const std::string real = link_rule::real_path(file->live);
-    if (!real.empty()) {
-      file->live = real;
-      continue;
-    }
-    if (std::string note = link_rule::refusal_note(); !note.empty()) return note;
-    if (std::string note = dosfile::dangling_link_note(file->live.c_str()); !note.empty()) return note;
-    return with_reason(file->live, errno);
+std::string live_files_fault(const DatabaseNames& names) {
+  for (const FileNames* file : {&names.data, &names.index}) {
+    if (std::string why = live_file_fault(file->live, status_of(file->live)); !why.empty()) return why;
   }
   return "";
 }
 
-std::string live_files_fault(const DatabaseNames& names) {
-  for (const FileNames* file : {&names.data, &names.index}) {
-    struct stat st{};
-    if (::lstat(file->live.c_str(), &st) != 0) continue;
-    if (S_ISLNK(st.st_mode)) {
-      const std::string real = link_rule::real_directory(file->live);
-      return file->live + " is a symbolic link; lockout changes no database through a link: run it in the " +
-             "directory the link points to" + (real.empty() ? std::string() : " (lockout -C " + real + ")");
-    }
-    if (!S_ISREG(st.st_mode)) return file->live + " is not a regular file";
+std::string reach_for_reading(DatabaseNames& names, bool& data_exists) {
+  FileNames* const files[] = {&names.data, &names.index};
+  // One lstat of each name tells a link, a fault and whether it exists;
+  // only a name replaced by the file its link leads to is looked at again.
+  NameStatus status[] = {status_of(names.data.live), status_of(names.index.live)};
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (!status[i].exists || !S_ISLNK(status[i].st.st_mode)) continue;
+    if (std::string why = follow_link(*files[i]); !why.empty()) return why;
+    status[i] = status_of(files[i]->live);
   }
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (std::string why = live_file_fault(files[i]->live, status[i]); !why.empty()) return why;
+  }
+  data_exists = status[0].exists;
   return "";
 }
 

@@ -39,17 +39,19 @@ bool file_exists(const std::string& path);
 // Whether the name is a regular file (a link is not followed).
 bool regular_file_exists(const std::string& path);
 
-// For the commands that only read: each name that is a symbolic link is
-// replaced by the file it leads to, as vorplund's check reaches it (under
-// the link rule: links of root and of this account only), so that a node
-// directory whose database files are links is read as vorplund reads it.
-// Returns "" or why not (a refused link, a link to nothing).
-std::string follow_links(DatabaseNames& names);
-
 // Refuses live files that are symbolic links or not regular files: a change
 // follows no link in a directory another account may write, and is made in
 // the directory the files really lie in. Returns "" or why.
 std::string live_files_fault(const DatabaseNames& names);
+
+// For the commands that only read: each name that is a symbolic link is
+// replaced by the file it leads to, as vorplund's check reaches it (under
+// the link rule: links of root and of this account only), so that a node
+// directory whose database files are links is read as vorplund reads it;
+// then what it leads to is refused as live_files_fault refuses it.
+// `data_exists` tells whether the data file is there. Returns "" or why not
+// (a refused link, a link to nothing, a file that is not a regular one).
+std::string reach_for_reading(DatabaseNames& names, bool& data_exists);
 
 // Reads the whole of a regular file, following no link. Returns "" or
 // "PATH: reason".

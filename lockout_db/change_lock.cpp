@@ -20,9 +20,13 @@ namespace {
 // the current directory: its lock file can then be named from there,
 // without the walk from the root that the real directory's absolute path
 // takes.
-bool in_current_directory(const std::string& native) {
+//
+// The walk that found the native name has usually looked at it already.
+bool in_current_directory(const std::string& native, const dosfile::NameSeen& seen) {
+  if (native.find('/') != std::string::npos) return false;
+  if (seen.looked) return seen.error == 0 && !S_ISLNK(seen.mode);
   struct stat st {};
-  return native.find('/') == std::string::npos && ::lstat(native.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
+  return ::lstat(native.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
 }
 
 // Opens the lock file at `path`: read-only for a reader, which never
@@ -49,8 +53,9 @@ int open_lock_file_at(const std::string& path, bool exclusive) {
 // A reader that cannot reach the directory at all takes no lock: the open
 // of the database that follows fails the same way and says why.
 int open_lock_file(const char* data_file, bool exclusive) {
-  const std::string native = dosfile::native_path(data_file);
-  if (in_current_directory(native)) {
+  dosfile::NameSeen seen;
+  const std::string native = dosfile::native_path(data_file, seen);
+  if (in_current_directory(native, seen)) {
     const int fd = open_lock_file_at(kChangeLockName, exclusive);
     if (fd >= 0 || (errno == ENOENT && link_rule::refusal_note().empty())) return fd;
   }

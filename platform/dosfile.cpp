@@ -215,6 +215,12 @@ class Located {
 }  // namespace
 
 std::string native_path(const char* dos_path) {
+  NameSeen seen;
+  return native_path(dos_path, seen);
+}
+
+std::string native_path(const char* dos_path, NameSeen& seen) {
+  seen = {};
   std::string_view rest(dos_path != nullptr ? dos_path : "");
   std::string resolved;
   const bool drive_given = has_drive(rest);
@@ -234,11 +240,14 @@ std::string native_path(const char* dos_path) {
     while (end < rest.size() && !is_separator(rest[end])) ++end;
     if (end > 0) {
       const std::string component(rest.substr(0, end));
-      resolved = join(resolved, entry_in(resolved, component));
+      resolved = join(resolved, entry_in(resolved, component, seen));
     }
     rest.remove_prefix(end < rest.size() ? end + 1 : end);
   }
-  if (trailing && !resolved.empty() && resolved.back() != '/') resolved += '/';
+  if (trailing) {
+    seen = {};
+    if (!resolved.empty() && resolved.back() != '/') resolved += '/';
+  }
   return resolved;
 }
 
@@ -505,8 +514,14 @@ bool exists(const char* dos_path) {
 }
 
 bool may_exist(const char* dos_path) {
-  struct stat st;
-  return ::lstat(native_path(dos_path).c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+  NameSeen seen;
+  const std::string path = native_path(dos_path, seen);
+  int error = seen.error;
+  if (!seen.looked) {
+    struct stat st;
+    error = ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
+  }
+  return error == 0 || (error != ENOENT && error != ENOTDIR);
 }
 
 int make_read_write(const char* dos_path) {

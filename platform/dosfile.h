@@ -22,6 +22,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "path_lookup.h"
+
 namespace dosfile {
 
 // Open modes: one access mode, optionally combined with the others.
@@ -39,6 +41,12 @@ enum Mode : unsigned {
 // Resolves a DOS path to the native path that an open would use (case-
 // insensitive lookup applied to every existing component).
 std::string native_path(const char* dos_path);
+
+// The same, and what the walk's lstat of the last name as written found:
+// `seen.looked` is false when no such lstat settled it (the name was found
+// in another letter case, the path ends in a separator or names nothing).
+using NameSeen = platform_detail::WrittenNameSeen;
+std::string native_path(const char* dos_path, NameSeen& seen);
 
 // How a message names a file: the absolute native path an open of
 // `dos_path` uses, followed by the path as given in brackets when it was a

@@ -51,6 +51,39 @@ TEST_F(DosFileTest, NamesAreFoundIgnoringCaseExactSpellingFirst) {
   EXPECT_EQ(read_all("sfUSERS.dat"), "upper");
 }
 
+// What the walk's last lstat saw stands in for another lstat of the same
+// name, so it must be that name's and only when the walk made it.
+TEST_F(DosFileTest, TheWalkTellsWhatItsLastLookAtTheNameAsWrittenFound) {
+  write_file("DATA.DAT", "x");
+  fs::create_directory("dir");
+  fs::create_symlink("DATA.DAT", "link.dat");
+  const struct {
+    const char* path;
+    bool looked;
+    int error;
+    bool may_exist;
+  } cases[] = {
+      {"DATA.DAT", true, 0, true},
+      {"link.dat", true, 0, true},
+      {"data.dat", false, 0, true},        // found in another letter case
+      {"none.dat", true, ENOENT, false},
+      {"dir\\none.dat", true, ENOENT, false},
+      {"DATA.DAT\\x", true, ENOTDIR, false},
+      {"dir\\", false, 0, true},           // a trailing separator is looked at anew
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    dosfile::NameSeen seen;
+    dosfile::native_path(c.path, seen);
+    EXPECT_EQ(seen.looked, c.looked);
+    EXPECT_EQ(seen.error, c.error);
+    EXPECT_EQ(dosfile::may_exist(c.path), c.may_exist);
+  }
+  dosfile::NameSeen seen;
+  dosfile::native_path("link.dat", seen);
+  EXPECT_TRUE(S_ISLNK(seen.mode));
+}
+
 TEST_F(DosFileTest, CreateUsesTheNameAsWrittenOnlyWithoutAnyMatch) {
   int fd = dosfile::open("New.Txt", dosfile::kWriteOnly | dosfile::kCreate);
   ASSERT_GE(fd, 0);

@@ -1,6 +1,7 @@
 #include "path_lookup.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -12,9 +13,13 @@ namespace {
 
 char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool exists_as_written(const std::string& path) {
+WrittenNameSeen lstat_as_written(const std::string& path) {
   struct stat st;
-  return lstat(path.c_str(), &st) == 0;
+  WrittenNameSeen seen;
+  seen.looked = true;
+  if (lstat(path.c_str(), &st) == 0) seen.mode = st.st_mode;
+  else seen.error = errno;
+  return seen;
 }
 
 }  // namespace
@@ -63,10 +68,20 @@ std::vector<std::string> entries_like(const std::string& dir, const std::string&
   return std::move(entries_like(dir, std::vector<std::string>{name}).front());
 }
 
-std::string entry_in(const std::string& dir, const std::string& name) {
-  if (name.empty() || name == "." || name == ".." || exists_as_written(join(dir, name))) return name;
+std::string entry_in(const std::string& dir, const std::string& name, WrittenNameSeen& seen) {
+  seen = {};
+  if (name.empty() || name == "." || name == "..") return name;
+  seen = lstat_as_written(join(dir, name));
+  if (seen.error == 0) return name;
   const std::vector<std::string> entries = entries_like(dir, name);
-  return entries.empty() ? name : entries.front();
+  if (entries.empty()) return name;
+  seen = {};
+  return entries.front();
+}
+
+std::string entry_in(const std::string& dir, const std::string& name) {
+  WrittenNameSeen seen;
+  return entry_in(dir, name, seen);
 }
 
 }  // namespace platform_detail

@@ -25,6 +25,18 @@ std::vector<std::vector<std::string>> entries_like(const std::string& dir, const
 // else `name` unchanged (so that a create uses the name as written).
 std::string entry_in(const std::string& dir, const std::string& name);
 
+// What the lstat of a name as written found, when that lstat decided the
+// name (it exists as written, or no entry is like it): `looked` false when
+// the name came from a listing or was taken without a look ("", ".", "..").
+struct WrittenNameSeen {
+  bool looked = false;
+  int error = 0;  // 0, or the lstat's errno
+  unsigned mode = 0;
+};
+
+// entry_in, and what its lstat of the name as written found.
+std::string entry_in(const std::string& dir, const std::string& name, WrittenNameSeen& seen);
+
 // Joins a native directory and a name with exactly one '/' between them.
 std::string join(const std::string& dir, const std::string& name);
 
