@@ -17,10 +17,9 @@ constexpr std::size_t kMostKept = 32;
 
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 
-bool same_file(int a, int b) {
-  struct stat sa {}, sb {};
-  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+bool same_file(const struct stat& a, int b) {
+  struct stat sb {};
+  return ::fstat(b, &sb) == 0 && a.st_dev == sb.st_dev && a.st_ino == sb.st_ino;
 }
 
 }  // namespace
@@ -61,8 +60,8 @@ void Messages::mirror_to_stderr(const char* program) {
   program_ = program;
   // A closed standard error is never written: its number may be reused by
   // a file the run opens.
-  struct stat unused {};
-  mirror_ = ::fstat(STDERR_FILENO, &unused) == 0 && !same_file(STDERR_FILENO, STDOUT_FILENO);
+  struct stat err {};
+  mirror_ = ::fstat(STDERR_FILENO, &err) == 0 && !same_file(err, STDOUT_FILENO);
 }
 
 void Messages::add(const std::string& text) {
