@@ -262,19 +262,17 @@ std::string shown_path(const char* dos_path) {
   return dos_form ? native + " (" + std::string(given) + ")" : native;
 }
 
-std::vector<std::vector<std::string>> names_like(const std::vector<const char*>& dos_paths) {
-  std::vector<std::string> dirs, names;
-  for (const char* dos_path : dos_paths) {
-    const std::string native = native_path(dos_path);
-    const std::size_t slash = native.find_last_of('/');
-    dirs.push_back(slash == std::string::npos ? "" : native.substr(0, slash == 0 ? 1 : slash));
-    names.push_back(slash == std::string::npos ? native : native.substr(slash + 1));
-  }
-  std::vector<std::vector<std::string>> result(dos_paths.size());
-  std::vector<bool> listed(dos_paths.size(), false);
+namespace {
+
+// The entries like names[i] in the native directory dirs[i], for every i,
+// from one listing of each directory.
+std::vector<std::vector<std::string>> entries_like_each(const std::vector<std::string>& dirs,
+                                                        const std::vector<std::string>& names) {
+  std::vector<std::vector<std::string>> result(dirs.size());
+  std::vector<bool> listed(dirs.size(), false);
   for (std::size_t first = 0; first < dirs.size(); ++first) {
     if (listed[first]) continue;
-    // Every path in the directory of `first` that is not yet listed.
+    // Every name in the directory of `first` that is not yet listed.
     std::vector<std::size_t> here;
     std::vector<std::string> here_names;
     for (std::size_t i = first; i < dirs.size(); ++i) {
@@ -285,10 +283,25 @@ std::vector<std::vector<std::string>> names_like(const std::vector<const char*>&
       here_names.push_back(names[i]);
     }
     if (here.empty()) continue;
-    const auto entries = platform_detail::entries_like(dirs[first], here_names);
-    for (std::size_t k = 0; k < here.size(); ++k) {
-      for (const std::string& entry : entries[k]) result[here[k]].push_back(join(dirs[first], entry));
-    }
+    auto entries = platform_detail::entries_like(dirs[first], here_names);
+    for (std::size_t k = 0; k < here.size(); ++k) result[here[k]] = std::move(entries[k]);
+  }
+  return result;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> names_like(const std::vector<const char*>& dos_paths) {
+  std::vector<std::string> dirs, names;
+  for (const char* dos_path : dos_paths) {
+    const std::string native = native_path(dos_path);
+    const std::size_t slash = native.find_last_of('/');
+    dirs.push_back(slash == std::string::npos ? "" : native.substr(0, slash == 0 ? 1 : slash));
+    names.push_back(slash == std::string::npos ? native : native.substr(slash + 1));
+  }
+  std::vector<std::vector<std::string>> result = entries_like_each(dirs, names);
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    for (std::string& entry : result[i]) entry = join(dirs[i], entry);
   }
   return result;
 }
@@ -513,15 +526,55 @@ bool exists(const char* dos_path) {
   return Located(dos_path, Located::What::kFile).stat(st);
 }
 
+namespace {
+
+// 0, or the errno of an lstat of the native path.
+int lstat_error(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
+}
+
+// What may_exist makes of an lstat's error number.
+bool may_exist_after(int error) { return error == 0 || (error != ENOENT && error != ENOTDIR); }
+
+// Where the last name of a DOS path begins: after its last separator, or
+// after its drive.
+std::size_t last_name_start(std::string_view dos_path) {
+  const std::size_t separator = dos_path.find_last_of("\\/");
+  if (separator != std::string_view::npos) return separator + 1;
+  return has_drive(dos_path) ? 2 : 0;
+}
+
+}  // namespace
+
 bool may_exist(const char* dos_path) {
   NameSeen seen;
   const std::string path = native_path(dos_path, seen);
-  int error = seen.error;
-  if (!seen.looked) {
-    struct stat st;
-    error = ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
+  return may_exist_after(seen.looked ? seen.error : lstat_error(path));
+}
+
+bool any_may_exist(const std::vector<const char*>& dos_paths) {
+  // The names missing as written, with the native directory each would be
+  // in: they may be there in another letter case.
+  std::vector<std::string> dirs, names;
+  for (const char* dos_path : dos_paths) {
+    const std::string_view path(dos_path);
+    const std::size_t cut = last_name_start(path);
+    std::string name(path.substr(cut));
+    if (name.empty() || name == "." || name == "..") {
+      if (may_exist(dos_path)) return true;
+      continue;
+    }
+    std::string dir = native_path(std::string(path.substr(0, cut)).c_str());
+    if (may_exist_after(lstat_error(join(dir, name)))) return true;
+    dirs.push_back(std::move(dir));
+    names.push_back(std::move(name));
   }
-  return error == 0 || (error != ENOENT && error != ENOTDIR);
+  const std::vector<std::vector<std::string>> entries = entries_like_each(dirs, names);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i].empty() && may_exist_after(lstat_error(join(dirs[i], entries[i].front())))) return true;
+  }
+  return false;
 }
 
 int make_read_write(const char* dos_path) {

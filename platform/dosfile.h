@@ -89,6 +89,9 @@ bool exists(const char* dos_path);
 // may not search), is there too. For a file whose presence asks for a check
 // that must fail closed when it cannot be made.
 bool may_exist(const char* dos_path);
+// Whether any of the paths may exist, as may_exist tells it, with one
+// listing of each directory in which some are missing as written.
+bool any_may_exist(const std::vector<const char*>& dos_paths);
 
 // For a run that must change no file (vorplund --dry-run): from this call
 // on, every open that may create, truncate or append, every write, every

@@ -82,6 +82,12 @@ TEST_F(DosFileTest, TheWalkTellsWhatItsLastLookAtTheNameAsWrittenFound) {
   dosfile::NameSeen seen;
   dosfile::native_path("link.dat", seen);
   EXPECT_TRUE(S_ISLNK(seen.mode));
+
+  // Several names answered together as each would be alone.
+  EXPECT_TRUE(dosfile::any_may_exist({"none.dat", "data.dat"}));
+  EXPECT_TRUE(dosfile::any_may_exist({"none.dat", "DIR\\"}));
+  EXPECT_TRUE(dosfile::any_may_exist({"dir\\none.dat", "DIR\\..\\Data.Dat"}));
+  EXPECT_FALSE(dosfile::any_may_exist({"none.dat", "dir\\none.dat", "DATA.DAT\\x", "other.ndx"}));
 }
 
 TEST_F(DosFileTest, CreateUsesTheNameAsWrittenOnlyWithoutAnyMatch) {

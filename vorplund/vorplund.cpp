@@ -12,7 +12,7 @@ namespace {
 // So is an index whose record file is gone: the names it listed are lost,
 // not taken off the list.
 bool lock_out_file_here() {
-  return dosfile::may_exist(run_files::kLockOutData) || dosfile::may_exist(run_files::kLockOutIndex);
+  return dosfile::any_may_exist({run_files::kLockOutData, run_files::kLockOutIndex});
 }
 
 }  // namespace
