@@ -19,8 +19,8 @@
 namespace lockout {
 namespace {
 
-// Locks, and finds the database or says why not: through its links, as
-// vorplund's check finds it.
+// Locks, then names and finds the database or says why not: through its
+// links, as vorplund's check finds it.
 std::string prepare(DatabaseLock& lock, DatabaseNames& names) {
   if (std::string why = lock.take(false); !why.empty()) return why;
   bool data_exists = false;
@@ -90,7 +90,7 @@ std::string release_failure(const lockout_db::Lookup& lookup) {
 
 int command_list(const Operands&) {
   DatabaseLock lock;
-  DatabaseNames names = database_names();
+  DatabaseNames names;
   if (std::string why = prepare(lock, names); !why.empty()) return trouble(why);
   LibraryView view;
   if (std::string why = view.open(); !why.empty()) return trouble(with_recovery_hint(why, names));
@@ -114,7 +114,7 @@ int command_check(const Operands& operands) {
   const std::string& name = operands[0];
   if (std::string why = name_fault(name); !why.empty()) return trouble(quoted_name(name) + ": " + why);
   DatabaseLock lock;
-  DatabaseNames names = database_names();
+  DatabaseNames names;
   if (std::string why = prepare(lock, names); !why.empty()) return trouble(why);
   // The look-up vorplund's check makes, worded as this tool words a reply.
   const lockout_db::Lookup lookup = lockout_db::look_up(name_key(name).data());
@@ -128,7 +128,7 @@ int command_check(const Operands& operands) {
 
 int command_verify(const Operands&) {
   DatabaseLock lock;
-  DatabaseNames names = database_names();
+  DatabaseNames names;
   if (std::string why = prepare(lock, names); !why.empty()) return trouble(why);
   Bytes data, index;
   if (std::string why = read_database(names, data, index); !why.empty()) return trouble(why);

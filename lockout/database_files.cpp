@@ -17,11 +17,16 @@ std::string with_reason(const std::string& path, int error) {
   return path + ": " + std::strerror(error);
 }
 
-FileNames names_of(const char* dos_name, std::size_t status_offset) {
+FileNames names_of(const char* dos_name, std::size_t status_offset, dosfile::NameSeen& seen) {
   FileNames names;
-  names.live = dosfile::native_path(dos_name);
+  names.live = dosfile::native_path(dos_name, seen);
   names.status_offset = status_offset;
   return names;
+}
+
+// The two names, and what the walks that found them saw of each.
+DatabaseNames database_names(dosfile::NameSeen (&seen)[2]) {
+  return {names_of(kDataFileName, kDataStatusOffset, seen[0]), names_of(kIndexFileName, kIndexStatusOffset, seen[1])};
 }
 
 // Opens a regular file without following a link; O_NONBLOCK keeps a planted
@@ -41,13 +46,19 @@ int open_regular(const std::string& path, int flags) {
 // What an lstat of a live name found (a link is not followed).
 struct NameStatus {
   bool exists = false;
-  struct stat st {};
+  mode_t mode = 0;
 };
 
 NameStatus status_of(const std::string& path) {
-  NameStatus status;
-  status.exists = ::lstat(path.c_str(), &status.st) == 0;
-  return status;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return {};
+  return {true, st.st_mode};
+}
+
+// The walk that found the name has looked at it as written, most often.
+NameStatus status_of(const std::string& path, const dosfile::NameSeen& seen) {
+  if (!seen.looked) return status_of(path);
+  return {seen.error == 0, static_cast<mode_t>(seen.mode)};
 }
 
 // Replaces a live name that is a symbolic link by the file it leads to, as
@@ -66,19 +77,20 @@ std::string follow_link(FileNames& file) {
 // Why no change may go through a live name, from what its lstat found.
 std::string live_file_fault(const std::string& live, const NameStatus& status) {
   if (!status.exists) return "";
-  if (S_ISLNK(status.st.st_mode)) {
+  if (S_ISLNK(status.mode)) {
     const std::string real = link_rule::real_directory(live);
     return live + " is a symbolic link; lockout changes no database through a link: run it in the " +
            "directory the link points to" + (real.empty() ? std::string() : " (lockout -C " + real + ")");
   }
-  if (!S_ISREG(status.st.st_mode)) return live + " is not a regular file";
+  if (!S_ISREG(status.mode)) return live + " is not a regular file";
   return "";
 }
 
 }  // namespace
 
 DatabaseNames database_names() {
-  return {names_of(kDataFileName, kDataStatusOffset), names_of(kIndexFileName, kIndexStatusOffset)};
+  dosfile::NameSeen seen[2];
+  return database_names(seen);
 }
 
 bool file_exists(const std::string& path) {
@@ -99,12 +111,14 @@ std::string live_files_fault(const DatabaseNames& names) {
 }
 
 std::string reach_for_reading(DatabaseNames& names, bool& data_exists) {
+  dosfile::NameSeen seen[2];
+  names = database_names(seen);
   FileNames* const files[] = {&names.data, &names.index};
-  // One lstat of each name tells a link, a fault and whether it exists;
+  // One look at each name tells a link, a fault and whether it exists;
   // only a name replaced by the file its link leads to is looked at again.
-  NameStatus status[] = {status_of(names.data.live), status_of(names.index.live)};
+  NameStatus status[] = {status_of(names.data.live, seen[0]), status_of(names.index.live, seen[1])};
   for (std::size_t i = 0; i < 2; ++i) {
-    if (!status[i].exists || !S_ISLNK(status[i].st.st_mode)) continue;
+    if (!status[i].exists || !S_ISLNK(status[i].mode)) continue;
     if (std::string why = follow_link(*files[i]); !why.empty()) return why;
     status[i] = status_of(files[i]->live);
   }

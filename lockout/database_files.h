@@ -44,7 +44,8 @@ bool regular_file_exists(const std::string& path);
 // the directory the files really lie in. Returns "" or why.
 std::string live_files_fault(const DatabaseNames& names);
 
-// For the commands that only read: each name that is a symbolic link is
+// For the commands that only read: names the files as database_names
+// does, once the lock is held. Each name that is a symbolic link is
 // replaced by the file it leads to, as vorplund's check reaches it (under
 // the link rule: links of root and of this account only), so that a node
 // directory whose database files are links is read as vorplund reads it;
