@@ -152,16 +152,15 @@ struct Texts {
 struct Chunk {
   // feeds[k + 1] holds the line feeds of the chunk's block k, feeds[0]
   // those of the block before it and feeds[blocks + 1] those of the block
-  // after it (of its first 32 bytes); keyword_bytes[k] the keyword bytes
-  // of block k, and of the block after it at [blocks].
+  // after it (of its first 32 bytes).
   uint64_t feeds[kChunk + 2];
-  uint64_t keyword_bytes[kChunk + 1];
-  uint64_t text_starts[kChunk];  // where the lines' texts begin
-  uint64_t digits[kChunk];
-  // The texts that may count: those that begin with six keyword bytes
-  // (a fifth of a log's lines), and the count lines' (their texts begin
-  // with a digit). Each kind is looked at in a loop of its own, with
-  // no branch on a line's kind.
+  // The texts of block k that may count: those that begin with six
+  // keyword bytes (a fifth of a log's lines) at keyword_starts[k + 1], the
+  // count lines' (their texts begin with a digit) at digit_starts[k].
+  uint64_t keyword_starts[kChunk + 1];
+  uint64_t digit_starts[kChunk];
+  // The same as offsets. Each kind is looked at in a loop of its own,
+  // with no branch on a line's kind.
   Texts<1> keyword_texts;
   Texts<1> digit_texts;
   std::size_t blocks;
@@ -176,31 +175,39 @@ struct BlockScan {
 };
 
 // Looks at the bytes of up to kChunk blocks from `scan.base`, up to `end`,
-// and moves the scan past them: writes their masks and the texts' starts.
-// The same looks at the bytes tell whether a NUL is among them, so no pass
-// of its own looks for one. The block after the last is looked at for its
-// first 32 bytes (which kReach leaves readable): what the lines and texts
-// that begin in the last block need of it.
+// and moves the scan past them: writes their line feeds and the texts
+// that may count, a block's keyword texts once the keyword bytes of the
+// next are known (six keyword bytes may run into it). The same looks at
+// the bytes tell whether a NUL is among them, so no pass of its own looks
+// for one. The block after the last is looked at for its first 32 bytes
+// (which kReach leaves readable): what the lines and texts that begin in
+// the last block need of it.
 static_assert(kReach >= 32, "the 32 bytes after the last block are read");
 
 [[gnu::target("avx2")]] void mask_blocks(const char* data, std::size_t end, BlockScan& scan, Chunk& chunk) {
   text_starts::TextStarts starts = scan.starts;  // in registers: nothing the chunk's writes change
   const char* block = data + scan.base;
-  const char* const blocks_end = data + end;
+  const std::size_t left = (end - scan.base) / byte_mask::kBlock;
+  const std::size_t blocks = left < kChunk ? left : kChunk;
   __m256i nuls = _mm256_setzero_si256();
   chunk.feeds[0] = starts.last_feeds;
-  std::size_t k = 0;
-  for (; k < kChunk && block < blocks_end; ++k, block += byte_mask::kBlock) {
+  // Of the block before the current one: the texts that begin with no
+  // digit, and the keyword bytes. Before the first block there are none.
+  uint64_t other_texts = 0;
+  uint64_t keyword_bytes = 0;
+  for (std::size_t k = 0; k < blocks; ++k, block += byte_mask::kBlock) {
     const text_starts::Block masks = text_starts::of_block(block, nuls);
     chunk.feeds[k + 1] = masks.feeds;
-    chunk.keyword_bytes[k] = masks.keyword_bytes;
-    chunk.text_starts[k] = starts.next(masks.feeds, masks.blanks);
-    chunk.digits[k] = masks.digits;
+    chunk.keyword_starts[k] = other_texts & text_starts::six_keyword_bytes(keyword_bytes, masks.keyword_bytes);
+    const uint64_t texts = starts.next(masks.feeds, masks.blanks);
+    chunk.digit_starts[k] = texts & masks.digits;
+    other_texts = texts & ~masks.digits;
+    keyword_bytes = masks.keyword_bytes;
   }
   const text_starts::Block after = text_starts::of_32_bytes(block);
-  chunk.feeds[k + 1] = after.feeds;
-  chunk.keyword_bytes[k] = after.keyword_bytes;
-  chunk.blocks = k;
+  chunk.feeds[blocks + 1] = after.feeds;
+  chunk.keyword_starts[blocks] = other_texts & text_starts::six_keyword_bytes(keyword_bytes, after.keyword_bytes);
+  chunk.blocks = blocks;
   chunk.nul = _mm256_testz_si256(nuls, nuls) == 0;
   scan.starts = starts;
   scan.base = static_cast<std::size_t>(block - data);
@@ -216,10 +223,8 @@ static_assert(kReach >= 32, "the 32 bytes after the last block are read");
   for (std::size_t k = 0; k < chunk.blocks; ++k) {
     const auto offset = static_cast<uint32_t>(k * byte_mask::kBlock);
     count.add_lines(chunk.feeds[k + 1], chunk_base + offset);
-    const uint64_t six = text_starts::six_keyword_bytes(chunk.keyword_bytes[k], chunk.keyword_bytes[k + 1]);
-    const uint64_t digit_texts = chunk.text_starts[k] & chunk.digits[k];
-    chunk.keyword_texts.add(offset, chunk.text_starts[k] & six & ~digit_texts);
-    chunk.digit_texts.add(offset, digit_texts);
+    chunk.keyword_texts.add(offset, chunk.keyword_starts[k + 1]);
+    chunk.digit_texts.add(offset, chunk.digit_starts[k]);
   }
   piece_count = count;
 }

@@ -177,6 +177,21 @@ TEST_P(TallyBlock, LinesLookedAtWholeCountWhatThePiecesCount) {
   }
 }
 
+// The masks of a buffer are made some hundreds of blocks at a time: a text
+// whose keyword letters or digits run from one such stretch into the next
+// counts as it counts anywhere else, wherever around 16 KiB it begins.
+TEST_P(TallyBlock, TextsAcrossTheStretchesOfMasksCountAlike) {
+  const std::string filler = std::string(60, 'x') + "\r\n";
+  const std::string counted = "PUBLIC MESSAGE IN AREA 4\r\n  12 MESSAGES READ\r\nNON-PUBLIC 7\r\n";
+  for (std::size_t text_at = 16384 - 40; text_at < 16384 + 8; ++text_at) {
+    std::string log;
+    while (log.size() + filler.size() + 3 <= text_at) log += filler;
+    log += std::string(text_at - log.size() - 2, 'y') + "\r\n";
+    for (int i = 0; i < 40; ++i) log += counted;
+    expect_blocks_tallied_alike(GetParam(), log, true, CountRules{}, "text at " + std::to_string(text_at));
+  }
+}
+
 // Where the caller's block ends: at a line that is a marker line of any
 // caller number, in any letter case, with either line end, and nowhere
 // else.
