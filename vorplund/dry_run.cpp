@@ -1,6 +1,5 @@
 #include "dry_run.h"
 
-#include <filesystem>
 #include <string>
 
 #include "console.h"
@@ -16,7 +15,8 @@ namespace {
 // A file of the run by the name it has on disk ("VORPLUND.TMP" where the
 // host wrote that), as the real run will find it.
 std::string name_on_disk(const char* dos_name) {
-  return std::filesystem::path(dosfile::native_path(dos_name)).filename().string();
+  const std::string native = dosfile::native_path(dos_name);
+  return native.substr(native.find_last_of('/') + 1);
 }
 
 void show_balance(const CreditResult& credit) {
