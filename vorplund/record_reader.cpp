@@ -14,6 +14,7 @@ bool RecordReader::attach(int fd) {
   begin_ = end_ = 0;
   at_eof_ = false;
   looked_at_ = 0;
+  window_from_ = -1;
   const off_t size = dosfile::size_of(fd);
   mapped_ = size > static_cast<off_t>(kReadSize);
   if (mapped_) {
@@ -63,15 +64,34 @@ void look_through(void* context) {
 
 }  // namespace
 
+bool RecordReader::map_window(std::size_t index) {
+  const auto first_byte = static_cast<off_t>(index * user_record::kSize);
+  const off_t from = first_byte - first_byte % static_cast<off_t>(kWindowStretch);
+  if (from == window_from_) return true;
+  // The window reaches to the end of the last record that begins in its
+  // stretch, so that record is whole in it.
+  const std::size_t file_bytes = file_records_ * user_record::kSize;
+  const std::size_t to = static_cast<std::size_t>(from) + kWindowStretch + user_record::kSize - 1;
+  if (!mapping_.map(fd_, from, (to < file_bytes ? to : file_bytes) - static_cast<std::size_t>(from))) {
+    window_from_ = -1;
+    return false;
+  }
+  window_from_ = from;
+  return true;
+}
+
 RecordReader::Found RecordReader::find_mapped(const char* name, std::size_t length, std::size_t most,
                                               unsigned char* record) {
   if (looked_at_ == file_records_) return Found::kEnd;
-  // Only the records of this look are mapped: the mapping's pages count
-  // among the program's resident ones.
-  const std::size_t count = file_records_ - looked_at_ < most ? file_records_ - looked_at_ : most;
-  if (!mapping_.map(fd_, static_cast<off_t>(looked_at_ * user_record::kSize), count * user_record::kSize))
-    return Found::kError;
-  MappedLook look{mapping_.data(), 0, count, name, length, record, count};
+  if (!map_window(looked_at_)) return Found::kError;
+  // The records that begin in the window's stretch, of those not yet looked at.
+  const std::size_t stretch_end = static_cast<std::size_t>(window_from_) + kWindowStretch;
+  std::size_t past = (stretch_end + user_record::kSize - 1) / user_record::kSize;
+  if (past > file_records_) past = file_records_;
+  const std::size_t count = past - looked_at_ < most ? past - looked_at_ : most;
+  const unsigned char* first =
+      mapping_.data() + (looked_at_ * user_record::kSize - static_cast<std::size_t>(window_from_));
+  MappedLook look{first, 0, count, name, length, record, count};
   if (!dosfile::guarded(mapping_, look_through, &look)) return Found::kError;
   if (look.found < count) {
     looked_at_ += look.found + 1;

@@ -1,10 +1,10 @@
 // The user file as a sequence of whole records, looked through for the
 // caller's name.
 //
-// A file of more than one read is looked at in place (mapped a few
-// thousand records at a time), without a copy; a smaller one is read into
-// a buffer, each read landing where its
-// page offset is the file offset's (read_placement.h). A trailing fragment
+// A file of more than one read is looked at in place, without a copy,
+// through windows of the file that begin on a 2 MiB boundary of it; a
+// smaller one is read into a buffer, each read landing where its page
+// offset is the file offset's (read_placement.h). A trailing fragment
 // shorter than a record is not a record: it counts as the end of the file,
 // so it is never taken for a user and never rewritten.
 #pragma once
@@ -20,6 +20,16 @@
 class RecordReader {
  public:
   static constexpr std::size_t kReadSize = 256 * 1024;
+  // The records that begin in one window's stretch of the file are looked
+  // at through that window. A stretch is whole 2 MiB pieces of the file
+  // from a 2 MiB boundary: where the page cache holds such a piece in one
+  // 2 MiB page, the kernel maps it with a single page-directory entry (it
+  // places a mapping of 2 MiB or more at an address that agrees with its
+  // file offset modulo 2 MiB), instead of a fault for every few dozen
+  // pages. Two pieces keep the window's pages, which count among the
+  // program's resident ones, within 4 MiB, and a user file of 10,000
+  // records within one window.
+  static constexpr std::size_t kWindowStretch = 4 * 1024 * 1024;
 
   // Reads from the descriptor's place, which must be the file's start.
   // Fails (false, errno) when the file cannot be mapped nor a buffer
@@ -46,8 +56,13 @@ class RecordReader {
   // fails.
   int next(const unsigned char** record);
 
+  // Maps the window whose stretch holds the start of record `index` (from
+  // 0), unless it is mapped.
+  bool map_window(std::size_t index);
+
   bool mapped_ = false;
-  dosfile::MappedFile mapping_;  // the records of the look under way
+  dosfile::MappedFile mapping_;  // the window of the look under way
+  off_t window_from_ = -1;       // the file offset of its first byte; -1 before the first
   std::size_t file_records_ = 0;
   std::size_t looked_at_ = 0;  // records looked at
   std::unique_ptr<unsigned char[]> buffer_;

@@ -37,14 +37,19 @@ long find_number(RecordReader& reader, const std::string& name, unsigned char* r
 }
 
 // A file of a few records is read, one of more than a read is looked at in
-// place: both find the same records, and copy the found one whole.
+// place: both find the same records, and copy the found one whole. The
+// largest file needs two windows: the record that begins in the first
+// one's stretch and ends past it, and the one after it, are found too.
 TEST(RecordReader, ReadAndMappedFilesFindTheSameRecords) {
   vpltest::TempDir dir;
-  for (const int count : {3, 1200}) {
+  const int across = static_cast<int>(RecordReader::kWindowStretch / user_record::kSize) + 1;
+  ASSERT_GT(across * user_record::kSize, RecordReader::kWindowStretch);
+  for (const int count : {3, 1200, across + 700}) {
     const std::string bytes = user_file(count);
     ASSERT_EQ(count > 3, bytes.size() > RecordReader::kReadSize);
     vpltest::write_file(dir.file("users"), bytes);
-    for (const int wanted : {1, count / 2 + 1, count, count + 1}) {
+    for (const int wanted : {1, count / 2 + 1, count, count + 1, across, across + 1}) {
+      if (wanted > count + 1) continue;
       const int fd = ::open(dir.file("users").c_str(), O_RDONLY);
       RecordReader reader;
       ASSERT_TRUE(reader.attach(fd));
