@@ -120,34 +120,33 @@ struct PieceLooks {
 // which the lines' random lengths would make a guess.
 constexpr std::size_t kChunk = 256;
 
-// The offsets from a chunk's start of texts of one kind, in order. For
-// every block kWritten are written, whatever its count, the extra ones
-// written over by the next block's: most blocks hold no more. A text that
-// may count is a byte after a line start and before its line feed, so a
-// block holds at most 32.
-template <std::size_t kWritten>
+// The offsets from a chunk's start of texts of one kind, in order. A text
+// that may count is a byte after a line start and before its line feed,
+// so a block holds at most 32; one more place is for the offset that
+// add_texts writes for a block without one.
 struct Texts {
-  uint32_t offsets[kChunk * byte_mask::kBlock / 2 + kWritten];
+  uint32_t offsets[kChunk * byte_mask::kBlock / 2 + 1];
   std::size_t count;
-
-  // Writes the offsets of the bits of `texts`, those of the block at
-  // `block`.
-  [[gnu::target("bmi,popcnt")]] [[gnu::always_inline]] void add(uint32_t block, uint64_t texts) {
-    const auto in_block = static_cast<std::size_t>(_mm_popcnt_u64(texts));
-    assert(count + (in_block > kWritten ? in_block : kWritten) <= std::size(offsets));
-    for (std::size_t k = 0; k < kWritten; ++k) texts = write_offset(offsets[count + k], block, texts);
-    for (std::size_t k = kWritten; k < in_block; ++k) texts = write_offset(offsets[count + k], block, texts);
-    count += in_block;
-  }
-
-  // Writes the first bit of `bits` as an offset (64 past the block when
-  // there is none) and returns the others.
-  [[gnu::target("bmi")]] [[gnu::always_inline]] static uint64_t write_offset(uint32_t& offset, uint32_t block,
-                                                                           uint64_t bits) {
-    offset = block + static_cast<uint32_t>(_tzcnt_u64(bits));
-    return _blsr_u64(bits);
-  }
 };
+
+// Writes the offsets of the bits of `texts`, those of the block at `block`,
+// at `out` in `texts_of_kind` and returns the end of them. The first is
+// written whatever the count, to be written over by the next block's when
+// there is none: most blocks hold no more than one.
+[[gnu::target("bmi,popcnt")]] [[gnu::always_inline]] inline uint32_t* add_texts([[maybe_unused]] Texts& texts_of_kind,
+                                                                                uint32_t* out, uint32_t block,
+                                                                                uint64_t texts) {
+  const auto in_block = static_cast<std::size_t>(_mm_popcnt_u64(texts));
+  assert(out + (in_block > 1 ? in_block : 1) <= std::end(texts_of_kind.offsets));
+  *out = block + static_cast<uint32_t>(_tzcnt_u64(texts));
+  if (in_block > 1) [[unlikely]] {
+    uint32_t* rest = out;
+    for (uint64_t bits = _blsr_u64(texts); bits != 0; bits = _blsr_u64(bits)) {
+      *++rest = block + static_cast<uint32_t>(_tzcnt_u64(bits));
+    }
+  }
+  return out + in_block;
+}
 
 struct Chunk {
   // feeds[k + 1] holds the line feeds of the chunk's block k, feeds[0]
@@ -161,8 +160,8 @@ struct Chunk {
   uint64_t digit_starts[kChunk];
   // The same as offsets. Each kind is looked at in a loop of its own,
   // with no branch on a line's kind.
-  Texts<1> keyword_texts;
-  Texts<1> digit_texts;
+  Texts keyword_texts;
+  Texts digit_texts;
   std::size_t blocks;
   bool nul;  // a NUL byte among the chunk's bytes (a damaged log)
 };
@@ -215,17 +214,19 @@ static_assert(kReach >= 32, "the 32 bytes after the last block are read");
 
 // Counts the pieces of the chunk's blocks, the chunk at `chunk_base`, and
 // writes where the texts that may count begin.
-[[gnu::target("bmi,bmi2,popcnt")]] void find_texts(std::size_t chunk_base, pieces::PieceCount& piece_count,
-                                                   Chunk& chunk) {
+[[gnu::target("bmi,bmi2,lzcnt,popcnt")]] void find_texts(std::size_t chunk_base, pieces::PieceCount& piece_count,
+                                                         Chunk& chunk) {
   pieces::PieceCount count = piece_count;
-  chunk.keyword_texts.count = 0;
-  chunk.digit_texts.count = 0;
+  uint32_t* keyword_end = chunk.keyword_texts.offsets;
+  uint32_t* digit_end = chunk.digit_texts.offsets;
   for (std::size_t k = 0; k < chunk.blocks; ++k) {
     const auto offset = static_cast<uint32_t>(k * byte_mask::kBlock);
     count.add_lines(chunk.feeds[k + 1], chunk_base + offset);
-    chunk.keyword_texts.add(offset, chunk.keyword_starts[k + 1]);
-    chunk.digit_texts.add(offset, chunk.digit_starts[k]);
+    keyword_end = add_texts(chunk.keyword_texts, keyword_end, offset, chunk.keyword_starts[k + 1]);
+    digit_end = add_texts(chunk.digit_texts, digit_end, offset, chunk.digit_starts[k]);
   }
+  chunk.keyword_texts.count = static_cast<std::size_t>(keyword_end - chunk.keyword_texts.offsets);
+  chunk.digit_texts.count = static_cast<std::size_t>(digit_end - chunk.digit_texts.offsets);
   piece_count = count;
 }
 
@@ -239,16 +240,16 @@ struct LineAt {
 // The line of the text at `offset` of the chunk at `chunk_base`: its line
 // feed is the first at or after the text, its start right after the line
 // feed before it; only blanks stand between that and the text.
-[[gnu::target("bmi,bmi2")]] [[gnu::always_inline]] inline LineAt line_of_text(const Chunk& chunk,
-                                                                            std::size_t chunk_base,
-                                                                            std::size_t offset) {
+[[gnu::target("bmi,bmi2,lzcnt")]] [[gnu::always_inline]] inline LineAt line_of_text(const Chunk& chunk,
+                                                                                    std::size_t chunk_base,
+                                                                                    std::size_t offset) {
   const std::size_t block = offset / byte_mask::kBlock;
   const auto shift = static_cast<unsigned>(offset % byte_mask::kBlock);
   const uint64_t after = text_starts::bits_from(chunk.feeds[block + 1], chunk.feeds[block + 2], shift);
   // Bit 63 stands for the byte before the text.
   const uint64_t before = text_starts::bits_from(chunk.feeds[block], chunk.feeds[block + 1], shift);
   const std::size_t text = chunk_base + offset;
-  const auto blanks = static_cast<std::size_t>(__builtin_clzll(before | 1));
+  const auto blanks = static_cast<std::size_t>(_lzcnt_u64(before));
   return {text - blanks, text + static_cast<std::size_t>(_tzcnt_u64(after)), after != 0 && before != 0};
 }
 
@@ -297,7 +298,7 @@ enum class TextKind { kKeywords, kDigit };
 // `end` or after it are left for the rest of the buffer. False when a
 // marker line ends the block; `marker` is then its start.
 template <TextKind kKind, class Looks, class TextsOfAKind>
-[[gnu::target("avx2,bmi,bmi2,popcnt")]] [[gnu::always_inline]] inline bool look_at_lines(
+[[gnu::target("avx2,bmi,bmi2,lzcnt,popcnt")]] [[gnu::always_inline]] inline bool look_at_lines(
     Looks& looks, const char* data, std::size_t chunk_base, const Chunk& chunk, const TextsOfAKind& texts,
     std::size_t count, std::size_t end, std::size_t& marker) {
   for (std::size_t i = 0; i < count; ++i) {
@@ -332,8 +333,9 @@ template <TextKind kKind, class Looks, class TextsOfAKind>
 // for the rest of the buffer. False when a marker line ends the block;
 // `marker` is then its start.
 template <class Looks>
-[[gnu::target("avx2,bmi,bmi2,popcnt")]] bool look_at_texts(Looks& looks, const char* data, std::size_t chunk_base,
-                                                          const Chunk& chunk, std::size_t end, std::size_t& marker) {
+[[gnu::target("avx2,bmi,bmi2,lzcnt,popcnt")]] bool look_at_texts(Looks& looks, const char* data, std::size_t chunk_base,
+                                                                 const Chunk& chunk, std::size_t end,
+                                                                 std::size_t& marker) {
   const bool block_goes_on = look_at_lines<TextKind::kKeywords>(looks, data, chunk_base, chunk, chunk.keyword_texts,
                                                                 chunk.keyword_texts.count, end, marker);
   // A count line, whose text begins with a digit, is never a marker line;
@@ -365,8 +367,9 @@ std::size_t pieces_before(const Chunk& chunk, std::size_t chunk_base, std::size_
 // piece's reach follow, goes to PieceTally piece by piece from the line
 // start after the last line feed in the blocks.
 template <int kSignOfP, CountLineGoes kCountLines>
-[[gnu::target("avx2,bmi,bmi2,popcnt")]] std::optional<BlockTally> tally_lines(const char* data, std::size_t size,
-                                                                            bool last, const CountRules& rules) {
+[[gnu::target("avx2,bmi,bmi2,lzcnt,popcnt")]] std::optional<BlockTally> tally_lines(const char* data, std::size_t size,
+                                                                                    bool last,
+                                                                                    const CountRules& rules) {
   PieceTally tally(rules);
   PieceLooks<kSignOfP, kCountLines> looks{tally};
   const std::size_t blocks_end =
@@ -410,7 +413,7 @@ std::optional<BlockTally> tally_lines_for(const char* data, std::size_t size, bo
 }  // namespace
 
 bool has_line_looks() {
-  static const bool avx2 = processor_features::has_avx2_bmi_bmi2_popcnt();
+  static const bool avx2 = processor_features::has_avx2_bmi_bmi2_lzcnt_popcnt();
   return avx2;
 }
 

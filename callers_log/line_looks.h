@@ -17,7 +17,7 @@
 
 #include "log_line.h"
 
-// Whether this processor has what the looks need (AVX2, BMI, BMI2, POPCNT).
+// Whether this processor has what the looks need (AVX2, BMI, BMI2, LZCNT, POPCNT).
 bool has_line_looks();
 
 // tally_block for a buffer under plain rules, on a processor that has the

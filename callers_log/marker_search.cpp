@@ -49,7 +49,8 @@ struct Sse2Masks {
 #endif
 
 #if defined(__x86_64__)
-// 32 bytes at a time, on processors that have AVX2 (asked at run time).
+// 32 bytes at a time, on processors that have AVX2 (asked at run time, with
+// the BMI1, LZCNT and POPCNT that the piece counts take).
 struct Avx2Masks {
   [[gnu::target("avx2")]] static uint64_t of_block(const char* p, char c) { return byte_mask::of_block_by_32(p, c); }
   [[gnu::target("avx2")]] static uint64_t of_pair(const char* p, char first, char second) {
@@ -195,13 +196,13 @@ MarkerSearch::Found search_by_16(const char* data, std::size_t size, bool last, 
 #endif
 
 #if defined(__x86_64__)
-[[gnu::target("avx2,popcnt")]] MarkerSearch::Found search_by_32(const char* data, std::size_t size, bool last,
-                                                                const char* marker, std::size_t marker_size) {
+[[gnu::target("avx2,bmi,lzcnt,popcnt")]] MarkerSearch::Found search_by_32(const char* data, std::size_t size, bool last,
+                                                                          const char* marker, std::size_t marker_size) {
   return search<Avx2Masks>(data, size, last, marker, marker_size);
 }
 
 bool has_avx2() {
-  static const bool answer = processor_features::has_avx2_popcnt();
+  static const bool answer = processor_features::has_avx2_bmi_lzcnt_popcnt();
   return answer;
 }
 #endif

@@ -8,6 +8,7 @@
 // So each piece comes with whether it begins a line.
 #pragma once
 
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -31,13 +32,19 @@ struct PieceCount {
   std::size_t line_start = 0;  // the current line's start
 
   // Counts the lines that end at the line feeds in `feeds`, the mask of the
-  // block at `base`.
+  // block at `base`. Most lines are no longer than a piece: the test for
+  // one that is costs a subtraction and a compare, and it is made for a
+  // block without a line feed too (which tests as if one followed it, and
+  // adds nothing), without a test of its own before it.
   [[gnu::always_inline]] void add_lines(uint64_t feeds, std::size_t base) {
-    if (feeds == 0) return;
-    const std::size_t first_length = base + static_cast<std::size_t>(__builtin_ctzll(feeds)) + 1 - line_start;
-    if (first_length > kPieceMax) [[unlikely]] pieces += (first_length - 1) / kPieceMax;
-    pieces += static_cast<std::size_t>(__builtin_popcountll(feeds));
-    line_start = base + byte_mask::kBlock - static_cast<std::size_t>(__builtin_clzll(feeds));
+    const std::size_t first_feed = base + static_cast<std::size_t>(std::countr_zero(feeds));
+    const std::size_t length = first_feed - line_start;  // before the line feed
+    // Its last piece is counted by its line feed.
+    if (length >= kPieceMax) [[unlikely]]
+      pieces += feeds != 0 ? length / kPieceMax : 0;
+    pieces += static_cast<std::size_t>(std::popcount(feeds));
+    const std::size_t after_last = base + byte_mask::kBlock - static_cast<std::size_t>(std::countl_zero(feeds));
+    line_start = feeds != 0 ? after_last : line_start;
   }
 };
 

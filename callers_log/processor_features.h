@@ -18,13 +18,15 @@
 
 namespace processor_features {
 
-// AVX2 and POPCNT: the 32-byte block counters.
-inline bool has_avx2_popcnt() { return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT); }
-
-// AVX2, BMI1, BMI2 and POPCNT: the line looks.
-inline bool has_avx2_bmi_bmi2_popcnt() {
-  return has_avx2_popcnt() && CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(BMI2);
+// AVX2, BMI1, LZCNT and POPCNT: the 32-byte block counters (a line's
+// first and last line feed in a block by tzcnt and lzcnt).
+inline bool has_avx2_bmi_lzcnt_popcnt() {
+  return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(LZCNT) &&
+         CPU_FEATURE_ACTIVE(POPCNT);
 }
+
+// Those and BMI2: the line looks.
+inline bool has_avx2_bmi_bmi2_lzcnt_popcnt() { return has_avx2_bmi_lzcnt_popcnt() && CPU_FEATURE_ACTIVE(BMI2); }
 
 }  // namespace processor_features
 

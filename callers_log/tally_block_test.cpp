@@ -33,7 +33,7 @@ CountRules random_rules(std::mt19937& random) {
 class TallyBlock : public testing::TestWithParam<TallyScan> {
  protected:
   void SetUp() override {
-    if (!has_tally_scan(GetParam())) GTEST_SKIP() << "this processor lacks AVX2, BMI, BMI2 or POPCNT";
+    if (!has_tally_scan(GetParam())) GTEST_SKIP() << "this processor lacks AVX2, BMI, BMI2, LZCNT or POPCNT";
   }
 };
 

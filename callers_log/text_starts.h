@@ -84,8 +84,10 @@ struct Block {
   return _mm256_and_si256(_mm256_shuffle_epi8(by_low, bytes), _mm256_shuffle_epi8(by_high, high_half));
 }
 
-[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i outside(__m256i sets) {
-  return _mm256_cmpeq_epi8(sets, _mm256_setzero_si256());
+// The top bit of each byte set where the byte is in the set: adding 127
+// with saturation carries any of the low seven bits into it.
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i inside(__m256i sets) {
+  return _mm256_adds_epu8(sets, _mm256_set1_epi8(0x7F));
 }
 
 // The masks of the block at p; where a byte of it is NUL, a byte of `nuls`
@@ -100,7 +102,7 @@ struct Block {
   const __m256i high_sets = keyword_sets(high);
   return {bits_of(_mm256_cmpeq_epi8(low, feed), _mm256_cmpeq_epi8(high, feed)),
           bits_of(_mm256_cmpeq_epi8(low, blank), _mm256_cmpeq_epi8(high, blank)),
-          ~bits_of(outside(low_sets), outside(high_sets)), bits_of(low_sets, high_sets)};
+          bits_of(inside(low_sets), inside(high_sets)), bits_of(low_sets, high_sets)};
 }
 
 // The line feeds and keyword bytes of the first 32 bytes at p, for a look
@@ -108,7 +110,7 @@ struct Block {
 [[gnu::target("avx2")]] [[gnu::always_inline]] inline Block of_32_bytes(const char* p) {
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const auto feeds = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))));
-  const auto keyword_bytes = ~static_cast<uint32_t>(_mm256_movemask_epi8(outside(keyword_sets(bytes))));
+  const auto keyword_bytes = static_cast<uint32_t>(_mm256_movemask_epi8(inside(keyword_sets(bytes))));
   return {feeds, 0, keyword_bytes, 0};
 }
 
