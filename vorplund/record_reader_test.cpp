@@ -40,6 +40,8 @@ long find_number(RecordReader& reader, const std::string& name, unsigned char* r
 // place: both find the same records, and copy the found one whole. The
 // largest file needs two windows: the record that begins in the first
 // one's stretch and ends past it, and the one after it, are found too.
+// The first look at each file finds its pages out of the page cache, as
+// after a restart (a window is then asked for in huge pages).
 TEST(RecordReader, ReadAndMappedFilesFindTheSameRecords) {
   vpltest::TempDir dir;
   const int across = static_cast<int>(RecordReader::kWindowStretch / user_record::kSize) + 1;
@@ -51,6 +53,10 @@ TEST(RecordReader, ReadAndMappedFilesFindTheSameRecords) {
     for (const int wanted : {1, count / 2 + 1, count, count + 1, across, across + 1}) {
       if (wanted > count + 1) continue;
       const int fd = ::open(dir.file("users").c_str(), O_RDONLY);
+      if (wanted == 1) {
+        ASSERT_EQ(::fdatasync(fd), 0);
+        ASSERT_EQ(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+      }
       RecordReader reader;
       ASSERT_TRUE(reader.attach(fd));
       unsigned char record[user_record::kSize];
