@@ -7,11 +7,21 @@
 // the size of the log.
 //
 // Pieces are handed out one at a time (next), or the scan takes the bytes
-// read so far and cuts them itself, a buffer at a time (fill, unread, skip).
+// read so far and cuts them itself, a buffer at a time (fill, unread,
+// skip, inside look).
 //
 // Each read lands where its page offset is the file offset's
 // (read_placement.h), the unfinished piece of the read before moved in
 // front of it.
+//
+// A large log is looked at in place where that pays: a window of 2 MiB of
+// it at a time mapped (mapped_window.h), used where the kernel mapped the
+// window in one piece, which costs far less than copying it out of the
+// page cache; a window mapped in small pages costs more than a read, so it
+// is read instead, and after a run of such windows most of the next are
+// read without a look at how they are mapped. The unfinished piece at a window's end is joined with the first
+// bytes of the next in a small joint, as a read carries it over. Pieces,
+// parts and ends are the same either way.
 //
 // Reads go to a file offset (the file layer's read_at), so that several
 // readers may share one descriptor, each reading its own part of the log.
@@ -28,6 +38,9 @@
 #include <memory>
 
 #include <sys/types.h>
+
+#include "mapped_file.h"
+#include "mapped_window.h"
 
 class LogReader {
  public:
@@ -52,11 +65,15 @@ class LogReader {
   // Sets the reader up over an open descriptor, to read the whole file from
   // its start. `size` is the file's size when it was opened: a file that
   // ends before it was cut short while it was read, and that is a read
-  // error (EIO). `buffer_size` is at most kBufferSize. Fails (false, errno
-  // ENOMEM) when the buffer cannot be allocated.
-  bool attach(int fd, off_t size, std::size_t buffer_size);
-  bool attach(int fd, off_t size) { return attach(fd, size, buffer_size_for(size)); }
-  // Releases the buffer; the descriptor stays open.
+  // error (EIO). `buffer_size` is at most kBufferSize. With
+  // `may_look_in_place`, a log of kLookInPlaceAtLeast bytes or more is
+  // looked at in place where that pays, and the buffer allocated only once
+  // a window is read instead. Fails (false, errno ENOMEM) when the buffer
+  // cannot be allocated.
+  bool attach(int fd, off_t size, std::size_t buffer_size, bool may_look_in_place);
+  bool attach(int fd, off_t size) { return attach(fd, size, buffer_size_for(size), true); }
+  static constexpr off_t kLookInPlaceAtLeast = off_t{4} << 20;
+  // Releases the buffer and the window; the descriptor stays open.
   void detach();
 
   // Reads one part of the file from now on: from the first line start at
@@ -87,15 +104,28 @@ class LogReader {
   Result fill();
   // The bytes read and not yet handed out. They begin at a piece start;
   // the stretch after their last line feed is a whole piece only where it
-  // is 81 bytes long, or once at_end().
-  const char* unread() const { return buffer_.get() + begin_; }
+  // is 81 bytes long, or once at_end(). They may be a window of the
+  // mapped log: look at them, and skip, only inside look().
+  const char* unread() const { return view_ + begin_; }
   std::size_t unread_size() const { return end_ - begin_; }
   bool at_end() const { return at_end_; }
   // Hands out the first `count` unread bytes, which end at a piece end.
   void skip(std::size_t count) {
     assert(count <= unread_size());
-    if (count != 0) line_start_ = buffer_[begin_ + count - 1] == '\n';
+    if (count != 0) line_start_ = view_[begin_ + count - 1] == '\n';
     begin_ += count;
+  }
+  // Runs look(), which looks at the unread bytes: guarded while a window
+  // is mapped. False (errno EIO) when the log was cut short under the
+  // mapping, which is a read error. `look` is left by a jump then: it
+  // must hold nothing that needs a destructor or a lock.
+  template <typename Look>
+  bool look(Look&& look) {
+    if (!window_ || !window_->mapped()) {
+      look();
+      return true;
+    }
+    return dosfile::guarded_call(window_->data(), window_->size(), look);
   }
   // Whether the unread bytes begin a line (and not the rest of a long one).
   bool line_start() const { return line_start_; }
@@ -104,22 +134,48 @@ class LogReader {
   // Room in front of the buffer's stretch for the unfinished piece of the
   // one before (fewer than 81 bytes), so that a stretch is read whole.
   static constexpr std::size_t kRoom = 128;
+  // The bytes of the next stretch that the joint takes after an unfinished
+  // piece: more than a piece, so that it holds a whole one.
+  static constexpr std::size_t kJointTake = 256;
+  // After this many windows in a row mapped in small pages, only one
+  // window in so many is mapped to see how.
+  static constexpr int kSmallWindowsInARow = 8;
 
-  bool holds_whole_piece() const;
-  // Reads the next stretch behind the unread bytes.
+  bool holds_whole_piece();
+  // Reads (or maps) the next stretch behind the unread bytes.
   Result read_more();
+  // Whether the stretch at next_read_ is looked at in place: the window
+  // that holds it is mapped, mapping it first where that pays.
+  bool in_window();
+  bool map_window();
+  Result look_in_window();
+  // Moves the unread bytes to the joint; false when the look was cut short.
+  bool keep_in_joint();
+  Result read_stretch();
+  bool get_buffer();
+  // After a stretch: its end clipped to the part's, the file's 0x1A dropped.
+  Result end_stretch(std::size_t first_new);
   // Ends the bytes read at the part's end, once it is among them.
   void clip_to_part_end(std::size_t first_new);
   void reset_to(off_t offset);
   // At the file's end: drops a 0x1A that ends it from the bytes read.
   void drop_end_of_file_byte();
 
+  // view_[i] is the byte at file offset base_ + i: the buffer, the
+  // window or the joint.
+  const char* view_ = nullptr;
   std::unique_ptr<char[]> buffer_;  // kRoom + read_placement::kSlack + buffer_size_ bytes
   std::size_t buffer_size_ = kBufferSize;
+  std::unique_ptr<dosfile::MappedWindow> window_;  // while the log is looked at in place
+  off_t window_offset_ = 0;  // the file offset of the window mapped
+  off_t read_until_ = 0;     // the stretch before this is read, not mapped: a window in small pages
+  int small_windows_ = 0;    // windows in a row mapped in small pages
+  char joint_[kRoom + kJointTake] = {};
+  char piece_copy_[kPieceMax] = {};  // a piece handed out by next() from the window
   int fd_ = -1;
   off_t file_size_ = 0;
   off_t next_read_ = 0;    // file offset of the byte after the bytes read
-  off_t base_ = 0;         // file offset that buffer_[0] stands for
+  off_t base_ = 0;         // file offset that view_[0] stands for
   off_t part_start_ = 0;   // the part's first byte, a line start
   off_t part_to_ = -1;     // the part ends at the first line start at or after this; -1: at the file's end
   off_t part_end_ = -1;    // that line start, once found
@@ -130,3 +186,11 @@ class LogReader {
   const char* piece_ = nullptr;
   std::size_t size_ = 0;
 };
+
+#if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
+// Test hook: every reader looks at its log in place, whatever its size, in
+// windows of `window_size` bytes (a power of two, at least a page), each
+// window used however the kernel mapped it, or with `every_other_read`
+// every other window read instead; 0 goes back to the usual choice.
+void force_log_windows(std::size_t window_size, bool every_other_read);
+#endif

@@ -25,6 +25,10 @@ constexpr off_t kPartAtLeast = off_t{2} << 20;
 // sixteen of them in little memory.
 constexpr std::size_t kPartBufferSize = 128 * 1024;
 
+// Parts look at the log in place only when few run: each part's window
+// counts among the program's resident pages.
+constexpr std::size_t kPartsLookingInPlace = 2;
+
 #if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
 int forced_parts = 0;  // set by force_scan_parts; 0: the usual choice
 #endif
@@ -110,13 +114,16 @@ void ParallelScan::stop_all() {
 
 bool ParallelScan::start() {
   for (auto& part : parts_) {
-    if (!part->log.attach(fd_, size_, kPartBufferSize)) return false;
+    if (!part->log.attach(fd_, size_, kPartBufferSize, parts_.size() <= kPartsLookingInPlace)) return false;
   }
   // Signals are for the program's own thread, which restores the screen
-  // before it ends: the part threads block them all.
+  // before it ends: the part threads block them all but SIGBUS, which a
+  // touch of a log cut short under its mapping raises in the thread that
+  // touched it (a blocked one would end the program).
   sigset_t all;
   sigset_t before;
   sigfillset(&all);
+  sigdelset(&all, SIGBUS);
   pthread_sigmask(SIG_SETMASK, &all, &before);
   bool started = true;
   for (int k = 0; k < static_cast<int>(parts_.size()) && started; ++k) {

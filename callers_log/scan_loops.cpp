@@ -50,20 +50,31 @@ std::size_t pass_line_rest(LogReader& log) {
   return pieces::count_of(size);
 }
 
+// Runs a loop's look at the unread bytes; false when the log was cut short
+// under it, a read error noted in `result`.
+template <typename Result, typename Look>
+bool looked(LogReader& log, Result& result, Look&& look) {
+  if (log.look(look)) return true;
+  result.end = LogReader::Result::kError;
+  result.error_number = errno;
+  return false;
+}
+
 }  // namespace
 
 SearchResult search_marker(LogReader& log, const MarkerSearch& search, const GoOn& go_on) {
   SearchResult result;
   while (next_buffer(log, go_on, result.pieces, result)) {
-    result.pieces += pass_line_rest(log);
-    if (!log.line_start()) continue;
-    const MarkerSearch::Found found = search.find(log.unread(), log.unread_size(), log.at_end());
-    result.pieces += found.pieces;
-    log.skip(found.bytes);
-    if (found.found) {
-      result.found = true;
+    if (!looked(log, result, [&] {
+          result.pieces += pass_line_rest(log);
+          if (!log.line_start()) return;
+          const MarkerSearch::Found found = search.find(log.unread(), log.unread_size(), log.at_end());
+          result.pieces += found.pieces;
+          log.skip(found.bytes);
+          result.found = found.found;
+        }))
       return result;
-    }
+    if (result.found) return result;
   }
   return result;
 }
@@ -71,12 +82,15 @@ SearchResult search_marker(LogReader& log, const MarkerSearch& search, const GoO
 TallyResult tally_to_block_end(LogReader& log, const CountRules& rules, const GoOn& go_on) {
   TallyResult result;
   while (next_buffer(log, go_on, result.tally.pieces, result)) {
-    result.tally.pieces += pass_line_rest(log);
-    if (!log.line_start()) continue;
-    const BlockTally tally = tally_block(log.unread(), log.unread_size(), log.at_end(), rules);
-    add_to(result.tally, tally);
-    log.skip(tally.bytes);
-    if (tally.stopped || tally.ended) return result;
+    if (!looked(log, result, [&] {
+          result.tally.pieces += pass_line_rest(log);
+          if (!log.line_start()) return;
+          const BlockTally tally = tally_block(log.unread(), log.unread_size(), log.at_end(), rules);
+          add_to(result.tally, tally);
+          log.skip(tally.bytes);
+        }))
+      return result;
+    if (result.tally.stopped || result.tally.ended) return result;
   }
   return result;
 }

@@ -8,7 +8,8 @@
 // end at a place the input chooses. Lines before the caller's marker never
 // count, so both runs must end alike: same result, name and counts. The
 // log as given is also scanned split into 2 to 16 parts on as many threads
-// (the number chosen by the input), which must give what one pass gives.
+// (the number chosen by the input), and looked at in place in windows of a
+// page, which must give what one pass gives.
 //
 // Input: arguments (NUL-separated) @@@@ caller number (4 bytes,
 // little-endian) @@@@ shift (2 bytes) @@@@ callers.log.
@@ -51,6 +52,16 @@ std::string filler(size_t before) {
   return lines;
 }
 
+std::string describe(const Scan& s) {
+  return std::to_string(s.result) + " '" + s.name + "' " + std::to_string(s.public_count) + "/" +
+         std::to_string(s.private_count);
+}
+
+bool same(const Scan& one, const Scan& other) {
+  return one.result == other.result && one.name == other.name && one.public_count == other.public_count &&
+         one.private_count == other.private_count;
+}
+
 Scan scan(const std::vector<std::string>& arguments, int32_t caller_number, const std::string& log) {
   vpltest::write_file("callers.log", log);
   vpltest::Argv argv(arguments);
@@ -78,12 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   force_scan_parts(2 + static_cast<int>(shift % 15));
   const Scan in_parts = scan(arguments, caller_number, parts[3]);
   force_scan_parts(0);
-  require(plain.result == in_parts.result && plain.name == in_parts.name &&
-              plain.public_count == in_parts.public_count && plain.private_count == in_parts.private_count,
-          "the scan in " + std::to_string(2 + shift % 15) + " parts gave " + std::to_string(in_parts.result) + " '" +
-              in_parts.name + "' " + std::to_string(in_parts.public_count) + "/" +
-              std::to_string(in_parts.private_count) + " for " + std::to_string(plain.result) + " '" + plain.name +
-              "' " + std::to_string(plain.public_count) + "/" + std::to_string(plain.private_count));
+  require(same(plain, in_parts), "the scan in " + std::to_string(2 + shift % 15) + " parts gave " +
+                                     describe(in_parts) + " for " + describe(plain));
+  // Looked at in place in windows of a page, every other window read or
+  // none, in one pass or in parts.
+  force_log_windows(4096, shift % 2 == 1);
+  force_scan_parts(1 + static_cast<int>(shift % 3));
+  const Scan in_place = scan(arguments, caller_number, parts[3]);
+  force_log_windows(0, false);
+  force_scan_parts(0);
+  require(same(plain, in_place), "the scan in place gave " + describe(in_place) + " for " + describe(plain));
   const Scan carried = scan(arguments, caller_number, filler(shift) + parts[3]);
   require(plain.result == carried.result, "result " + std::to_string(plain.result) + " became " +
                                               std::to_string(carried.result) + " across the buffer's end");

@@ -47,41 +47,53 @@ bool MappedFile::map(int fd, off_t offset, std::size_t size) {
 
 namespace {
 
-// The look under way: where the handler jumps to, and the bytes whose
-// SIGBUS it takes. Set only while a look runs.
-sigjmp_buf* volatile jump_to = nullptr;
-const unsigned char* volatile guarded_from = nullptr;
-volatile std::size_t guarded_size = 0;
+// The look under way on this thread: where the handler jumps to, and the
+// bytes whose SIGBUS it takes. SIGBUS from a touch of a page is delivered
+// to the thread that touched it, so each thread's looks are its own.
+thread_local sigjmp_buf* volatile jump_to = nullptr;
+thread_local const unsigned char* volatile guarded_from = nullptr;
+thread_local volatile std::size_t guarded_size = 0;
 struct sigaction before_guard;
 
 void on_bus_error(int, siginfo_t* info, void*) {
   const auto* at = static_cast<const unsigned char*>(info->si_addr);
   if (jump_to != nullptr && at >= guarded_from && at < guarded_from + guarded_size) siglongjmp(*jump_to, 1);
-  // Not the mapping's: the instruction runs again under the action there
-  // was before the guard.
+  // Not a guarded look's: the instruction runs again under the action
+  // there was before the guard, which ends the program as it would have.
   sigaction(SIGBUS, &before_guard, nullptr);
+}
+
+// The handler stays in place from the first look on, so that a look costs
+// no system call. SA_NODEFER leaves SIGBUS unblocked in the handler, so
+// the jump out of it needs no signal mask restored.
+bool install_handler() {
+  struct sigaction action {};
+  action.sa_sigaction = on_bus_error;
+  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  return sigaction(SIGBUS, &action, &before_guard) == 0;
 }
 
 }  // namespace
 
-bool guarded(const MappedFile& file, Look look, void* context) {
-  struct sigaction action {};
-  action.sa_sigaction = on_bus_error;
-  action.sa_flags = SA_SIGINFO;
-  sigemptyset(&action.sa_mask);
-  if (sigaction(SIGBUS, &action, &before_guard) != 0) return false;
+bool guarded(const void* from, std::size_t size, Look look, void* context) {
+  static const bool installed = install_handler();
+  if (!installed) return false;
+  // A look may run inside another's: the outer one is guarded again after.
+  sigjmp_buf* const outer_jump = jump_to;
+  const unsigned char* const outer_from = guarded_from;
+  const std::size_t outer_size = guarded_size;
   sigjmp_buf jump;
-  // sigsetjmp keeps the signal mask, so that SIGBUS, blocked in its
-  // handler, is unblocked again after the jump.
-  const bool cut_short = sigsetjmp(jump, 1) != 0;
+  const bool cut_short = sigsetjmp(jump, 0) != 0;
   if (!cut_short) {
-    guarded_from = file.data();
-    guarded_size = file.size();
+    guarded_from = static_cast<const unsigned char*>(from);
+    guarded_size = size;
     jump_to = &jump;
     look(context);
   }
-  jump_to = nullptr;
-  sigaction(SIGBUS, &before_guard, nullptr);
+  jump_to = outer_jump;
+  guarded_from = outer_from;
+  guarded_size = outer_size;
   if (cut_short) errno = EIO;
   return !cut_short;
 }

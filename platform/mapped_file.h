@@ -36,12 +36,22 @@ class MappedFile {
   std::size_t size_ = 0;
 };
 
-// Runs look(context), which reads `file`'s bytes. False (errno EIO) when
-// the file was cut short under the mapping: the look then ended at the
-// first touch of a missing page. `look` is left by a jump, so it must
-// hold nothing that needs a destructor or a lock. One guarded look at a
-// time, on the program's own thread.
+// Runs look(context), which reads bytes of [from, from + size), a stretch
+// of a mapped file. False (errno EIO) when the file was cut short under
+// the mapping: the look then ended at the first touch of a missing page.
+// `look` is left by a jump, so it must hold nothing that needs a
+// destructor or a lock. Any thread may look, and a look may run inside
+// another; a look makes no system call.
 using Look = void (*)(void* context);
-bool guarded(const MappedFile& file, Look look, void* context);
+bool guarded(const void* from, std::size_t size, Look look, void* context);
+inline bool guarded(const MappedFile& file, Look look, void* context) {
+  return guarded(file.data(), file.size(), look, context);
+}
+
+// The same for a callable: guarded_call(from, size, [&] { ... }).
+template <typename Call>
+bool guarded_call(const void* from, std::size_t size, Call& call) {
+  return guarded(from, size, [](void* context) { (*static_cast<Call*>(context))(); }, &call);
+}
 
 }  // namespace dosfile
