@@ -51,11 +51,22 @@ void empty_directory(const std::string& dir)
         fs::remove_all(entry.path());
 }
 
+// Reads the file once from its start, after dropping what the page cache
+// held of it. The sizes of the pages the cache keeps a file in decide how
+// fast a mapping of it is (a 2 MiB page is mapped by one entry, a 4 KiB
+// one by one of its own), and they come from the way the file was last
+// brought in: pages faulted in by a mapping or appended by small writes
+// stay small, a sequential read leaves large ones. Brought in afresh by
+// one sequential read, every data file is held the same way in each
+// benchmark, whatever ran on it before.
 void read_whole_file(const std::string& path)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
+    // Dirty pages are not dropped: the runs write the user files.
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     static char buf[1 << 20];
     while (::read(fd, buf, sizeof buf) > 0) {
     }
