@@ -154,9 +154,9 @@ struct Chunk {
   // after it (of its first 32 bytes).
   uint64_t feeds[kChunk + 2];
   // The texts of block k that may count: those that begin with six
-  // keyword bytes (a fifth of a log's lines) at keyword_starts[k + 1], the
+  // keyword bytes (a fifth of a log's lines) at keyword_starts[k], the
   // count lines' (their texts begin with a digit) at digit_starts[k].
-  uint64_t keyword_starts[kChunk + 1];
+  uint64_t keyword_starts[kChunk];
   uint64_t digit_starts[kChunk];
   // The same as offsets. Each kind is looked at in a loop of its own,
   // with no branch on a line's kind.
@@ -175,12 +175,10 @@ struct BlockScan {
 
 // Looks at the bytes of up to kChunk blocks from `scan.base`, up to `end`,
 // and moves the scan past them: writes their line feeds and the texts
-// that may count, a block's keyword texts once the keyword bytes of the
-// next are known (six keyword bytes may run into it). The same looks at
-// the bytes tell whether a NUL is among them, so no pass of its own looks
-// for one. The block after the last is looked at for its first 32 bytes
-// (which kReach leaves readable): what the lines and texts that begin in
-// the last block need of it.
+// that may count. The same looks at the bytes tell whether a NUL is among
+// them, so no pass of its own looks for one. The block after the last is
+// looked at for the line feeds of its first 32 bytes (which kReach leaves
+// readable): where the lines that begin in the last block end.
 static_assert(kReach >= 32, "the 32 bytes after the last block are read");
 
 [[gnu::target("avx2")]] void mask_blocks(const char* data, std::size_t end, BlockScan& scan, Chunk& chunk) {
@@ -188,25 +186,18 @@ static_assert(kReach >= 32, "the 32 bytes after the last block are read");
   const char* block = data + scan.base;
   const std::size_t left = (end - scan.base) / byte_mask::kBlock;
   const std::size_t blocks = left < kChunk ? left : kChunk;
-  __m256i nuls = _mm256_setzero_si256();
+  __m256i least = _mm256_set1_epi8(-1);
   chunk.feeds[0] = starts.last_feeds;
-  // Of the block before the current one: the texts that begin with no
-  // digit, and the keyword bytes. Before the first block there are none.
-  uint64_t other_texts = 0;
-  uint64_t keyword_bytes = 0;
   for (std::size_t k = 0; k < blocks; ++k, block += byte_mask::kBlock) {
-    const text_starts::Block masks = text_starts::of_block(block, nuls);
+    const text_starts::Block masks = text_starts::of_block(block, least);
     chunk.feeds[k + 1] = masks.feeds;
-    chunk.keyword_starts[k] = other_texts & text_starts::six_keyword_bytes(keyword_bytes, masks.keyword_bytes);
     const uint64_t texts = starts.next(masks.feeds, masks.blanks);
     chunk.digit_starts[k] = texts & masks.digits;
-    other_texts = texts & ~masks.digits;
-    keyword_bytes = masks.keyword_bytes;
+    chunk.keyword_starts[k] = texts & ~(masks.digits | text_starts::no_six_keyword_bytes(masks.others));
   }
-  const text_starts::Block after = text_starts::of_32_bytes(block);
-  chunk.feeds[blocks + 1] = after.feeds;
-  chunk.keyword_starts[blocks] = other_texts & text_starts::six_keyword_bytes(keyword_bytes, after.keyword_bytes);
+  chunk.feeds[blocks + 1] = byte_mask::of_32_bytes(block, '\n');
   chunk.blocks = blocks;
+  const __m256i nuls = _mm256_cmpeq_epi8(least, _mm256_setzero_si256());
   chunk.nul = _mm256_testz_si256(nuls, nuls) == 0;
   scan.starts = starts;
   scan.base = static_cast<std::size_t>(block - data);
@@ -222,7 +213,7 @@ static_assert(kReach >= 32, "the 32 bytes after the last block are read");
   for (std::size_t k = 0; k < chunk.blocks; ++k) {
     const auto offset = static_cast<uint32_t>(k * byte_mask::kBlock);
     count.add_lines(chunk.feeds[k + 1], chunk_base + offset);
-    keyword_end = add_texts(chunk.keyword_texts, keyword_end, offset, chunk.keyword_starts[k + 1]);
+    keyword_end = add_texts(chunk.keyword_texts, keyword_end, offset, chunk.keyword_starts[k]);
     digit_end = add_texts(chunk.digit_texts, digit_end, offset, chunk.digit_starts[k]);
   }
   chunk.keyword_texts.count = static_cast<std::size_t>(keyword_end - chunk.keyword_texts.offsets);

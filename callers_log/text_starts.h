@@ -63,7 +63,7 @@ inline constexpr NibbleTables kKeywordBytes = keyword_byte_tables();
 struct Block {
   uint64_t feeds;
   uint64_t blanks;
-  uint64_t keyword_bytes;  // keyword bytes and digits
+  uint64_t others;  // the bytes that are neither keyword bytes nor digits
   uint64_t digits;
 };
 
@@ -84,34 +84,24 @@ struct Block {
   return _mm256_and_si256(_mm256_shuffle_epi8(by_low, bytes), _mm256_shuffle_epi8(by_high, high_half));
 }
 
-// The top bit of each byte set where the byte is in the set: adding 127
-// with saturation carries any of the low seven bits into it.
-[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i inside(__m256i sets) {
-  return _mm256_adds_epu8(sets, _mm256_set1_epi8(0x7F));
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline __m256i outside(__m256i sets) {
+  return _mm256_cmpeq_epi8(sets, _mm256_setzero_si256());
 }
 
-// The masks of the block at p; where a byte of it is NUL, a byte of `nuls`
-// is set.
-[[gnu::target("avx2")]] [[gnu::always_inline]] inline Block of_block(const char* p, __m256i& nuls) {
+// The masks of the block at p. `least` is made the bytewise minimum of
+// itself and the block's two halves: where the blocks looked at hold a NUL
+// byte, a byte of it is 0.
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline Block of_block(const char* p, __m256i& least) {
   const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-  nuls = _mm256_or_si256(nuls, _mm256_cmpeq_epi8(_mm256_min_epu8(low, high), _mm256_setzero_si256()));
+  least = _mm256_min_epu8(least, _mm256_min_epu8(low, high));
   const __m256i feed = _mm256_set1_epi8('\n');
   const __m256i blank = _mm256_set1_epi8(' ');
   const __m256i low_sets = keyword_sets(low);
   const __m256i high_sets = keyword_sets(high);
   return {bits_of(_mm256_cmpeq_epi8(low, feed), _mm256_cmpeq_epi8(high, feed)),
           bits_of(_mm256_cmpeq_epi8(low, blank), _mm256_cmpeq_epi8(high, blank)),
-          bits_of(inside(low_sets), inside(high_sets)), bits_of(low_sets, high_sets)};
-}
-
-// The line feeds and keyword bytes of the first 32 bytes at p, for a look
-// past the last block: what the lines and texts that begin in it need.
-[[gnu::target("avx2")]] [[gnu::always_inline]] inline Block of_32_bytes(const char* p) {
-  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const auto feeds = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))));
-  const auto keyword_bytes = static_cast<uint32_t>(_mm256_movemask_epi8(inside(keyword_sets(bytes))));
-  return {feeds, 0, keyword_bytes, 0};
+          bits_of(outside(low_sets), outside(high_sets)), bits_of(low_sets, high_sets)};
 }
 
 // The 64 bits of two blocks' masks from bit `shift` (below 64) of the
@@ -120,13 +110,17 @@ struct Block {
   return first >> shift | (second << 1) << (63 - shift);
 }
 
-// The bytes of a block that begin six keyword bytes in a row, with the
-// next block's keyword bytes: pairs, then pairs of pairs, then those and
-// the pair after them.
-[[gnu::always_inline]] inline uint64_t six_keyword_bytes(uint64_t block, uint64_t next) {
-  const uint64_t pairs = block & bits_from(block, next, 1);
-  const uint64_t next_pairs = next & next >> 1;
-  return pairs & bits_from(pairs, next_pairs, 2) & bits_from(pairs, next_pairs, 4);
+// The bytes of a block that begin no six keyword bytes (or digits) in a
+// row, from the block's other bytes: those that begin no pair, then those
+// that begin no pair of pairs, or no such and the pair after them. Where
+// the six would run past the block's end, the bytes past it count as
+// keyword bytes (the shifts bring in zeros): a text that begins in the
+// block's last five bytes is looked at then, and the look tells. That is
+// one text in ten more than the exact test finds, and it spares the test
+// the next block's bytes.
+[[gnu::always_inline]] inline uint64_t no_six_keyword_bytes(uint64_t others) {
+  const uint64_t no_pairs = others | others >> 1;
+  return no_pairs | no_pairs >> 2 | no_pairs >> 4;
 }
 
 // Where the lines' texts begin, block after block: a line's text begins at
