@@ -77,6 +77,17 @@ inline uint64_t of_block(const char* p, char c) {
 }
 #endif
 
+// Asks for the block a page after the one at p to be brought into the
+// cache, for a scan that looks at every block in turn and spends long
+// enough on each that memory could keep ahead of it: the processor's own
+// prefetching does not, on a log looked at in place (the tally waited for
+// memory without it, the faster marker search does not). A hint only: an
+// address past the data is never read.
+inline void prefetch_page_ahead(const char* p) {
+  constexpr std::uintptr_t kAhead = 4096;
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + kAhead));
+}
+
 // The block of up to 64 bytes at `offset` of a buffer of `size` bytes.
 inline uint64_t at(const char* data, std::size_t offset, std::size_t size, char c) {
   return size - offset >= kBlock ? of_block(data + offset, c) : of_bytes(data + offset, size - offset, c);

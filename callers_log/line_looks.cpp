@@ -189,6 +189,7 @@ static_assert(kReach >= 32, "the 32 bytes after the last block are read");
   __m256i least = _mm256_set1_epi8(-1);
   chunk.feeds[0] = starts.last_feeds;
   for (std::size_t k = 0; k < blocks; ++k, block += byte_mask::kBlock) {
+    byte_mask::prefetch_page_ahead(block);
     const text_starts::Block masks = text_starts::of_block(block, least);
     chunk.feeds[k + 1] = masks.feeds;
     const uint64_t texts = starts.next(masks.feeds, masks.blanks);
