@@ -1,4 +1,5 @@
 #include "mapped_file.h"
+#include "mapped_window.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,24 @@ TEST_F(MappedFileTest, AFileCutShortUnderTheMappingIsAReadError) {
     EXPECT_TRUE(dosfile::guarded(file, read_range, &kept)) << round;
     EXPECT_EQ(kept.seen, "aa") << round;
   }
+  ::close(fd);
+}
+
+// A window of one page is mapped by its first touch; one past a file cut
+// short is not looked at in one piece but the look is no crash.
+TEST_F(MappedFileTest, AWindowTellsWhetherOneTouchMappedIt) {
+  const int fd = make_file(4);
+  dosfile::MappedWindow window(kPage);
+  for (int page = 0; page < 4; ++page) {
+    ASSERT_TRUE(window.map(fd, static_cast<off_t>(page * kPage), kPage)) << page;
+    EXPECT_TRUE(window.mapped_in_one_piece()) << page;
+    EXPECT_EQ(window.data()[kPage - 1], 'a' + page) << page;
+  }
+  ASSERT_EQ(::ftruncate(fd, kPage), 0);
+  ASSERT_TRUE(window.map(fd, static_cast<off_t>(2 * kPage), kPage));
+  EXPECT_FALSE(window.mapped_in_one_piece());
+  window.release();
+  EXPECT_FALSE(window.mapped());
   ::close(fd);
 }
 
