@@ -226,7 +226,9 @@ static_assert(kReach >= 32, "the 32 bytes after the last block are read");
 struct LineAt {
   std::size_t start;
   std::size_t feed;  // its line feed
-  bool told;         // false when the masks do not tell: its line feed or start is too far away
+  // The masks tell where it lies (its line feed and start are no further
+  // than a block away), and it is no longer than a piece.
+  bool whole;
 };
 
 // The line of the text at `offset` of the chunk at `chunk_base`: its line
@@ -241,8 +243,11 @@ struct LineAt {
   // Bit 63 stands for the byte before the text.
   const uint64_t before = text_starts::bits_from(chunk.feeds[block], chunk.feeds[block + 1], shift);
   const std::size_t text = chunk_base + offset;
+  // 64 each where the masks hold no line feed.
   const auto blanks = static_cast<std::size_t>(_lzcnt_u64(before));
-  return {text - blanks, text + static_cast<std::size_t>(_tzcnt_u64(after)), after != 0 && before != 0};
+  const auto to_feed = static_cast<std::size_t>(_tzcnt_u64(after));
+  const bool whole = ((blanks | to_feed) < byte_mask::kBlock) & (blanks + to_feed < pieces::kPieceMax);
+  return {text - blanks, text + to_feed, whole};
 }
 
 // Where the line of the text at `text` begins, from its bytes.
@@ -302,8 +307,7 @@ template <TextKind kKind, class Looks, class TextsOfAKind>
       // readable bytes follow: enough for the looks at it.
       assert(text < end);
       const LineAt line = line_of_text(chunk, chunk_base, texts.offsets[i]);
-      const bool whole_piece = line.feed + 1 - line.start <= pieces::kPieceMax;
-      if (!(line.told & whole_piece & (line.feed < end))) break;
+      if (!(line.whole & (line.feed < end))) break;
       // The line ends in a line feed; a CR before it is part of the end.
       const std::size_t size = line.feed - text - (data[line.feed - 1] == '\r');
       if constexpr (kKind == TextKind::kDigit) {

@@ -164,6 +164,11 @@ TEST_P(TallyBlock, LinesLookedAtWholeCountWhatThePiecesCount) {
       "PUBLIC4", "CILBUP 4", "Changed Terminal 4", "c 12", "PRIVATE 3", "NON-PUBLIC 7", "NON-PUBLIC PRIVATE 7",
       "PIPIPIPNON-P 7", std::string(81, 'x') + "PUBLIC MESSAGE 4", std::string(79, 'y') + "12 MESSAGES",
       std::string(200, ' ') + "PRIVATE 3", "Opened Door 12", "3 Files Downloaded",
+      // With CR LF, 81 bytes are one whole piece and 82 are two, the first
+      // ending in CR, not the digit; after the blanks both line ends are
+      // within a block of the text.
+      std::string(20, ' ') + "PRIVATE " + std::string(50, 'y') + "3",
+      std::string(20, ' ') + "PRIVATE " + std::string(51, 'y') + "3",
   };
   std::mt19937 random(31);
   for (int round = 0; round < 20; ++round) {
