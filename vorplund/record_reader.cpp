@@ -49,11 +49,17 @@ struct MappedLook {
   std::size_t found;    // its index, or `to` when none of them
 };
 
+// Each record's name is one load from a cache line of its own, 315 bytes
+// after the one before; the processor's own prefetch stops at each 4 KiB
+// page, so the look asks for the line this many records ahead.
+constexpr std::size_t kLookAhead = 16;
+
 void look_through(void* context) {
   auto& look = *static_cast<MappedLook*>(context);
   look.found = look.to;
   for (std::size_t i = look.from; i < look.to; ++i) {
     const unsigned char* record = look.records + i * user_record::kSize;
+    if (i + kLookAhead < look.to) __builtin_prefetch(record + kLookAhead * user_record::kSize);
     if (user_record::name_is(record, look.name, look.length)) {
       std::memcpy(look.copy, record, user_record::kSize);
       look.found = i;
