@@ -3,8 +3,8 @@
 // The log is read through a buffer, and cut into the pieces that a line
 // read with room for 81 characters gives: a piece ends right after a line
 // feed or after 81 bytes, whichever comes first, and the last piece of a
-// file may end without a line feed. Memory use is the one buffer, whatever
-// the size of the log.
+// file may end without a line feed. Memory use is the one buffer (and one
+// mapped window), whatever the size of the log.
 //
 // Pieces are handed out one at a time (next), or the scan takes the bytes
 // read so far and cuts them itself, a buffer at a time (fill, unread,
@@ -17,11 +17,12 @@
 // A large log is looked at in place where that pays: a window of 2 MiB of
 // it at a time mapped (mapped_window.h), used where the kernel mapped the
 // window in one piece, which costs far less than copying it out of the
-// page cache; a window mapped in small pages costs more than a read, so it
-// is read instead, and after a run of such windows most of the next are
-// read without a look at how they are mapped. The unfinished piece at a window's end is joined with the first
-// bytes of the next in a small joint, as a read carries it over. Pieces,
-// parts and ends are the same either way.
+// page cache; a window mapped in small pages costs more than a read, so
+// it is read instead, and after a run of such windows most of the next
+// are read without a look at how they are mapped. The unfinished piece at
+// a window's end is joined with the first bytes of the next in a small
+// joint, as a read carries it over. Pieces, parts and ends are the same
+// either way.
 //
 // Reads go to a file offset (the file layer's read_at), so that several
 // readers may share one descriptor, each reading its own part of the log.

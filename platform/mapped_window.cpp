@@ -11,10 +11,11 @@ namespace dosfile {
 
 namespace {
 
-// The faults this thread has taken, minor and major.
+// The faults this thread has taken, minor and major; -1 when the system
+// cannot tell.
 long faults_so_far() {
   struct rusage usage {};
-  getrusage(RUSAGE_THREAD, &usage);
+  if (getrusage(RUSAGE_THREAD, &usage) != 0) return -1;
   return usage.ru_minflt + usage.ru_majflt;
 }
 
@@ -61,7 +62,9 @@ bool MappedWindow::mapped_in_one_piece() const {
     (void)bytes[0];
     (void)bytes[used_ - 1];
   };
-  if (!guarded_call(data_, size_, touch)) return false;
+  if (before < 0 || !guarded_call(data_, size_, touch)) return false;
+  // A second fault for the last byte: the first mapped only the pages
+  // around the first.
   return faults_so_far() - before <= 1;
 }
 
