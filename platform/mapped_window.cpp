@@ -19,6 +19,15 @@ long faults_so_far() {
   return usage.ru_minflt + usage.ru_majflt;
 }
 
+// Reads the first and the last of `used` bytes. Not instrumented by the
+// address sanitizer, whose look at its own shadow of a fresh mapping would
+// fault too and be counted as the window's.
+__attribute__((no_sanitize("address"))) void touch_ends(const char* data, std::size_t used) {
+  const volatile char* bytes = data;
+  (void)bytes[0];
+  (void)bytes[used - 1];
+}
+
 }  // namespace
 
 MappedWindow::~MappedWindow() {
@@ -56,12 +65,13 @@ bool MappedWindow::map(int fd, off_t offset, std::size_t used) {
 
 bool MappedWindow::mapped_in_one_piece() const {
   if (!mapped_ || used_ == 0) return false;
+  // A guarded look at nothing first, as deep in the stack as the touch:
+  // the first one may fault on a fresh page of this thread's stack or of
+  // its guard state, which is not the window's fault.
+  auto nothing = [] {};
+  if (!guarded_call(data_, size_, nothing)) return false;
   const long before = faults_so_far();
-  auto touch = [this] {
-    const volatile char* bytes = data_;
-    (void)bytes[0];
-    (void)bytes[used_ - 1];
-  };
+  auto touch = [this] { touch_ends(data_, used_); };
   if (before < 0 || !guarded_call(data_, size_, touch)) return false;
   // A second fault for the last byte: the first mapped only the pages
   // around the first.
