@@ -54,24 +54,48 @@ thread_local sigjmp_buf* volatile jump_to = nullptr;
 thread_local const unsigned char* volatile guarded_from = nullptr;
 thread_local volatile std::size_t guarded_size = 0;
 struct sigaction before_guard;
+struct sigaction guard;
+
+// Whether the SIGBUS was raised by the touch of an instruction, which then
+// runs again when the handler returns, and si_addr is the address touched.
+// One sent by a program (kill, raise) holds no address and is not raised
+// again by returning.
+bool raised_by_a_touch(const siginfo_t* info) {
+  switch (info->si_code) {
+    case BUS_ADRALN:
+    case BUS_ADRERR:
+    case BUS_OBJERR:
+    case BUS_MCEERR_AR:
+      return true;
+    default:
+      return false;
+  }
+}
 
 void on_bus_error(int, siginfo_t* info, void*) {
+  const bool touch = raised_by_a_touch(info);
   const auto* at = static_cast<const unsigned char*>(info->si_addr);
-  if (jump_to != nullptr && at >= guarded_from && at < guarded_from + guarded_size) siglongjmp(*jump_to, 1);
-  // Not a guarded look's: the instruction runs again under the action
-  // there was before the guard, which ends the program as it would have.
+  if (touch && jump_to != nullptr && at >= guarded_from && at < guarded_from + guarded_size)
+    siglongjmp(*jump_to, 1);
+  // Not a guarded look's: it is taken under the action there was before
+  // the guard, which ends the program as it would have. A touch is taken
+  // so when its instruction runs again; a sent signal is sent again (it
+  // is not blocked here), and where the action before lets the program
+  // go on, the guard goes back in place.
   sigaction(SIGBUS, &before_guard, nullptr);
+  if (touch) return;
+  raise(SIGBUS);
+  sigaction(SIGBUS, &guard, nullptr);
 }
 
 // The handler stays in place from the first look on, so that a look costs
 // no system call. SA_NODEFER leaves SIGBUS unblocked in the handler, so
 // the jump out of it needs no signal mask restored.
 bool install_handler() {
-  struct sigaction action {};
-  action.sa_sigaction = on_bus_error;
-  action.sa_flags = SA_SIGINFO | SA_NODEFER;
-  sigemptyset(&action.sa_mask);
-  return sigaction(SIGBUS, &action, &before_guard) == 0;
+  guard.sa_sigaction = on_bus_error;
+  guard.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&guard.sa_mask);
+  return sigaction(SIGBUS, &guard, &before_guard) == 0;
 }
 
 }  // namespace

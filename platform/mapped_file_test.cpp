@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <functional>
 #include <string>
 
 #include "scratch_test.h"
@@ -90,6 +92,30 @@ TEST_F(MappedFileTest, AWindowTellsWhetherOneTouchMappedIt) {
   EXPECT_FALSE(window.mapped_in_one_piece());
   window.release();
   EXPECT_FALSE(window.mapped());
+  ::close(fd);
+}
+
+// Once a look has put the guard in place, a SIGBUS that no guarded look's
+// touch raised ends the program as it would without the guard: one sent
+// to it (after a look or during one), and a touch of a missing page
+// outside any look. In a child, which each of them ends.
+TEST_F(MappedFileTest, ASigbusNotFromAGuardedLookStillEndsTheProgram) {
+  const int fd = make_file(2);
+  dosfile::MappedFile file;
+  ASSERT_TRUE(file.map(fd, 0, 2 * kPage));
+  Reading first{file.data(), 0, 1, {}};
+  ASSERT_TRUE(dosfile::guarded(file, read_range, &first));
+  auto raise_bus = [](void*) { std::raise(SIGBUS); };
+  const std::function<void()> endings[] = {
+      [] { std::raise(SIGBUS); },
+      [&] { dosfile::guarded(file, raise_bus, nullptr); },
+      [&] {
+        if (::ftruncate(fd, 0) == 0) (void)*static_cast<const volatile unsigned char*>(file.data() + kPage);
+      },
+  };
+  for (std::size_t k = 0; k < std::size(endings); ++k) {
+    EXPECT_DEATH(endings[k](), "") << k;
+  }
   ::close(fd);
 }
 
