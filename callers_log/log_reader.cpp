@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include <unistd.h>
+
 #include "dosfile.h"
 #include "read_placement.h"
 
@@ -15,29 +17,40 @@ constexpr char kEndOfFile = 0x1A;
 #if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
 std::size_t forced_window_size = 0;  // set by force_log_windows; 0: the usual choice
 bool forced_every_other_read = false;
+bool forced_read = false;  // set by force_log_read
 #endif
 
-std::size_t window_size() {
+// The window a log is looked at through: 2 MiB at a time for a large
+// log; a small one whole, in the least power of two (at least a page)
+// that holds it.
+std::size_t window_size_for(off_t size) {
 #if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
   if (forced_window_size != 0) return forced_window_size;
 #endif
-  return dosfile::MappedWindow::kLargeSize;
+  if (size >= LogReader::kLookInPlaceAtLeast) return dosfile::MappedWindow::kLargeSize;
+  std::size_t window = read_placement::kPage;
+  while (static_cast<off_t>(window) < size) window *= 2;
+  return window;
 }
 
-bool looks_in_place(off_t size, bool may_look_in_place) {
+bool looks_in_place(bool may_look_in_place) {
 #if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
+  if (forced_read) return false;
   if (forced_window_size != 0) return true;
 #endif
-  return may_look_in_place && size >= LogReader::kLookInPlaceAtLeast;
+  return may_look_in_place;
 }
 
-// Whether the window just mapped is looked at in place.
-bool pays_to_look_at(const dosfile::MappedWindow& window, off_t offset) {
+// Whether the window just mapped is looked at in place. A small log,
+// mapped whole, always is: a fault maps the cached pages around it, so
+// its few faults cost less than the buffer's pages made present and its
+// bytes copied, whatever the size of its pages.
+bool pays_to_look_at(const dosfile::MappedWindow& window, off_t offset, off_t file_size) {
 #if defined(VPL_TEST_HOOKS) && VPL_TEST_HOOKS
   if (forced_window_size != 0) return !forced_every_other_read || offset / static_cast<off_t>(window.size()) % 2 == 0;
 #endif
   (void)offset;
-  return window.mapped_in_one_piece();
+  return file_size < LogReader::kLookInPlaceAtLeast || window.mapped_in_one_piece();
 }
 
 }  // namespace
@@ -47,6 +60,8 @@ void force_log_windows(std::size_t window_size, bool every_other_read) {
   forced_window_size = window_size;
   forced_every_other_read = every_other_read;
 }
+
+void force_log_read(bool read) { forced_read = read; }
 #endif
 
 std::size_t LogReader::buffer_size_for(off_t size) {
@@ -64,8 +79,12 @@ bool LogReader::attach(int fd, off_t size, std::size_t buffer_size, bool may_loo
   part_end_ = -1;
   window_.reset();
   buffer_.reset();
-  if (looks_in_place(size, may_look_in_place)) window_.reset(new (std::nothrow) dosfile::MappedWindow(window_size()));
+  if (looks_in_place(may_look_in_place)) window_.reset(new (std::nothrow) dosfile::MappedWindow(window_size_for(size)));
   small_windows_ = 0;
+  // A file cut short inside a mapped page shows zeros past its new end,
+  // not a fault: the last page is read, where a cut is a short read.
+  static const auto page = static_cast<off_t>(sysconf(_SC_PAGESIZE));
+  in_place_end_ = size > 0 ? (size - 1) / page * page : 0;
   view_ = joint_;
   reset_to(0);
   return window_ != nullptr || get_buffer();
@@ -211,7 +230,7 @@ bool LogReader::keep_in_joint() {
 }
 
 bool LogReader::in_window() {
-  if (!window_ || next_read_ >= file_size_) return false;
+  if (!window_ || next_read_ >= in_place_end_) return false;
   const auto size = static_cast<off_t>(window_->size());
   if (window_->mapped() && next_read_ >= window_offset_ && next_read_ < window_offset_ + size) return true;
   return next_read_ >= read_until_ && map_window();
@@ -220,14 +239,14 @@ bool LogReader::in_window() {
 bool LogReader::map_window() {
   const auto size = static_cast<off_t>(window_->size());
   window_offset_ = next_read_ - next_read_ % size;
-  const off_t used = file_size_ - window_offset_ < size ? file_size_ - window_offset_ : size;
+  const off_t used = in_place_end_ - window_offset_ < size ? in_place_end_ - window_offset_ : size;
   if (!window_->map(fd_, window_offset_, static_cast<std::size_t>(used))) {
     // Where the log cannot be mapped, it is read.
     window_.reset();
     get_buffer();
     return false;
   }
-  if (pays_to_look_at(*window_, window_offset_)) {
+  if (pays_to_look_at(*window_, window_offset_, file_size_)) {
     small_windows_ = 0;
     return true;
   }
@@ -250,9 +269,9 @@ bool LogReader::map_window() {
 LogReader::Result LogReader::look_in_window() {
   const std::size_t available = unread_size();
   const off_t unread_at = next_read_ - static_cast<off_t>(available);
-  const off_t window_end = window_offset_ + static_cast<off_t>(window_->size()) < file_size_
+  const off_t window_end = window_offset_ + static_cast<off_t>(window_->size()) < in_place_end_
                                ? window_offset_ + static_cast<off_t>(window_->size())
-                               : file_size_;
+                               : in_place_end_;
   std::size_t first_new;
   if (unread_at >= window_offset_) {
     view_ = window_->data();
@@ -279,11 +298,12 @@ LogReader::Result LogReader::look_in_window() {
 
 LogReader::Result LogReader::read_stretch() {
   const std::size_t available = unread_size();
-  // Without a buffer (the log looked at in place, past its size as
-  // opened) the joint is read into, a little at a time.
+  // Without a buffer (the log looked at in place: its last page, and
+  // whatever was added past its size as opened) the joint is read into,
+  // a page at a time.
   char* const into = buffer_ ? buffer_.get() : joint_;
   const std::size_t to = buffer_ ? read_placement::index_for(into, kRoom, next_read_) : kRoom;
-  std::size_t most = buffer_ ? buffer_size_ : kJointTake;
+  std::size_t most = buffer_ ? buffer_size_ : sizeof joint_ - kRoom;
   // The stretch read and the bytes kept in front of it stay inside the
   // buffer: the room before it, the slack for its placement, its size.
   assert(to >= kRoom && (!buffer_ || to < kRoom + read_placement::kSlack));

@@ -14,15 +14,18 @@
 // (read_placement.h), the unfinished piece of the read before moved in
 // front of it.
 //
-// A large log is looked at in place where that pays: a window of 2 MiB of
-// it at a time mapped (mapped_window.h), used where the kernel mapped the
-// window in one piece, which costs far less than copying it out of the
-// page cache; a window mapped in small pages costs more than a read, so
-// it is read instead, and after a run of such windows most of the next
-// are read without a look at how they are mapped. The unfinished piece at
+// A log under 4 MiB is looked at in place, mapped whole in one window
+// (mapped_window.h): its few faults cost less than a buffer's pages and
+// the copy of its bytes. A larger log is looked at in place where that
+// pays: a window of 2 MiB of it at a time mapped, used where the kernel
+// mapped the window in one piece, which costs far less than copying it
+// out of the page cache; a window mapped in small pages costs more than a
+// read, so it is read instead, and after a run of such windows most of
+// the next are read without a look at how they are mapped. The unfinished piece at
 // a window's end is joined with the first bytes of the next in a small
-// joint, as a read carries it over. Pieces, parts and ends are the same
-// either way.
+// joint, as a read carries it over. The log's last page is always read:
+// a log cut short inside a mapped page shows zeros there, while a read
+// comes up short. Pieces, parts and ends are the same either way.
 //
 // Reads go to a file offset (the file layer's read_at), so that several
 // readers may share one descriptor, each reading its own part of the log.
@@ -42,6 +45,7 @@
 
 #include "mapped_file.h"
 #include "mapped_window.h"
+#include "read_placement.h"
 
 class LogReader {
  public:
@@ -67,10 +71,10 @@ class LogReader {
   // its start. `size` is the file's size when it was opened: a file that
   // ends before it was cut short while it was read, and that is a read
   // error (EIO). `buffer_size` is at most kBufferSize. With
-  // `may_look_in_place`, a log of kLookInPlaceAtLeast bytes or more is
-  // looked at in place where that pays, and the buffer allocated only once
-  // a window is read instead. Fails (false, errno ENOMEM) when the buffer
-  // cannot be allocated.
+  // `may_look_in_place`, a log under kLookInPlaceAtLeast bytes is looked
+  // at in place, a larger one where that pays, and the buffer allocated
+  // only once the log cannot be mapped or a window is read instead. Fails
+  // (false, errno ENOMEM) when the buffer cannot be allocated.
   bool attach(int fd, off_t size, std::size_t buffer_size, bool may_look_in_place);
   bool attach(int fd, off_t size) { return attach(fd, size, buffer_size_for(size), true); }
   static constexpr off_t kLookInPlaceAtLeast = off_t{4} << 20;
@@ -171,7 +175,9 @@ class LogReader {
   off_t window_offset_ = 0;  // the file offset of the window mapped
   off_t read_until_ = 0;     // the stretch before this is read, not mapped: a window in small pages
   int small_windows_ = 0;    // windows in a row mapped in small pages
-  char joint_[kRoom + kJointTake] = {};
+  off_t in_place_end_ = 0;    // looked at in place up to here: the last page is read
+  // Also where the last page is read without a buffer: a page's worth.
+  char joint_[kRoom + read_placement::kPage] = {};
   char piece_copy_[kPieceMax] = {};  // a piece handed out by next() from the window
   int fd_ = -1;
   off_t file_size_ = 0;
@@ -194,4 +200,7 @@ class LogReader {
 // window used however the kernel mapped it, or with `every_other_read`
 // every other window read instead; 0 goes back to the usual choice.
 void force_log_windows(std::size_t window_size, bool every_other_read);
+// Test hook: with `read`, every reader reads its log through its buffer,
+// whatever its size; false goes back to the usual choice.
+void force_log_read(bool read);
 #endif

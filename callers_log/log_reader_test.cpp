@@ -116,11 +116,13 @@ TEST(LogReader, ReportsAReadError) {
   vpltest::TempDir dir;
   const std::string log = std::string(LogReader::kBufferSize, 'a') + "tail\n";
   vpltest::write_file(dir.file("log"), log);
+  force_log_read(true);
   dosfile::inject_fault(false, 2, EIO);
   LogReader::Result last;
   std::vector<std::string> pieces = read_pieces(dir.file("log"), &last);
   int error = errno;
   dosfile::clear_faults();
+  force_log_read(false);
   EXPECT_EQ(last, LogReader::Result::kError);
   EXPECT_EQ(error, EIO);
   // Everything of the first buffer that made whole pieces came through.

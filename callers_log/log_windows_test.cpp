@@ -23,18 +23,22 @@ namespace {
 // Windows of a page: every edge case of a window's edge in a small log.
 constexpr std::size_t kWindow = 4096;
 
-enum class Way { kRead, kInPlace, kEveryOtherRead };
-const Way kWays[] = {Way::kRead, Way::kInPlace, Way::kEveryOtherRead};
-const char* const kWayNames[] = {"read", "in place", "every other window read"};
+// The log read through its buffer; looked at as it usually is (a small
+// log mapped whole); in windows of a page; every other window read.
+enum class Way { kRead, kUsual, kInPlace, kEveryOtherRead };
+const char* const kWayNames[] = {"read", "usual", "in place", "every other window read"};
+const Way kLookedAtWays[] = {Way::kUsual, Way::kInPlace, Way::kEveryOtherRead};
 
 // Scans with the log looked at as `way` says, for the scope of one object.
 class LookedAt {
  public:
   explicit LookedAt(Way way, int parts = 0) {
-    if (way != Way::kRead) force_log_windows(kWindow, way == Way::kEveryOtherRead);
+    if (way == Way::kRead) force_log_read(true);
+    if (way == Way::kInPlace || way == Way::kEveryOtherRead) force_log_windows(kWindow, way == Way::kEveryOtherRead);
     force_scan_parts(parts);
   }
   ~LookedAt() {
+    force_log_read(false);
     force_log_windows(0, false);
     force_scan_parts(0);
   }
@@ -104,8 +108,12 @@ TEST(LogWindows, PiecesAndPartsAreThoseOfTheReadLog) {
     const std::vector<std::vector<off_t>> cuts = {
         {}, {static_cast<off_t>(kWindow) - 1}, {static_cast<off_t>(kWindow) + 1}, {size / 3, 2 * size / 3}};
     for (const auto& cut : cuts) {
-      const Read read = read_in_parts(dir.file("log"), cut);
-      for (Way way : {Way::kInPlace, Way::kEveryOtherRead}) {
+      Read read;
+      {
+        const LookedAt looked(Way::kRead);
+        read = read_in_parts(dir.file("log"), cut);
+      }
+      for (Way way : kLookedAtWays) {
         const LookedAt looked(way);
         const Read in_place = read_in_parts(dir.file("log"), cut);
         const std::string where = std::string(c.what) + ", " + kWayNames[static_cast<int>(way)] + ", " +
@@ -154,9 +162,13 @@ TEST(LogWindows, ScansGiveWhatTheReadLogGives) {
     std::string log = log_models::filler(3 * kWindow - shift) + block;
     log += log_models::filler(2 * kWindow) + "CALLER #7\r\n";
     vpltest::write_file(dir.file("log"), log);
-    const std::string read = describe(scan(dir.file("log"), 7));
+    std::string read;
+    {
+      const LookedAt looked(Way::kRead);
+      read = describe(scan(dir.file("log"), 7));
+    }
     for (int parts : {1, 2, 3}) {
-      for (Way way : {Way::kInPlace, Way::kEveryOtherRead}) {
+      for (Way way : kLookedAtWays) {
         const LookedAt looked(way, parts);
         EXPECT_EQ(describe(scan(dir.file("log"), 7)), read)
             << "shift " << shift << ", " << parts << " parts, " << kWayNames[static_cast<int>(way)];
@@ -165,58 +177,65 @@ TEST(LogWindows, ScansGiveWhatTheReadLogGives) {
   }
 }
 
-// A log cut short under its mapping: looked at in place on one thread or
-// on several at once, each ends in a read error (EIO), as a read of the
-// missing bytes would.
+// A log cut short under its mapping, in windows of a page or mapped
+// whole, by pages or inside its last page (which shows zeros, not a
+// fault): looked at in place on one thread or on several at once, each
+// ends in a read error (EIO), as a read of the missing bytes would.
 TEST(LogWindows, ALogCutShortUnderItsMappingIsAReadError) {
   vpltest::TempDir dir;
   const std::string log = log_models::filler(6 * kWindow);
-  vpltest::write_file(dir.file("log"), log);
-  const LookedAt looked(Way::kInPlace);
-  // Cut short before the scan takes its size: each reader is told the
-  // size it had.
-  const int fd = dosfile::open(dir.file("log").c_str(), dosfile::kReadOnly);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::truncate(dir.file("log").c_str(), static_cast<off_t>(2 * kWindow + 100)), 0);
-  auto read_all = [&](LogReader::Result& last, int& error) {
-    LogReader reader;
-    ASSERT_TRUE(reader.attach(fd, static_cast<off_t>(log.size())));
-    while ((last = reader.next()) == LogReader::Result::kPiece) {
+  for (auto [way, cut_to] : {std::pair{Way::kInPlace, 2 * kWindow + 100}, {Way::kUsual, 2 * kWindow + 100},
+                             {Way::kInPlace, log.size() - 10}, {Way::kUsual, log.size() - 10}}) {
+    SCOPED_TRACE(std::string(kWayNames[static_cast<int>(way)]) + ", cut to " + std::to_string(cut_to));
+    vpltest::write_file(dir.file("log"), log);
+    const LookedAt looked(way);
+    // Cut short before the scan takes its size: each reader is told the
+    // size it had.
+    const int fd = dosfile::open(dir.file("log").c_str(), dosfile::kReadOnly);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::truncate(dir.file("log").c_str(), static_cast<off_t>(cut_to)), 0);
+    auto read_all = [&](LogReader::Result& last, int& error) {
+      LogReader reader;
+      ASSERT_TRUE(reader.attach(fd, static_cast<off_t>(log.size())));
+      while ((last = reader.next()) == LogReader::Result::kPiece) {
+      }
+      error = errno;
+    };
+    LogReader::Result last[3];
+    int error[3];
+    read_all(last[0], error[0]);
+    std::thread one([&] { read_all(last[1], error[1]); });
+    std::thread other([&] { read_all(last[2], error[2]); });
+    one.join();
+    other.join();
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(last[k], LogReader::Result::kError) << k;
+      EXPECT_EQ(error[k], EIO) << k;
     }
-    error = errno;
-  };
-  LogReader::Result last[3];
-  int error[3];
-  read_all(last[0], error[0]);
-  std::thread one([&] { read_all(last[1], error[1]); });
-  std::thread other([&] { read_all(last[2], error[2]); });
-  one.join();
-  other.join();
-  for (int k = 0; k < 3; ++k) {
-    EXPECT_EQ(last[k], LogReader::Result::kError) << k;
-    EXPECT_EQ(error[k], EIO) << k;
+    dosfile::close(fd);
   }
-  dosfile::close(fd);
 }
 
 // The same when another program cuts the log short while the scan looks
-// at it, after its first window.
+// at it, after its first window (or its first pages).
 TEST(LogWindows, ALogCutShortDuringTheScanIsAReadError) {
   vpltest::TempDir dir;
-  vpltest::write_file(dir.file("log"), log_models::filler(40 * kWindow) + "CALLER #7\r\n  A B\r\n");
-  const LookedAt looked(Way::kInPlace);
-  const int fd = dosfile::open(dir.file("log").c_str(), dosfile::kReadOnly);
-  ASSERT_GE(fd, 0);
-  CallerBlockCalls calls;
-  bool cut = false;
-  calls.progress = [&](long line) {
-    if (line > 0 && !cut) cut = ::truncate(dir.file("log").c_str(), static_cast<off_t>(kWindow)) == 0;
-  };
-  const CallerBlock block = scan_caller_block(fd, 7, CountRules{}, calls);
-  EXPECT_TRUE(cut);
-  EXPECT_EQ(block.end, CallerBlockEnd::kReadError);
-  EXPECT_EQ(block.error_number, EIO);
-  dosfile::close(fd);
+  for (Way way : {Way::kInPlace, Way::kUsual}) {
+    vpltest::write_file(dir.file("log"), log_models::filler(40 * kWindow) + "CALLER #7\r\n  A B\r\n");
+    const LookedAt looked(way);
+    const int fd = dosfile::open(dir.file("log").c_str(), dosfile::kReadOnly);
+    ASSERT_GE(fd, 0);
+    CallerBlockCalls calls;
+    bool cut = false;
+    calls.progress = [&](long line) {
+      if (line > 0 && !cut) cut = ::truncate(dir.file("log").c_str(), static_cast<off_t>(kWindow)) == 0;
+    };
+    const CallerBlock block = scan_caller_block(fd, 7, CountRules{}, calls);
+    EXPECT_TRUE(cut) << kWayNames[static_cast<int>(way)];
+    EXPECT_EQ(block.end, CallerBlockEnd::kReadError) << kWayNames[static_cast<int>(way)];
+    EXPECT_EQ(block.error_number, EIO) << kWayNames[static_cast<int>(way)];
+    dosfile::close(fd);
+  }
 }
 
 }  // namespace

@@ -86,6 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   shift %= parts[3].size() + 100;
 
   const Scan plain = scan(arguments, caller_number, parts[3]);
+  // A small log is looked at in place, mapped whole: read, it gives the same.
+  force_log_read(true);
+  const Scan read = scan(arguments, caller_number, parts[3]);
+  force_log_read(false);
+  require(same(plain, read), "the scan read gave " + describe(read) + " for " + describe(plain));
   force_scan_parts(2 + static_cast<int>(shift % 15));
   const Scan in_parts = scan(arguments, caller_number, parts[3]);
   force_scan_parts(0);

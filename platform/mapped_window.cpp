@@ -56,8 +56,9 @@ bool MappedWindow::map(int fd, off_t offset, std::size_t used) {
     return false;
   }
   // Where pages in large pieces are handed out only on request, this is
-  // the request; elsewhere it changes nothing.
-  madvise(data_, size_, MADV_HUGEPAGE);
+  // the request; elsewhere it changes nothing. A window smaller than such
+  // a page could not be mapped by one.
+  if (size_ >= kLargeSize) madvise(data_, size_, MADV_HUGEPAGE);
   mapped_ = true;
   used_ = used;
   return true;

@@ -166,8 +166,11 @@ TEST_F(Steps, LongBlockCountsWhatItsLinesCount) {
   vpltest::write_file("vorplund.tmp", vpltest::work_file(12));
   auto failing = make({});
   ASSERT_EQ(read_work_file(*failing), exit_code::kDone);
+  // A read fault: the log read, not looked at in place.
+  force_log_read(true);
   dosfile::inject_fault(false, 3, EIO);
   EXPECT_EQ(read_callers_log(*failing), exit_code::kCallersLogRead);
+  force_log_read(false);
   EXPECT_NE(con::memory_output().find("\r\nError: Input/output error: Reading " + vpltest::shown_path("callers.log") + "!"),
             std::string::npos);
 }

@@ -27,6 +27,7 @@
 #include "bbs_files.h"
 #include "call_counter.h"
 #include "in_process_test.h"
+#include "log_reader.h"
 #include "step_by_step.h"
 #include "support.h"
 #include "vorplund.h"
@@ -302,7 +303,8 @@ TEST_F(StepFaults, ShortReadsChangeNothing) {
 }
 
 // No memory for a read buffer: the callers log cannot be set up for
-// reading (205), the user file cannot be read (208).
+// reading (205), the user file cannot be read (208). A small log is
+// looked at in place, without a buffer, unless it is read.
 TEST_F(StepFaults, NoMemoryForAReadBuffer) {
   const std::string no_memory = dosfile::error_text(ENOMEM);
   const FailureCase cases[] = {
@@ -311,8 +313,10 @@ TEST_F(StepFaults, NoMemoryForAReadBuffer) {
   };
   for (const FailureCase& c : cases) {
     auto v = ready_for(c.step);
+    force_log_read(true);
     fail_next_read_buffer = true;
     EXPECT_EQ(run_step(*v, c.step), c.result) << kStepNames[c.step];
+    force_log_read(false);
     EXPECT_FALSE(fail_next_read_buffer) << kStepNames[c.step] << " allocated no read buffer";
     fail_next_read_buffer = false;
     EXPECT_NE(con::memory_output().find(with_error(c.message, ENOMEM)), std::string::npos) << con::memory_output();
