@@ -98,11 +98,22 @@ bool install_handler() {
   return sigaction(SIGBUS, &guard, &before_guard) == 0;
 }
 
+// A touch of a missing page with SIGBUS blocked ends the program whatever
+// the handler, and a thread may hold it blocked (its parent's mask, kept
+// across exec): each thread unblocks it at its first look.
+bool unblock_on_this_thread() {
+  sigset_t bus;
+  sigemptyset(&bus);
+  sigaddset(&bus, SIGBUS);
+  return pthread_sigmask(SIG_UNBLOCK, &bus, nullptr) == 0;
+}
+
 }  // namespace
 
 bool guarded(const void* from, std::size_t size, Look look, void* context) {
   static const bool installed = install_handler();
-  if (!installed) return false;
+  thread_local const bool unblocked = unblock_on_this_thread();
+  if (!installed || !unblocked) return false;
   // A look may run inside another's: the outer one is guarded again after.
   sigjmp_buf* const outer_jump = jump_to;
   const unsigned char* const outer_from = guarded_from;

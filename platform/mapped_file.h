@@ -41,7 +41,7 @@ class MappedFile {
 // the mapping: the look then ended at the first touch of a missing page.
 // `look` is left by a jump, so it must hold nothing that needs a
 // destructor or a lock. Any thread may look, and a look may run inside
-// another; a look makes no system call.
+// another; a look makes no system call but a thread's first.
 using Look = void (*)(void* context);
 bool guarded(const void* from, std::size_t size, Look look, void* context);
 inline bool guarded(const MappedFile& file, Look look, void* context) {

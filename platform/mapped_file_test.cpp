@@ -10,6 +10,7 @@
 #include <csignal>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "scratch_test.h"
 
@@ -116,6 +117,32 @@ TEST_F(MappedFileTest, ASigbusNotFromAGuardedLookStillEndsTheProgram) {
   for (std::size_t k = 0; k < std::size(endings); ++k) {
     EXPECT_DEATH(endings[k](), "") << k;
   }
+  ::close(fd);
+}
+
+// A thread that holds SIGBUS blocked, as a parent may leave the mask:
+// a look past a file cut short is still a read error, not the end of the
+// program. In a child, where the thread is the first to look.
+TEST_F(MappedFileTest, ALookIsGuardedWhereSigbusWasBlocked) {
+  const int fd = make_file(2);
+  dosfile::MappedFile file;
+  ASSERT_TRUE(file.map(fd, 0, 2 * kPage));
+  ASSERT_EQ(::ftruncate(fd, kPage), 0);
+  EXPECT_EXIT(
+      {
+        sigset_t bus;
+        sigemptyset(&bus);
+        sigaddset(&bus, SIGBUS);
+        pthread_sigmask(SIG_BLOCK, &bus, nullptr);
+        bool failed_with_eio = false;
+        std::thread looker([&] {
+          Reading past{file.data(), kPage, kPage + 1, {}};
+          failed_with_eio = !dosfile::guarded(file, read_range, &past) && errno == EIO;
+        });
+        looker.join();
+        std::exit(failed_with_eio ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
   ::close(fd);
 }
 
