@@ -7,7 +7,9 @@
 // address both aligned to 2 MiB; so the window's place is reserved once,
 // and each stretch mapped over the one before, which leaves it in the same
 // call. Only one stretch is mapped at a time: the mapped pages of the page
-// cache count among the program's resident ones.
+// cache count among the program's resident ones. A window smaller than
+// 2 MiB needs no such place: each stretch is mapped where the kernel puts
+// it.
 //
 // Touching the window's bytes must be guarded (mapped_file.h): another
 // program may cut the file short under it.
@@ -46,7 +48,10 @@ class MappedWindow {
   bool mapped() const { return mapped_; }
 
  private:
+  // Whether the window has a place of its own, aligned to its size.
+  bool placed() const { return size_ >= kLargeSize; }
   bool reserve();
+  bool map_anywhere(int fd, off_t offset, std::size_t used);
 
   const std::size_t size_;
   void* reserved_ = nullptr;  // twice the window's size, which holds an aligned window
