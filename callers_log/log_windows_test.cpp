@@ -32,9 +32,9 @@ const Way kLookedAtWays[] = {Way::kUsual, Way::kInPlace, Way::kEveryOtherRead};
 // Scans with the log looked at as `way` says, for the scope of one object.
 class LookedAt {
  public:
-  explicit LookedAt(Way way, int parts = 0) {
+  explicit LookedAt(Way way, int parts = 0, std::size_t window = kWindow) {
     if (way == Way::kRead) force_log_read(true);
-    if (way == Way::kInPlace || way == Way::kEveryOtherRead) force_log_windows(kWindow, way == Way::kEveryOtherRead);
+    if (way == Way::kInPlace || way == Way::kEveryOtherRead) force_log_windows(window, way == Way::kEveryOtherRead);
     force_scan_parts(parts);
   }
   ~LookedAt() {
@@ -80,8 +80,7 @@ struct Case {
   std::string log;
 };
 
-std::vector<Case> window_edge_cases() {
-  const std::size_t w = kWindow;
+std::vector<Case> window_edge_cases(std::size_t w = kWindow) {
   return {
       {"a piece across a window's edge", at(w - 30, "PUBLIC MESSAGE IN AREA 1234567890123456789\r\n" + at(w, "end\r\n"))},
       {"a long line across the edge", at(w - 40, std::string(300, 'z') + "\r\n" + at(100, ""))},
@@ -97,31 +96,54 @@ std::vector<Case> window_edge_cases() {
   };
 }
 
+// Each of `cuts` splits the log in parts, looked at in each of `ways`
+// through windows of `window` bytes: the pieces and the end are the read
+// log's.
+void expect_pieces_of_read_log(const vpltest::TempDir& dir, const Case& c,
+                               const std::vector<std::vector<off_t>>& cuts, const std::vector<Way>& ways,
+                               std::size_t window) {
+  vpltest::write_file(dir.file("log"), c.log);
+  for (const auto& cut : cuts) {
+    Read read;
+    {
+      const LookedAt looked(Way::kRead);
+      read = read_in_parts(dir.file("log"), cut);
+    }
+    for (Way way : ways) {
+      const LookedAt looked(way, 0, window);
+      const Read in_place = read_in_parts(dir.file("log"), cut);
+      const std::string where = std::string(c.what) + ", " + kWayNames[static_cast<int>(way)] + ", " +
+                                std::to_string(cut.size() + 1) + " parts";
+      EXPECT_EQ(in_place.pieces, read.pieces) << where;
+      EXPECT_EQ(in_place.last, read.last) << where;
+    }
+  }
+}
+
 TEST(LogWindows, PiecesAndPartsAreThoseOfTheReadLog) {
   vpltest::TempDir dir;
   std::vector<Case> cases = window_edge_cases();
   std::mt19937 random(11);
   cases.push_back({"a random log of many windows", log_models::random_log(random, 9 * kWindow + 77)});
   for (const Case& c : cases) {
-    vpltest::write_file(dir.file("log"), c.log);
     const auto size = static_cast<off_t>(c.log.size());
-    const std::vector<std::vector<off_t>> cuts = {
-        {}, {static_cast<off_t>(kWindow) - 1}, {static_cast<off_t>(kWindow) + 1}, {size / 3, 2 * size / 3}};
-    for (const auto& cut : cuts) {
-      Read read;
-      {
-        const LookedAt looked(Way::kRead);
-        read = read_in_parts(dir.file("log"), cut);
-      }
-      for (Way way : kLookedAtWays) {
-        const LookedAt looked(way);
-        const Read in_place = read_in_parts(dir.file("log"), cut);
-        const std::string where = std::string(c.what) + ", " + kWayNames[static_cast<int>(way)] + ", " +
-                                  std::to_string(cut.size() + 1) + " parts";
-        EXPECT_EQ(in_place.pieces, read.pieces) << where;
-        EXPECT_EQ(in_place.last, read.last) << where;
-      }
-    }
+    expect_pieces_of_read_log(dir, c,
+                              {{}, {static_cast<off_t>(kWindow) - 1}, {static_cast<off_t>(kWindow) + 1},
+                               {size / 3, 2 * size / 3}},
+                              {std::begin(kLookedAtWays), std::end(kLookedAtWays)}, kWindow);
+  }
+}
+
+// Windows of 2 MiB, as a large log's, each over the one before at one
+// aligned place: the edge cases of a piece across an edge, of a last
+// window ending in 0x1A and of a short last window.
+TEST(LogWindows, LargeWindowsGiveThePiecesOfTheReadLog) {
+  vpltest::TempDir dir;
+  const std::size_t w = dosfile::MappedWindow::kLargeSize;
+  const std::vector<Case> all = window_edge_cases(w);
+  for (const std::size_t k : {0, 5, 9}) {
+    expect_pieces_of_read_log(dir, all[k], {{}, {static_cast<off_t>(w) + 1}}, {Way::kInPlace, Way::kEveryOtherRead},
+                              w);
   }
 }
 
