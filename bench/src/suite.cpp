@@ -311,6 +311,13 @@ Bench& Suite::add_credit_run(std::string id, std::string label, Processors proce
 
 void Suite::add_size_sweep()
 {
+    // The target is the slowest of 32 medians over the fastest: the extremes
+    // of 32 samples of the noise, which a median of a few runs leaves at
+    // 10 to 20 % apart on a quiet machine with no size slower than another
+    // (the slowest and fastest sizes change from one benchmark to the
+    // next). Three runs of each size a round, taken in turn, narrow that
+    // noise; a size that is slower by itself stays slower in every run.
+    constexpr int kSweepRunsPerRound = 3;
     const std::string dir = runs_ + "/sweep";
     const std::string log = dir + "/callers.log";
     const std::uint64_t base = data_.log_1g.bytes;
@@ -324,6 +331,7 @@ void Suite::add_size_sweep()
                 set_sweep_size(log, base, extra);
                 write_work_file(dir, caller);
             };
+            b.repeat = kSweepRunsPerRound;
         }
     }
 }
