@@ -117,13 +117,12 @@ bool ParallelScan::start() {
     if (!part->log.attach(fd_, size_, kPartBufferSize, parts_.size() <= kPartsLookingInPlace)) return false;
   }
   // Signals are for the program's own thread, which restores the screen
-  // before it ends: the part threads block them all but SIGBUS, which a
-  // touch of a log cut short under its mapping raises in the thread that
-  // touched it (a blocked one would end the program).
+  // before it ends: the part threads block them all (a thread's first
+  // guarded look unblocks SIGBUS, which a touch of a log cut short under
+  // its mapping raises in the thread that touched it).
   sigset_t all;
   sigset_t before;
   sigfillset(&all);
-  sigdelset(&all, SIGBUS);
   pthread_sigmask(SIG_SETMASK, &all, &before);
   bool started = true;
   for (int k = 0; k < static_cast<int>(parts_.size()) && started; ++k) {
